@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zdb {
+
+enum class Backend { SQLite, PostgreSQL };
+
+// Type of a result column or a parameter, as the station sees it.
+enum class DataType { Unknown, String, Integer, Float, DateTime, Boolean };
+
+struct Column {
+    QString name;
+    DataType type = DataType::Unknown;
+};
+
+struct Result {
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
+    qint64 rowsAffected = 0;
+    bool hasResultSet = false;  // the statement returns rows (possibly none)
+};
+
+// How to reach a plant database. Built from a database component's parameter list:
+//   DRIVER=SQLITE       SERVER NAME=<folder of the plant database>
+//   DRIVER=POSTGRES     SERVER NAME=<libpq connection string, without user and password>
+//   USER NAME=<user>    PASSWORD=<password>
+struct ConnectionParams {
+    Backend backend = Backend::SQLite;
+    QString server;
+    QString user;
+    QString password;
+    bool create = false;  // SQLite: create the folder and the schema files when missing
+
+    static ConnectionParams fromList(const QStringList& nameValueLines);
+    QStringList toList(bool withPassword) const;
+};
+
+// One open session with a plant database. Shared by the user-interface thread and the label generator
+// threads: every public call takes the session's lock, so statements of two threads never interleave, and
+// a Transaction holds the lock from begin to commit or rollback.
+class Connection {
+public:
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    virtual Backend backend() const = 0;
+
+    // Runs one statement with positional parameters (already in the driver's placeholder form).
+    Result execute(const QString& sql, const std::vector<Value>& params);
+    // Placeholder text for the n-th (1-based) parameter.
+    virtual QString placeholder(int index) const = 0;
+
+    // Transactions nest: an inner begin opens a savepoint.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    // The database user of the session, upper case.
+    virtual QString userName() const = 0;
+    // Next value of a sequence "schema.name"; raises when it does not exist.
+    double nextSequenceValue(const QString& qualifiedName);
+    // Runs a stored routine "schema.package.routine" or "schema.routine" with the given arguments.
+    Value callRoutine(const QString& name, const std::vector<Value>& args);
+
+    // Runs a script of several statements without parameters (schema changes of the plant-database tool).
+    void executeScript(const QString& sql);
+
+    // Creates a database user that can log in (or changes the password of an existing one). The password
+    // reaches the database only as a hash.
+    void createUser(const QString& name, const QString& password);
+
+    // Session settings: the package variables of the plant database's routines, private to the session.
+    QString sessionVariable(const QString& name);
+    void setSessionVariable(const QString& name, const QString& value);
+
+    std::recursive_mutex& mutex() { return mutex_; }
+
+    // A text that identifies the session in logs (backend, server, user); never the password.
+    virtual QString describe() const = 0;
+
+protected:
+    Connection() = default;
+    virtual Result doExecute(const QString& sql, const std::vector<Value>& params) = 0;
+    virtual void doBegin() = 0;
+    virtual void doCommit() = 0;
+    virtual void doRollback() = 0;
+    virtual double doNextSequenceValue(const QString& schema, const QString& name) = 0;
+    virtual Value doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) = 0;
+    virtual void doExecuteScript(const QString& sql) = 0;
+    virtual void doCreateUser(const QString& name, const QString& password) = 0;
+    virtual QString doSessionVariable(const QString& name) = 0;
+    virtual void doSetSessionVariable(const QString& name, const QString& value) = 0;
+
+private:
+    std::recursive_mutex mutex_;
+    int depth_ = 0;
+};
+
+// Opens a session by its parameters; raises zdb::Error with a clear text when it cannot.
+std::unique_ptr<Connection> openConnection(const ConnectionParams& params);
+
+// Splits "schema.package.routine" into the schema and the routine's name in the plant database, where a
+// package routine is written "package__routine" (both backends keep routines flat inside a schema).
+void splitRoutineName(const QString& name, QString& schema, QString& flatName);
+
+}  // namespace zdb

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace zdb {
+
+// A statement of the station's SQL, with its named binds (":name") found and numbered.
+// Binds inside string literals, quoted identifiers and comments are not binds; "::" outside them
+// stands for one literal colon (commented-out sections of the module's SQL double their colons).
+struct ParsedSql {
+    QString text;                  // the statement with each bind replaced by the driver's placeholder
+    QStringList names;             // distinct bind names in order of first use, as written
+    std::vector<int> occurrences;  // for each placeholder in the text, its index into names
+};
+
+using PlaceholderFn = std::function<QString(int /*1-based index*/)>;
+
+ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder);
+
+// Bind names as written in the SQL, without running the statement (what a query's Params list shows).
+QStringList bindNames(const QString& sql);
+
+}  // namespace zdb

@@ -1,0 +1,828 @@
+#include "SqliteConnection.h"
+
+#include "../Compat.h"
+#include "../Error.h"
+#include "../PasswordHash.h"
+#include "../Routines.h"
+#include "../Schemas.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
+#include <cmath>
+#include <map>
+
+namespace zdb {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kStatementCacheSize = 256;
+
+// ---- values in and out of SQLite -------------------------------------------------------------------
+
+Value fromSqlite(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            return Value(static_cast<qint64>(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_value_double(v));
+        case SQLITE_NULL:
+            return {};
+        default:
+            return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                           sqlite3_value_bytes(v)));
+    }
+}
+
+void resultValue(sqlite3_context* ctx, const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::Null:
+            sqlite3_result_null(ctx);
+            break;
+        case Value::Kind::Bool:
+        case Value::Kind::Int:
+            sqlite3_result_int64(ctx, v.toInt());
+            break;
+        case Value::Kind::Float:
+            sqlite3_result_double(ctx, v.rawFloat());
+            break;
+        case Value::Kind::Text: {
+            const QByteArray b = v.rawText().toUtf8();
+            sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Value::Kind::DateTime: {
+            const QByteArray b = storageText(v.rawDateTime()).toUtf8();
+            sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+    }
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+}
+
+DataType typeFromDecl(const char* decl) {
+    if (!decl) return DataType::Unknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME")) return DataType::DateTime;
+    if (d.contains("INT")) return DataType::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT")) return DataType::String;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") || d.contains("DEC"))
+        return DataType::Float;
+    if (d.contains("BOOL")) return DataType::Boolean;
+    return DataType::Unknown;
+}
+
+// A number written as text, read the way a numeric column would store it.
+Value numericFromText(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qint64 i = t.toLongLong(&ok);
+    if (ok) return Value(i);
+    double d = 0;
+    if (parseNumber(t, d)) {
+        if (std::floor(d) == d && std::fabs(d) < 9.0e15) return Value(static_cast<qint64>(d));
+        return Value(d);
+    }
+    return Value(text);
+}
+
+QString uriFor(const QString& path, bool create) {
+    const QByteArray enc = QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
+    return QStringLiteral("file:%1?mode=%2").arg(QString::fromLatin1(enc), create ? u"rwc" : u"rw");
+}
+
+// ---- session-private tables -------------------------------------------------------------------------
+//
+// Tables such as ZORVA.CLAUSULA_IN and ZORVA.ZORVA_SESSION are virtual tables whose rows live in the memory
+// of each connection: two stations using the same key never see each other's rows, and nothing is
+// written to the shared files. Each column keeps the affinity of its declared type.
+
+enum class Affinity { Integer, Numeric, DateTime, Text };
+
+struct SessionTable {
+    std::vector<Affinity> affinities;
+    std::map<sqlite3_int64, std::vector<Value>> rows;
+    sqlite3_int64 nextRowid = 1;
+};
+
+using SessionTables = std::map<QString, SessionTable>;
+
+struct SessionVtab {
+    sqlite3_vtab base{};
+    SessionTable* table = nullptr;
+};
+
+struct SessionCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<sqlite3_int64> ids;
+    size_t pos = 0;
+};
+
+Affinity affinityOf(const QString& columnDecl) {
+    const QString d = columnDecl.section(u' ', 1).toUpper();
+    if (d.contains(u"DATE") || d.contains(u"TIME")) return Affinity::DateTime;
+    if (d.contains(u"INT")) return Affinity::Integer;
+    if (d.contains(u"NUM") || d.contains(u"DEC") || d.contains(u"REAL") || d.contains(u"FLOA") || d.contains(u"DOUB"))
+        return Affinity::Numeric;
+    return Affinity::Text;
+}
+
+Value withAffinity(Affinity a, const Value& v) {
+    if (v.isNull()) return v;
+    switch (a) {
+        case Affinity::Integer:
+        case Affinity::Numeric:
+            return v.kind() == Value::Kind::Text ? numericFromText(v.rawText()) : v;
+        case Affinity::DateTime: {
+            if (v.kind() != Value::Kind::Text) return v;
+            const QDateTime dt = parseDateTime(v.rawText());
+            return dt.isValid() ? Value(storageText(dt)) : v;
+        }
+        case Affinity::Text:
+            return Value(v.toString());
+    }
+    return v;
+}
+
+int sessionConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+    auto* tables = static_cast<SessionTables*>(aux);
+    QStringList cols;
+    for (int i = 3; i < argc; ++i) cols << QString::fromUtf8(argv[i]).trimmed();
+    if (cols.isEmpty()) {
+        *err = sqlite3_mprintf("session table needs its columns");
+        return SQLITE_ERROR;
+    }
+    const QByteArray decl = QStringLiteral("CREATE TABLE x(%1)").arg(cols.join(u", ")).toUtf8();
+    const int rc = sqlite3_declare_vtab(db, decl.constData());
+    if (rc != SQLITE_OK) return rc;
+    const QString key = QString::fromUtf8(argv[1]).toLower() + u'.' + QString::fromUtf8(argv[2]).toLower();
+    SessionTable& t = (*tables)[key];
+    t.affinities.clear();
+    for (const QString& c : cols) t.affinities.push_back(affinityOf(c));
+    auto* vt = new SessionVtab;
+    vt->table = &t;
+    *out = &vt->base;
+    return SQLITE_OK;
+}
+
+int sessionDisconnect(sqlite3_vtab* vt) {
+    delete reinterpret_cast<SessionVtab*>(vt);
+    return SQLITE_OK;
+}
+
+// An equality on the first column (the key) is used to filter; anything else is a scan.
+int sessionBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    info->idxNum = 0;
+    info->estimatedCost = 1000;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.usable && c.iColumn == 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->idxNum = 1;
+            info->estimatedCost = 10;
+            break;
+        }
+    }
+    return SQLITE_OK;
+}
+
+int sessionOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    auto* c = new SessionCursor;
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int sessionClose(sqlite3_vtab_cursor* cur) {
+    delete reinterpret_cast<SessionCursor*>(cur);
+    return SQLITE_OK;
+}
+
+SessionTable& tableOf(sqlite3_vtab_cursor* cur) { return *reinterpret_cast<SessionVtab*>(cur->pVtab)->table; }
+
+int sessionFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    auto* c = reinterpret_cast<SessionCursor*>(cur);
+    SessionTable& t = tableOf(cur);
+    c->ids.clear();
+    c->pos = 0;
+    const bool byKey = idxNum == 1 && argc == 1;
+    const Value key = byKey ? withAffinity(t.affinities[0], fromSqlite(argv[0])) : Value();
+    for (const auto& [id, row] : t.rows)
+        if (!byKey || row[0] == key) c->ids.push_back(id);
+    return SQLITE_OK;
+}
+
+int sessionNext(sqlite3_vtab_cursor* cur) {
+    auto* c = reinterpret_cast<SessionCursor*>(cur);
+    SessionTable& t = tableOf(cur);
+    ++c->pos;
+    while (c->pos < c->ids.size() && !t.rows.count(c->ids[c->pos])) ++c->pos;
+    return SQLITE_OK;
+}
+
+int sessionEof(sqlite3_vtab_cursor* cur) {
+    auto* c = reinterpret_cast<SessionCursor*>(cur);
+    return c->pos >= c->ids.size();
+}
+
+int sessionColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
+    auto* c = reinterpret_cast<SessionCursor*>(cur);
+    SessionTable& t = tableOf(cur);
+    auto it = t.rows.find(c->ids[c->pos]);
+    if (it == t.rows.end() || col < 0 || static_cast<size_t>(col) >= it->second.size()) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    resultValue(ctx, it->second[static_cast<size_t>(col)]);
+    return SQLITE_OK;
+}
+
+int sessionRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
+    auto* c = reinterpret_cast<SessionCursor*>(cur);
+    *rowid = c->ids[c->pos];
+    return SQLITE_OK;
+}
+
+int sessionUpdate(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+    SessionTable& t = *reinterpret_cast<SessionVtab*>(vtab)->table;
+    if (argc == 1) {
+        t.rows.erase(sqlite3_value_int64(argv[0]));
+        return SQLITE_OK;
+    }
+    const size_t ncol = t.affinities.size();
+    if (static_cast<size_t>(argc) != ncol + 2) return SQLITE_ERROR;
+    std::vector<Value> row(ncol);
+    for (size_t i = 0; i < ncol; ++i) row[i] = withAffinity(t.affinities[i], fromSqlite(argv[i + 2]));
+    sqlite3_int64 id = 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        id = sqlite3_value_type(argv[1]) == SQLITE_NULL ? t.nextRowid : sqlite3_value_int64(argv[1]);
+        *rowid = id;
+    } else {
+        t.rows.erase(sqlite3_value_int64(argv[0]));
+        id = sqlite3_value_int64(argv[1]);
+    }
+    t.rows[id] = std::move(row);
+    t.nextRowid = std::max(t.nextRowid, id + 1);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeSessionModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = sessionConnect;
+    m.xConnect = sessionConnect;
+    m.xBestIndex = sessionBestIndex;
+    m.xDisconnect = sessionDisconnect;
+    m.xDestroy = sessionDisconnect;
+    m.xOpen = sessionOpen;
+    m.xClose = sessionClose;
+    m.xFilter = sessionFilter;
+    m.xNext = sessionNext;
+    m.xEof = sessionEof;
+    m.xColumn = sessionColumn;
+    m.xRowid = sessionRowid;
+    m.xUpdate = sessionUpdate;
+    return m;
+}
+
+const sqlite3_module kSessionModule = makeSessionModule();
+
+// ---- the connection ----------------------------------------------------------------------------------
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const ConnectionParams& p);
+    ~SqliteConnection() override;
+
+    Backend backend() const override { return Backend::SQLite; }
+    QString placeholder(int index) const override { return QStringLiteral("?%1").arg(index); }
+    QString userName() const override { return user_; }
+    QString describe() const override { return QStringLiteral("sqlite:%1 user %2").arg(folder_, user_); }
+
+    sqlite3* handle() const { return db_; }
+
+protected:
+    Result doExecute(const QString& sql, const std::vector<Value>& params) override;
+    void doBegin() override { doExecute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
+    void doCommit() override { doExecute(QStringLiteral("COMMIT"), {}); }
+    void doRollback() override { doExecute(QStringLiteral("ROLLBACK"), {}); }
+    double doNextSequenceValue(const QString& schema, const QString& name) override;
+    Value doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) override;
+    void doExecuteScript(const QString& sql) override;
+    QString doSessionVariable(const QString& name) override { return session_.value(name); }
+    void doSetSessionVariable(const QString& name, const QString& value) override { session_.insert(name, value); }
+    void doCreateUser(const QString& name, const QString& password) override;
+
+private:
+    [[noreturn]] void fail(const QString& sql, int rc = 0);
+    sqlite3_stmt* prepare(const QString& sql, bool& owned);
+    void registerFunctions();
+    void authenticate(const QString& password);
+
+    sqlite3* db_ = nullptr;
+    QString folder_;
+    QString user_;
+    QHash<QString, sqlite3_stmt*> cache_;
+    QHash<QString, QString> session_;
+    SessionTables sessionTables_;
+};
+
+SqliteConnection* self(sqlite3_context* ctx) { return static_cast<SqliteConnection*>(sqlite3_user_data(ctx)); }
+
+SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server) {
+    if (folder_.trimmed().isEmpty()) throw Error(QStringLiteral("plant database folder not given (SERVER NAME)"));
+    QDir dir(folder_);
+    if (p.create) {
+        if (!dir.mkpath(QStringLiteral("."))) throw Error(QStringLiteral("cannot create folder %1").arg(folder_));
+    } else {
+        if (!dir.exists()) throw Error(QStringLiteral("plant database not found: folder %1 does not exist").arg(folder_));
+        for (const QString& f : QStringList{sqliteMainFile(folder_)} + [&] {
+                 QStringList l;
+                 for (const QString& s : plantSchemas()) l << sqliteSchemaFile(folder_, s);
+                 return l;
+             }()) {
+            const QFileInfo fi(f);
+            if (!fi.exists()) throw Error(QStringLiteral("plant database incomplete: %1 is missing").arg(f));
+            if (!fi.isReadable() || !fi.isWritable())
+                throw Error(QStringLiteral("plant database file %1 cannot be read and written").arg(f));
+        }
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
+    const QByteArray mainUri = uriFor(sqliteMainFile(folder_), p.create).toUtf8();
+    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw Error(QStringLiteral("cannot open plant database %1: %2").arg(folder_, msg));
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        for (const QString& s : plantSchemas()) {
+            doExecute(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(s),
+                      {Value(uriFor(sqliteSchemaFile(folder_, s), p.create))});
+        }
+        // A rollback journal (not WAL) keeps a transaction over several schema files atomic.
+        // LIKE compares case-sensitively, as on the server.
+        doExecuteScript(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA foreign_keys=ON; "
+                                       "PRAGMA case_sensitive_like=ON;"));
+        for (const QString& s : plantSchemas()) doExecuteScript(QStringLiteral("PRAGMA %1.synchronous=FULL;").arg(s));
+        registerFunctions();
+        if (p.user.trimmed().isEmpty()) {
+            user_ = QStringLiteral("ZORVA");
+        } else {
+            user_ = p.user.trimmed().toUpper();
+            authenticate(p.password);
+        }
+    } catch (...) {
+        for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
+        cache_.clear();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+SqliteConnection::~SqliteConnection() {
+    for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
+    sqlite3_close(db_);
+}
+
+void SqliteConnection::authenticate(const QString& password) {
+    Result r;
+    try {
+        r = doExecute(QStringLiteral("SELECT senha_hash, ativo FROM zorva.usuario WHERE username = ?1"), {Value(user_)});
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("plant database has no user table: %1").arg(e.message()));
+    }
+    if (r.rows.empty() || r.rows[0][1].toInt() != 1 || !verifyPassword(r.rows[0][0].toString(), password))
+        throw Error(QStringLiteral("invalid user name or password for %1").arg(user_), QStringLiteral("28P01"));
+}
+
+void SqliteConnection::fail(const QString& sql, int rc) {
+    const int code = rc ? rc : sqlite3_extended_errcode(db_);
+    throw Error(QString::fromUtf8(sqlite3_errmsg(db_)), QString::number(code), sql);
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool& owned) {
+    owned = false;
+    auto it = cache_.constFind(sql);
+    // A statement still running (a routine called from inside it runs the same text) gets a fresh copy.
+    if (it != cache_.constEnd() && !sqlite3_stmt_busy(it.value())) return it.value();
+    const bool busy = it != cache_.constEnd();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           &tail) != SQLITE_OK)
+        fail(sql);
+    if (!st) throw Error(QStringLiteral("empty statement"), {}, sql);
+    // One statement per call: text after the first statement is refused, never run.
+    if (tail && *tail) {
+        sqlite3_stmt* rest = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, tail, -1, &rest, nullptr);
+        const bool more = rc != SQLITE_OK || rest != nullptr;
+        sqlite3_finalize(rest);
+        if (more) {
+            sqlite3_finalize(st);
+            throw Error(QStringLiteral("only one statement may run at a time"), {}, sql);
+        }
+    }
+    if (busy) {
+        owned = true;
+        return st;
+    }
+    if (cache_.size() >= kStatementCacheSize) {
+        // Drop the idle statements; one that is still stepping belongs to a caller up the stack.
+        for (auto i = cache_.begin(); i != cache_.end();) {
+            if (sqlite3_stmt_busy(i.value())) {
+                ++i;
+            } else {
+                sqlite3_finalize(i.value());
+                i = cache_.erase(i);
+            }
+        }
+    }
+    cache_.insert(sql, st);
+    return st;
+}
+
+Result SqliteConnection::doExecute(const QString& sql, const std::vector<Value>& params) {
+    bool owned = false;
+    sqlite3_stmt* st = prepare(sql, owned);
+    struct Resetter {
+        sqlite3_stmt* s;
+        bool owned;
+        ~Resetter() {
+            if (owned) {
+                sqlite3_finalize(s);
+                return;
+            }
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } resetter{st, owned};
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (static_cast<int>(params.size()) != expected)
+        throw Error(QStringLiteral("statement expects %1 parameters, %2 given").arg(expected).arg(params.size()), {},
+                    sql);
+    for (int i = 0; i < expected; ++i) {
+        const Value& v = params[static_cast<size_t>(i)];
+        int rc = SQLITE_OK;
+        switch (v.kind()) {
+            case Value::Kind::Null:
+                rc = sqlite3_bind_null(st, i + 1);
+                break;
+            case Value::Kind::Bool:
+            case Value::Kind::Int:
+                rc = sqlite3_bind_int64(st, i + 1, v.toInt());
+                break;
+            case Value::Kind::Float:
+                rc = sqlite3_bind_double(st, i + 1, v.rawFloat());
+                break;
+            case Value::Kind::Text:
+            case Value::Kind::DateTime: {
+                const QByteArray b =
+                    v.kind() == Value::Kind::Text ? v.rawText().toUtf8() : storageText(v.rawDateTime()).toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        if (rc != SQLITE_OK) fail(sql, rc);
+    }
+    Result res;
+    const int ncol = sqlite3_column_count(st);
+    res.hasResultSet = ncol > 0;
+    res.columns.resize(static_cast<size_t>(ncol));
+    for (int c = 0; c < ncol; ++c) {
+        res.columns[static_cast<size_t>(c)].name = QString::fromUtf8(sqlite3_column_name(st, c));
+        res.columns[static_cast<size_t>(c)].type = typeFromDecl(sqlite3_column_decltype(st, c));
+    }
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) fail(sql, rc);
+        std::vector<Value> row;
+        row.reserve(static_cast<size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            const DataType t = res.columns[static_cast<size_t>(c)].type;
+            switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    row.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_NULL:
+                    row.emplace_back();
+                    break;
+                default: {
+                    QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                     sqlite3_column_bytes(st, c));
+                    if (t == DataType::DateTime || (t == DataType::Unknown && looksLikeStoredDateTime(text))) {
+                        const QDateTime dt = parseDateTime(text);
+                        if (dt.isValid()) {
+                            row.emplace_back(dt);
+                            break;
+                        }
+                    }
+                    row.emplace_back(std::move(text));
+                }
+            }
+        }
+        res.rows.push_back(std::move(row));
+    }
+    res.rowsAffected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes64(db_);
+    return res;
+}
+
+void SqliteConnection::doExecuteScript(const QString& sql) {
+    char* err = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_free(err);
+        throw Error(msg, QString::number(sqlite3_extended_errcode(db_)), sql);
+    }
+}
+
+double SqliteConnection::doNextSequenceValue(const QString& schema, const QString& name) {
+    if (!isPlantSchema(schema)) throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
+    const Result r = doExecute(
+        QStringLiteral("UPDATE %1.zorva_sequencias SET valor = valor + incremento WHERE nome = ?1 RETURNING valor")
+            .arg(schema),
+        {Value(name)});
+    if (r.rows.empty()) throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
+    return r.rows[0][0].toDouble();
+}
+
+Value SqliteConnection::doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) {
+    const auto info = findRoutine(schema + u'.' + routine);
+    if (!info) throw Error(QStringLiteral("routine %1.%2 does not exist").arg(schema, routine));
+    if (info->argCount >= 0 && static_cast<int>(args.size()) != info->argCount)
+        throw Error(QStringLiteral("routine %1.%2 takes %3 arguments, %4 given")
+                        .arg(schema, routine)
+                        .arg(info->argCount)
+                        .arg(args.size()));
+    return info->fn(*this, args);
+}
+
+void SqliteConnection::doCreateUser(const QString& name, const QString& password) {
+    const QString hash = hashPassword(password);
+    const Result r = doExecute(QStringLiteral("UPDATE zorva.usuario SET senha_hash = ?1, ativo = 1 WHERE username = ?2"),
+                               {Value(hash), Value(name)});
+    if (r.rowsAffected > 0) return;
+    doExecute(QStringLiteral("INSERT INTO zorva.usuario (user_id, username, senha_hash, ativo) "
+                             "SELECT COALESCE(MAX(user_id), 0) + 1, ?1, ?2, 1 FROM zorva.usuario"),
+              {Value(name), Value(hash)});
+}
+
+// ---- SQL functions that the plant database offers on both backends ---------------------------------
+
+bool isDateText(sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    return looksLikeStoredDateTime(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))));
+}
+
+QDateTime dateArg(sqlite3_value* v) {
+    return parseDateTime(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))));
+}
+
+QString decimalArg(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) return QString::number(sqlite3_value_int64(v));
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) return compat::decimalText(sqlite3_value_double(v));
+    double d = 0;
+    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+    if (!parseNumber(t, d)) return {};
+    return t.trimmed().contains(u'e', Qt::CaseInsensitive) ? compat::decimalText(d) : t.trimmed();
+}
+
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QDateTime now = QDateTime::currentDateTime();
+    resultText(ctx, storageText(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()))));
+}
+
+void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
+}
+
+void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (isDateText(argv[0])) {
+        const QDateTime dt = dateArg(argv[0]);
+        return resultText(ctx, storageText(QDateTime(dt.date(), QTime(0, 0))));
+    }
+    const int places = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && places >= 0)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    const double v = sqlite3_value_double(argv[0]);
+    const double scale = std::pow(10.0, places);
+    const double t = std::trunc(v * scale) / scale;
+    if (places <= 0 && std::fabs(t) < 9.0e15) return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(t));
+    sqlite3_result_double(ctx, t);
+}
+
+void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString mask = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+    if (isDateText(argv[0])) return resultText(ctx, compat::formatDateTime(dateArg(argv[0]), mask));
+    const QString dec = decimalArg(argv[0]);
+    if (dec.isEmpty()) return sqlite3_result_error(ctx, "invalid number", -1);
+    QChar d = u',', g = u'.';
+    if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL)
+        compat::parseNumericCharacters(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2]))),
+                                       d, g);
+    resultText(ctx, compat::formatNumber(dec, mask, d, g));
+}
+
+void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool right) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const QString pad =
+        argc > 2 ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2]))) : QStringLiteral(" ");
+    resultText(ctx, right ? compat::rpad(s, n, pad) : compat::lpad(s, n, pad));
+}
+void fnRpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnPad(ctx, argc, argv, true); }
+void fnLpad(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnPad(ctx, argc, argv, false); }
+
+// GREATEST and LEAST skip nulls and are null only when every argument is.
+void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool greatest) {
+    sqlite3_value* best = nullptr;
+    bool allNumbers = true;
+    for (int i = 0; i < argc; ++i) {
+        const int t = sqlite3_value_type(argv[i]);
+        if (t != SQLITE_NULL && t != SQLITE_INTEGER && t != SQLITE_FLOAT) allNumbers = false;
+    }
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+        if (!best) {
+            best = argv[i];
+            continue;
+        }
+        int cmp = 0;
+        if (allNumbers) {
+            const double a = sqlite3_value_double(argv[i]), b = sqlite3_value_double(best);
+            cmp = a < b ? -1 : a > b ? 1 : 0;
+        } else {
+            cmp = QString::compare(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[i]))),
+                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(best))));
+        }
+        if (greatest ? cmp > 0 : cmp < 0) best = argv[i];
+    }
+    if (!best) return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, best);
+}
+void fnGreatest(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnExtreme(ctx, argc, argv, true); }
+void fnLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnExtreme(ctx, argc, argv, false); }
+
+void fnAddDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QDateTime dt = dateArg(argv[0]);
+    if (!dt.isValid()) return sqlite3_result_error(ctx, "add_days: not a date", -1);
+    const qint64 ms = std::llround(sqlite3_value_double(argv[1]) * 86400000.0);
+    QDateTime r = dt.addMSecs(ms);
+    // Whole seconds, rounded down, as the server keeps them.
+    const qint64 secs = static_cast<qint64>(std::floor(static_cast<double>(r.toMSecsSinceEpoch()) / 1000.0));
+    r = QDateTime::fromSecsSinceEpoch(secs);
+    resultText(ctx, storageText(r));
+}
+
+void fnDaysBetween(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QDateTime a = dateArg(argv[0]), b = dateArg(argv[1]);
+    if (!a.isValid() || !b.isValid()) return sqlite3_result_error(ctx, "days_between: not a date", -1);
+    sqlite3_result_double(ctx, static_cast<double>(b.msecsTo(a)) / 86400000.0);
+}
+
+void fnUserName(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, self(ctx)->userName()); }
+
+template <typename F>
+void guarded(sqlite3_context* ctx, F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        const QByteArray m = e.message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), static_cast<int>(m.size()));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void fnNextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(self(ctx)->nextSequenceValue(name)));
+    });
+}
+
+void fnSessionGet(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const QString v = self(ctx)->sessionVariable(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))));
+        if (v.isEmpty()) return sqlite3_result_null(ctx);
+        resultText(ctx, v);
+    });
+}
+
+void fnSessionSet(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+        const QString value = sqlite3_value_type(argv[1]) == SQLITE_NULL
+                                  ? QString()
+                                  : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+        self(ctx)->setSessionVariable(name, value);
+        if (value.isEmpty()) return sqlite3_result_null(ctx);
+        resultText(ctx, value);
+    });
+}
+
+void fnInstr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    const QString f = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+    sqlite3_result_int64(ctx, s.indexOf(f) + 1);
+}
+
+void SqliteConnection::registerFunctions() {
+    struct Fn {
+        const char* name;
+        int nargs;
+        bool deterministic;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static const Fn fns[] = {
+        {"sysdate", 0, false, fnSysdate},         {"nvl", 2, true, fnNvl},
+        {"trunc", 1, true, fnTrunc},              {"trunc", 2, true, fnTrunc},
+        {"to_char", 2, true, fnToChar},           {"to_char", 3, true, fnToChar},           {"rpad", 2, true, fnRpad},
+        {"rpad", 3, true, fnRpad},                {"lpad", 2, true, fnLpad},
+        {"lpad", 3, true, fnLpad},                {"greatest", -1, true, fnGreatest},
+        {"least", -1, true, fnLeast},             {"add_days", 2, true, fnAddDays},
+        {"days_between", 2, true, fnDaysBetween}, {"user_name", 0, false, fnUserName},
+        {"nextval", 1, false, fnNextval},         {"session_get", 1, false, fnSessionGet},
+        {"session_set", 2, false, fnSessionSet},  {"instr", 2, true, fnInstr},
+    };
+    for (const Fn& f : fns) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db_, f.name, f.nargs, flags, this, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("register %1").arg(QString::fromLatin1(f.name)));
+    }
+    if (sqlite3_create_module_v2(db_, "zorva_sessao", &kSessionModule, &sessionTables_, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("register zorva_sessao"));
+
+    // Stored routines that statements call by their flat name.
+    struct Bound {
+        SqliteConnection* conn;
+        RoutineInfo info;
+    };
+    for (auto& [qualified, info] : sqlFunctionRoutines()) {
+        const QByteArray flat = qualified.section(u'.', 1).toUtf8();
+        auto* b = new Bound{this, info};
+        auto call = [](sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+            auto* bound = static_cast<Bound*>(sqlite3_user_data(ctx));
+            guarded(ctx, [&] {
+                std::vector<Value> args;
+                args.reserve(static_cast<size_t>(argc));
+                for (int i = 0; i < argc; ++i) {
+                    Value v = fromSqlite(argv[i]);
+                    if (v.kind() == Value::Kind::Text && looksLikeStoredDateTime(v.rawText()))
+                        v = Value(parseDateTime(v.rawText()));
+                    args.push_back(std::move(v));
+                }
+                resultValue(ctx, bound->info.fn(*bound->conn, args));
+            });
+        };
+        const int flags = SQLITE_UTF8 | (info.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db_, flat.constData(), info.argCount, flags, b, call, nullptr, nullptr,
+                                       [](void* p) { delete static_cast<Bound*>(p); }) != SQLITE_OK)
+            fail(QStringLiteral("register %1").arg(qualified));
+    }
+}
+
+}  // namespace
+
+QString sqliteMainFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("catalogo.db")); }
+
+QString sqliteSchemaFile(const QString& folder, const QString& schema) {
+    return QDir(folder).filePath(schema.toLower() + QStringLiteral(".db"));
+}
+
+std::unique_ptr<Connection> openSqlite(const ConnectionParams& params) {
+    return std::make_unique<SqliteConnection>(params);
+}
+
+}  // namespace zdb

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "../Connection.h"
+
+#include <memory>
+
+namespace zdb {
+
+// Embedded plant database: a folder with one SQLite file per schema, attached under the schema's name,
+// plus "catalogo.db" as the main file so that a transaction over several schemas commits atomically.
+std::unique_ptr<Connection> openSqlite(const ConnectionParams& params);
+
+// File of a schema inside the plant database folder.
+QString sqliteSchemaFile(const QString& folder, const QString& schema);
+QString sqliteMainFile(const QString& folder);
+
+}  // namespace zdb

@@ -1,0 +1,91 @@
+// zorva-plantdb: creates, upgrades and seeds a plant database on either backend.
+//
+//   zorva-plantdb create  (--sqlite DIR | --pg CONNINFO) [--demo]
+//   zorva-plantdb upgrade (--sqlite DIR | --pg CONNINFO)
+//   zorva-plantdb version (--sqlite DIR | --pg CONNINFO)
+//   zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME      (password read from standard input)
+//
+// On PostgreSQL the connection string names the database and an administrator (password from PGPASSWORD
+// or ~/.pgpass); a missing database is created.
+
+#include "PlantDb.h"
+#include "db/Error.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: zorva-plantdb create  (--sqlite DIR | --pg CONNINFO) [--demo]\n"
+                 "       zorva-plantdb upgrade (--sqlite DIR | --pg CONNINFO)\n"
+                 "       zorva-plantdb version (--sqlite DIR | --pg CONNINFO)\n"
+                 "       zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME   (password on standard input)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return usage();
+    const QString command = args[0];
+    zdb::ConnectionParams params;
+    bool haveTarget = false, demo = false;
+    QString userName;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--sqlite" && i + 1 < args.size()) {
+            params.backend = zdb::Backend::SQLite;
+            params.server = args[++i];
+            haveTarget = true;
+        } else if (args[i] == u"--pg" && i + 1 < args.size()) {
+            params.backend = zdb::Backend::PostgreSQL;
+            params.server = args[++i];
+            haveTarget = true;
+        } else if (args[i] == u"--demo") {
+            demo = true;
+        } else if (command == u"user" && userName.isEmpty() && !args[i].startsWith(u"--")) {
+            userName = args[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!haveTarget) return usage();
+    const auto log = [](const QString& s) { std::fprintf(stderr, "zorva-plantdb: %s\n", qPrintable(s)); };
+    try {
+        if (command == u"create" || command == u"upgrade") {
+            auto conn = plantdb::openForAdmin(params, log);
+            const int n = plantdb::upgrade(*conn, log);
+            log(QStringLiteral("plant database at version %1 (%2 applied)").arg(plantdb::currentVersion(*conn)).arg(n));
+            if (command == u"create" && demo) {
+                if (plantdb::hasCompanies(*conn))
+                    log(QStringLiteral("demo data not loaded: the database already has a company"));
+                else
+                    plantdb::seedDemo(*conn, log);
+            }
+        } else if (command == u"version") {
+            plantdb::registerSqliteRoutines();
+            auto conn = zdb::openConnection(params);
+            std::printf("%d\n", plantdb::currentVersion(*conn));
+        } else if (command == u"user") {
+            if (userName.isEmpty()) return usage();
+            std::string line;
+            std::getline(std::cin, line);
+            auto conn = plantdb::openForAdmin(params, log);
+            conn->createUser(userName, QString::fromStdString(line));
+            log(QStringLiteral("user %1 ready").arg(userName.toUpper()));
+        } else {
+            return usage();
+        }
+    } catch (const zdb::Error& e) {
+        std::fprintf(stderr, "zorva-plantdb: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
