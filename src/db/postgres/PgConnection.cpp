@@ -241,7 +241,7 @@ Result PgConnection::run(const QString& sql, const std::vector<Value>& params, b
                 break;
             case Value::Kind::DateTime:
                 types[idx] = kTimestamp;
-                texts[idx] = p.rawDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+                texts[idx] = storageText(p.rawDateTime()).toLatin1();  // whole seconds, as on every backend
                 break;
         }
         values[idx] = texts[idx].constData();

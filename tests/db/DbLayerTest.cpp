@@ -1,0 +1,325 @@
+// The database layer on both backends: binds, values, result sets, the row cache, errors, transactions
+// and the shared connection.
+
+#include "PlantDbTest.h"
+
+#include "db/Error.h"
+#include "db/Query.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <thread>
+
+using testsupport::BothBackends;
+using zdb::Error;
+using zdb::Query;
+using zdb::Value;
+
+namespace {
+
+qint64 count(zdb::Database& db, const QString& sql) {
+    Query q(&db);
+    q.SetSQL(sql);
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
+}  // namespace
+
+class DbLayer : public BothBackends {};
+
+// One row per kind of value: what goes in through a typed bind comes back out the same.
+TEST_P(DbLayer, TypedBindsRoundTrip) {
+    struct Case {
+        const char* what;
+        QString descricao;
+        Value prioridade;
+        QDateTime programacao;
+    };
+    const QDateTime when(QDate(2026, 12, 15), QTime(13, 45, 59));
+    const std::vector<Case> cases = {
+        {"plain values", QStringLiteral("OP 1"), Value(3.0), when},
+        {"accents and multi-byte text", QStringLiteral("Ação — 北京 🐂 ñ çÃÕ"), Value(1.0), when},
+        {"null number and date", QStringLiteral("vazia"), Value(), QDateTime()},
+        {"midnight", QStringLiteral("meia-noite"), Value(2.0), QDateTime(QDate(2026, 1, 31), QTime(0, 0))},
+        {"fraction of a second is dropped", QStringLiteral("fração"), Value(7.0),
+         QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59, 700))},
+        {"apostrophe and colon in text", QStringLiteral("d'água :x ::y"), Value(4.0), when},
+    };
+    int id = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        Query ins(&database());
+        ins.SetSQL(QStringList{
+            QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, prioridade, "
+                           "data_programacao)"),
+            QStringLiteral("VALUES (:id, :linha, :descricao, :prioridade, :programacao)")});
+        ins.ParamByName(QStringLiteral("id")).SetAsFloat(id);
+        ins.ParamByName(QStringLiteral("linha")).SetAsInteger(1);
+        ins.ParamByName(QStringLiteral("descricao")).SetAsString(c.descricao);
+        ins.ParamByName(QStringLiteral("prioridade")).SetDataType(zdb::DataType::Float);
+        ins.ParamByName(QStringLiteral("prioridade")).SetValue(c.prioridade);
+        ins.ParamByName(QStringLiteral("programacao")).SetDataType(zdb::DataType::DateTime);
+        ins.ParamByName(QStringLiteral("programacao")).SetValue(Value(c.programacao));
+        ins.ExecSQL();
+        EXPECT_EQ(ins.RowsAffected(), 1);
+
+        Query sel(&database());
+        sel.SetSQL(QStringLiteral("SELECT descricao, prioridade, data_programacao FROM zorva_pcp.tabela_pcp "
+                                  "WHERE id_tabela_pcp = :id"));
+        sel.ParamByName(QStringLiteral("id")).SetAsFloat(id);
+        sel.Open();
+        ASSERT_EQ(sel.RecordCount(), 1);
+        EXPECT_EQ(sel.FieldByName(QStringLiteral("DESCRICAO")).AsString(), c.descricao);
+        EXPECT_EQ(sel.FieldByName(QStringLiteral("prioridade")).IsNull(), c.prioridade.isNull());
+        if (!c.prioridade.isNull()) {
+            EXPECT_DOUBLE_EQ(sel.FieldByName(QStringLiteral("prioridade")).AsFloat(), c.prioridade.toDouble());
+        }
+        const zdb::Field& dt = sel.FieldByName(QStringLiteral("data_programacao"));
+        EXPECT_EQ(dt.IsNull(), !c.programacao.isValid());
+        if (c.programacao.isValid()) {
+            EXPECT_EQ(dt.GetValue().kind(), Value::Kind::DateTime);
+            EXPECT_EQ(dt.AsDateTime().toString(Qt::ISODate),
+                      QDateTime(c.programacao.date(), QTime(c.programacao.time().hour(), c.programacao.time().minute(),
+                                                            c.programacao.time().second()))
+                          .toString(Qt::ISODate));
+        }
+    }
+}
+
+TEST_P(DbLayer, NullBindMatchesNothingAndNvlReplacesIt) {
+    Query q(&database());
+    q.SetSQL(QStringLiteral("SELECT nvl(:x, 'vazio') AS r, count(*) AS n FROM zorva_ven.produto WHERE descricao = :x"));
+    q.ParamByName(QStringLiteral("x")).SetDataType(zdb::DataType::String);
+    q.ParamByName(QStringLiteral("x")).Clear();
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("r")).AsString(), QStringLiteral("vazio"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("n")).AsInteger(), 0);
+}
+
+TEST_P(DbLayer, RepeatedColumnNamesAreRenamed) {
+    Query q(&database());
+    q.SetSQL(QStringLiteral("SELECT p.descricao, m.descricao, p.codigo_produto, m.descricao FROM zorva_ven.produto p "
+                            "JOIN zorva_mat.material m ON m.codigo_material = p.codigo_material "
+                            "WHERE p.codigo_produto = :codigo"));
+    q.ParamByName(QStringLiteral("codigo")).SetAsFloat(2001);
+    q.Open();
+    EXPECT_EQ(q.FieldNames().join(u',').toUpper(), QStringLiteral("DESCRICAO,DESCRICAO_1,CODIGO_PRODUTO,DESCRICAO_2"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("FÍGADO BOVINO CONGELADO"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("DESCRICAO_1")).AsString(), QStringLiteral("MIÚDOS BOVINOS"));
+}
+
+TEST_P(DbLayer, NavigationAndLocate) {
+    Query q(&database());
+    q.SetSQL(QStringLiteral("SELECT codigo_produto, descricao FROM zorva_ven.produto ORDER BY codigo_produto"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 4);
+    EXPECT_FALSE(q.Eof());
+    QStringList seen;
+    while (!q.Eof()) {
+        seen << q.FieldByName(QStringLiteral("codigo_produto")).AsString();
+        q.Next();
+    }
+    EXPECT_EQ(seen.join(u' '), QStringLiteral("1001 1002 2001 3001"));
+
+    EXPECT_TRUE(q.Locate(QStringLiteral("codigo_produto"), {Value(2001)}));
+    EXPECT_EQ(q.RecNo(), 3);
+    EXPECT_TRUE(q.Locate(QStringLiteral("DESCRICAO"), {Value(QStringLiteral("linguiça"))},
+                         static_cast<int>(zdb::LocateOption::CaseInsensitive) |
+                             static_cast<int>(zdb::LocateOption::PartialKey)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("codigo_produto")).AsInteger(), 3001);
+    EXPECT_FALSE(q.Locate(QStringLiteral("codigo_produto"), {Value(9999)}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("codigo_produto")).AsInteger(), 3001) << "a failed Locate keeps the row";
+    EXPECT_TRUE(q.Locate(QStringLiteral("codigo_produto;descricao"), {Value(QStringLiteral("1002")),
+                                                                      Value(QStringLiteral("CONTRAFILÉ BOVINO RESFRIADO"))}));
+    EXPECT_EQ(q.RecNo(), 2);
+}
+
+TEST_P(DbLayer, CachedRowsAreNeverWrittenBack) {
+    const qint64 before = count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.produto"));
+    Query q(&database());
+    q.SetSQL(QStringLiteral("SELECT codigo_produto, descricao FROM zorva_ven.produto ORDER BY codigo_produto"));
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("ALTERADO"));
+    q.Post();
+    q.Insert();  // before the current (first) row
+    q.FieldByName(QStringLiteral("codigo_produto")).SetAsInteger(7);
+    q.FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("NOVO"));
+    q.Post();
+    q.Last();
+    q.Delete();
+    q.Append();
+    q.FieldByName(QStringLiteral("codigo_produto")).SetAsInteger(8);
+    q.Post();
+    q.First();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("NOVO"));
+    q.Next();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("ALTERADO"));
+    EXPECT_EQ(q.RecordCount(), 5);
+
+    // An empty result keeps its columns and takes local rows (a grid typed by the operator).
+    Query local(&database());
+    local.SetSQL(QStringLiteral("SELECT 0 AS numero_lote, 0 AS quantidade_peca FROM dual WHERE 1 = 2"));
+    local.Open();
+    EXPECT_TRUE(local.IsEmpty());
+    local.Append();
+    local.FieldByName(QStringLiteral("numero_lote")).SetAsInteger(12);
+    local.Post();
+    EXPECT_EQ(local.RecordCount(), 1);
+
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.produto")), before);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.produto WHERE descricao = 'ALTERADO'")), 0);
+    EXPECT_THROW(q.FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("x")), Error)
+        << "fields change only in edit or insert state";
+}
+
+TEST_P(DbLayer, ErrorsCarryTheDatabaseTextAndLeaveTheConnectionUsable) {
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QString expectInMessage;  // case-insensitive
+    };
+    Query q(&database());
+    const std::vector<Case> cases = {
+        {"missing table", [&] { q.SetSQL(QStringLiteral("SELECT * FROM zorva.nao_existe")); q.Open(); },
+         QStringLiteral("nao_existe")},
+        {"duplicate key",
+         [&] {
+             q.SetSQL(QStringLiteral("INSERT INTO zorva_mat.material (codigo_material, descricao) VALUES (1, 'dup')"));
+             q.ExecSQL();
+         },
+         QStringLiteral("unique")},
+        {"bind the statement does not have", [&] { q.SetSQL(QStringLiteral("SELECT 1 FROM dual")); q.ParamByName(QStringLiteral("x")); },
+         QStringLiteral("Parameter 'x' not found")},
+        {"field the result does not have",
+         [&] { q.SetSQL(QStringLiteral("SELECT 1 AS um FROM dual")); q.Open(); q.FieldByName(QStringLiteral("dois")); },
+         QStringLiteral("Field 'dois' not found")},
+        {"bind without a value", [&] { q.SetSQL(QStringLiteral("SELECT :sem_valor FROM dual")); q.Open(); },
+         QStringLiteral("No value for parameter 'sem_valor'")},
+        {"two statements in one text",
+         [&] {
+             q.SetSQL(QStringLiteral("DELETE FROM zorva_mat.material WHERE 1 = 0; DELETE FROM zorva_mat.material"));
+             q.ExecSQL();
+         },
+         QString()},
+        {"text that is not a number, bound as a number",
+         [&] { q.SetSQL(QStringLiteral("SELECT :n FROM dual")); q.ParamByName(QStringLiteral("n")).SetDataType(zdb::DataType::Float);
+               q.ParamByName(QStringLiteral("n")).SetValue(Value(QStringLiteral("doze"))); },
+         QStringLiteral("not a valid floating point value")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            if (!c.expectInMessage.isEmpty()) {
+                EXPECT_TRUE(e.message().contains(c.expectInMessage, Qt::CaseInsensitive)) << qPrintable(e.message());
+            }
+        }
+        EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_mat.material")), 3)
+            << "connection usable and nothing changed";
+    }
+}
+
+TEST_P(DbLayer, TransactionsRollBackAndNestWithSavepoints) {
+    auto insertLayout = [&](int id) {
+        Query q(&database());
+        q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (:id, 'T')"));
+        q.ParamByName(QStringLiteral("id")).SetAsFloat(id);
+        q.ExecSQL();
+    };
+    {
+        zdb::Transaction t(database());
+        insertLayout(100);
+        {
+            zdb::Transaction inner(database());
+            insertLayout(101);
+        }  // rolled back: only the savepoint
+        insertLayout(102);
+        t.commit();
+    }
+    {
+        zdb::Transaction t(database());
+        insertLayout(103);
+        EXPECT_THROW(insertLayout(100), Error);
+    }  // the failure rolls the whole transaction back
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp >= 100")), 2);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp IN (100, 102)")), 2);
+    EXPECT_EQ(conn().transactionDepth(), 0);
+}
+
+// Two threads share the connection: the statement of one must not land inside the other's transaction
+// (it would be rolled back with it), so it waits until that transaction ends.
+TEST_P(DbLayer, AStatementOfAnotherThreadNeverRunsInsideATransaction) {
+    std::atomic<bool> inTransaction{false};
+    std::atomic<bool> otherRanDuringTransaction{false};
+    std::thread holder([&] {
+        zdb::Database db;
+        db.AttachHandle(&conn());
+        zdb::Transaction t(db);
+        Query q(&db);
+        q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (200, 'desfeito')"));
+        q.ExecSQL();
+        inTransaction = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        inTransaction = false;
+        t.rollback();
+    });
+    std::thread other([&] {
+        while (!inTransaction) std::this_thread::yield();
+        zdb::Database db;
+        db.AttachHandle(&conn());
+        Query q(&db);
+        q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (201, 'mantido')"));
+        q.ExecSQL();
+        if (inTransaction) otherRanDuringTransaction = true;
+    });
+    holder.join();
+    other.join();
+    EXPECT_FALSE(otherRanDuringTransaction);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp = 200")), 0);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp = 201")), 1);
+}
+
+TEST_P(DbLayer, SequencesAndRoutines) {
+    EXPECT_EQ(conn().nextSequenceValue(QStringLiteral("zorva_pcp.sq_tabela_pcp")), 1000.0);
+    EXPECT_EQ(conn().nextSequenceValue(QStringLiteral(" ZORVA_PCP.SQ_TABELA_PCP ")), 1001.0);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT nextval('zorva_pcp.sq_tabela_pcp') FROM dual")), 1002);
+    EXPECT_THROW(conn().nextSequenceValue(QStringLiteral("zorva_pcp.sq_nao_existe")), Error);
+    EXPECT_THROW(conn().nextSequenceValue(QStringLiteral("zorva_pcp.sq_x; drop table y")), Error);
+
+    conn().callRoutine(QStringLiteral("zorva.pkg_zorva.set_empresa"), {Value(1.0)});
+    EXPECT_EQ(conn().callRoutine(QStringLiteral("ZORVA.PKG_ZORVA.GET_EMPRESA"), {}).toInt(), 1);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT pkg_zorva__get_empresa() FROM dual")), 1);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT permissao_empresa(1) FROM dual")), 1);
+    EXPECT_EQ(count(database(), QStringLiteral("SELECT permissao_empresa(99) FROM dual")), 0);
+
+    Query q(&database());
+    q.SetSQL(QStringLiteral("SELECT pkg_erro__mensagem_erro(:1) AS mensagem FROM dual"));
+    q.ParamByName(QStringLiteral("1")).SetAsString(QStringLiteral("duplicate key value violates unique constraint \"x\""));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("mensagem")).AsString(), QStringLiteral("Registro já cadastrado."));
+    q.Close();
+    q.ParamByName(QStringLiteral("1")).SetAsString(QStringLiteral("algo inesperado"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("mensagem")).AsString(), QStringLiteral("algo inesperado"));
+
+    EXPECT_THROW(conn().callRoutine(QStringLiteral("zorva.nao_existe"), {}), Error);
+    EXPECT_THROW(conn().callRoutine(QStringLiteral("zorva.x(1);--"), {}), Error);
+}
+
+TEST_P(DbLayer, SessionUserAndServerDate) {
+    Query q(&database());
+    q.SetSQL(QStringLiteral("SELECT user_name() AS usuario, sysdate() AS agora, trunc(sysdate()) AS hoje FROM dual"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("usuario")).AsString(), QStringLiteral("OPERADOR"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("agora")).GetValue().kind(), Value::Kind::DateTime);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("hoje")).AsDateTime().time(), QTime(0, 0));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("hoje")).AsDateTime().date(), q.FieldByName(QStringLiteral("agora")).AsDateTime().date());
+}
+
+INSTANTIATE_BOTH_BACKENDS(DbLayer);

@@ -1,0 +1,83 @@
+// Pieces of the database layer that need no database: bind parsing, values, masks, script rewriting.
+
+#include "PlantDb.h"
+#include "db/Compat.h"
+#include "db/Error.h"
+#include "db/SqlText.h"
+#include "db/Value.h"
+
+#include <gtest/gtest.h>
+
+using zdb::Value;
+
+TEST(SqlText, BindsOutsideLiteralsAndComments) {
+    struct Case {
+        const char* sql;
+        const char* names;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"select :a, :b, :A from dual", "a,b", "select $1, $2, $1 from dual"},
+        {"select ':x', \"y:z\" from t -- :c\n/* :d */ where a = :e", "e",
+         "select ':x', \"y:z\" from t -- :c\n/* :d */ where a = $1"},
+        {"select 'it''s :x' , :y", "y", "select 'it''s :x' , $1"},
+        {"begin v := :p; end;", "p", "begin v := $1; end;"},
+        {"select a::int, :1 from dual", "1", "select a:int, $1 from dual"},
+        {"/*SEC(R) x = ::id SEC(R)*/ select 1", "", "/*SEC(R) x = ::id SEC(R)*/ select 1"},
+        {"select 1", "", "select 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto parsed = zdb::parseSql(QString::fromUtf8(c.sql), [](int i) { return QStringLiteral("$%1").arg(i); });
+        EXPECT_EQ(parsed.names.join(u',').toStdString(), std::string(c.names));
+        EXPECT_EQ(parsed.text.toStdString(), std::string(c.text));
+    }
+}
+
+TEST(Values, ConversionsAsTheStationReadsThem) {
+    EXPECT_EQ(Value(5.0).toString(), QStringLiteral("5"));
+    EXPECT_EQ(Value(12.345).toString(), QStringLiteral("12.345"));
+    EXPECT_EQ(Value().toString(), QString());
+    EXPECT_EQ(Value(QDateTime(QDate(2026, 12, 15), QTime(0, 0))).toString(), QStringLiteral("15/12/2026"));
+    EXPECT_EQ(Value(QDateTime(QDate(2026, 12, 15), QTime(8, 5, 3))).toString(), QStringLiteral("15/12/2026 08:05:03"));
+    EXPECT_EQ(Value(QStringLiteral(" 12,5 ")).toDouble(), 12.5);
+    EXPECT_EQ(Value(2.5).toInt(), 2) << "halves round to even";
+    EXPECT_EQ(Value(3.5).toInt(), 4);
+    EXPECT_THROW(Value(QStringLiteral("abc")).toDouble(), zdb::Error);
+    EXPECT_THROW(Value(QStringLiteral("31/02/2026")).toDateTime(), zdb::Error);
+    EXPECT_EQ(Value(QStringLiteral("15/12/2026 10:11")).toDateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 11)));
+    EXPECT_EQ(Value(QStringLiteral("2026-12-15T10:11:12.5")).toDateTime(),
+              QDateTime(QDate(2026, 12, 15), QTime(10, 11, 12, 500)));
+    EXPECT_TRUE(Value(qint64(5)) == Value(5.0));
+    EXPECT_TRUE(Value(QStringLiteral("5")) == Value(5.0));
+    EXPECT_FALSE(Value() == Value(0));
+    // Day counts: 30/12/1899 is day 0, noon is half a day.
+    EXPECT_DOUBLE_EQ(zdb::dateTimeToDays(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
+    EXPECT_EQ(zdb::daysToDateTime(46006.25), QDateTime(QDate(2025, 12, 15), QTime(6, 0)));
+}
+
+TEST(Masks, OverflowAndRoundingAtTheEdges) {
+    EXPECT_EQ(zdb::compat::formatNumber(99.99, QStringLiteral("99D9")), QStringLiteral(" ##,#"));
+    EXPECT_EQ(zdb::compat::formatNumber(999.995, QStringLiteral("FM990D00")), QStringLiteral("###,##"));
+    EXPECT_EQ(zdb::compat::formatNumber(0.995, QStringLiteral("FM0D99")), QStringLiteral("1,"));
+    EXPECT_EQ(zdb::compat::formatNumber(-0.001, QStringLiteral("9D99")), QStringLiteral("  ,00"));
+    EXPECT_EQ(zdb::compat::formatNumber(QStringLiteral("12345678901234567890"), QStringLiteral("FM99999999999999999999")),
+              QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(zdb::compat::decimalText(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(zdb::compat::decimalText(1e-7), QStringLiteral("0.0000001"));
+}
+
+TEST(PlantDbScripts, SectionsAndEmbeddedRewrites) {
+    const QString text = QStringLiteral(
+        "CREATE TABLE zorva.a (x INTEGER);\n-- @pg\nCREATE FUNCTION f();\n-- @sqlite\nCREATE VIEW v;\n-- @all\n"
+        "CREATE SEQUENCE zorva_pcp.sq_x START WITH 1000;\nCREATE UNIQUE INDEX a_ix ON zorva.a (x);\n");
+    const QString pg = plantdb::scriptFor(zdb::Backend::PostgreSQL, text);
+    const QString lite = plantdb::scriptFor(zdb::Backend::SQLite, text);
+    EXPECT_TRUE(pg.contains(QStringLiteral("CREATE FUNCTION")));
+    EXPECT_FALSE(pg.contains(QStringLiteral("CREATE VIEW")));
+    EXPECT_TRUE(pg.contains(QStringLiteral("CREATE SEQUENCE zorva_pcp.sq_x")));
+    EXPECT_FALSE(lite.contains(QStringLiteral("CREATE FUNCTION")));
+    EXPECT_TRUE(lite.contains(QStringLiteral("CREATE VIEW")));
+    EXPECT_TRUE(lite.contains(QStringLiteral("INSERT INTO zorva_pcp.zorva_sequencias (nome, valor, incremento) VALUES ('sq_x', 999, 1);")));
+    EXPECT_TRUE(lite.contains(QStringLiteral("CREATE UNIQUE INDEX zorva.a_ix ON a (x)")));
+}

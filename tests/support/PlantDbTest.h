@@ -1,0 +1,64 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace testsupport {
+
+// Connection parameters of a fresh plant database with the demo data, made for one test from a template
+// made once per test program. PostgreSQL comes from ZORVA_TEST_PG / ZORVA_TEST_PG_PASSWORD (set by
+// scripts/test); without them the PostgreSQL cases are skipped, unless ZORVA_TEST_REQUIRE_PG is set.
+class FreshPlantDb {
+public:
+    explicit FreshPlantDb(zdb::Backend backend);
+    ~FreshPlantDb();
+    FreshPlantDb(const FreshPlantDb&) = delete;
+    FreshPlantDb& operator=(const FreshPlantDb&) = delete;
+
+    zdb::Backend backend() const { return backend_; }
+    // Parameters to log in as a demo user (or as the owner, with no user).
+    zdb::ConnectionParams params(const QString& user = QStringLiteral("OPERADOR"),
+                                 const QString& password = QStringLiteral("operador")) const;
+    zdb::ConnectionParams ownerParams() const;
+    std::unique_ptr<zdb::Connection> connect(const QString& user = QStringLiteral("OPERADOR"),
+                                             const QString& password = QStringLiteral("operador")) const;
+    std::unique_ptr<zdb::Connection> connectOwner() const;
+
+private:
+    zdb::Backend backend_;
+    QString location_;  // SQLite folder, or PostgreSQL database name
+};
+
+bool postgresAvailable();
+QString postgresServer(const QString& dbname);  // connection string of the test server for a database
+
+// Base of tests that run once per backend. Each test gets its own fresh plant database.
+class BothBackends : public ::testing::TestWithParam<zdb::Backend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    zdb::Backend backend() const { return GetParam(); }
+    FreshPlantDb& db() { return *db_; }
+    // The station's connection as the operator, and a Database component attached to it.
+    zdb::Connection& conn() { return *conn_; }
+    zdb::Database& database() { return *database_; }
+
+    std::unique_ptr<FreshPlantDb> db_;
+    std::unique_ptr<zdb::Connection> conn_;
+    std::unique_ptr<zdb::Database> database_;
+};
+
+std::string backendName(const ::testing::TestParamInfo<zdb::Backend>& info);
+
+}  // namespace testsupport
+
+#define INSTANTIATE_BOTH_BACKENDS(Suite)                                                                \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                           \
+                             ::testing::Values(zdb::Backend::SQLite, zdb::Backend::PostgreSQL),         \
+                             testsupport::backendName)
