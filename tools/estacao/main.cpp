@@ -117,6 +117,13 @@ QString readPasswordFromTerminal(const QString& user) {
     return QString::fromStdString(line);
 }
 
+// The offscreen platform warns about window features it lacks; in a headless run that is noise.
+void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (msg.contains(QStringLiteral("propagateSizeHints")) || msg.startsWith(QStringLiteral("QStandardPaths:"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(msg));
+    if (type == QtFatalMsg) std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
     if (!o.headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         o.headless = true;
     if (o.headless) {
+        qInstallMessageHandler(headlessMessages);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
             const QByteArray dir = QFile::encodeName(QDir::tempPath() + QStringLiteral("/estacao-runtime-%1").arg(getuid()));
