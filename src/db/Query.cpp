@@ -228,6 +228,12 @@ bool Query::Locate(const QString& keyFields, const std::vector<Value>& values, L
     return false;
 }
 
+Value Query::RowValue(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    if ((state_ == State::Edit && row == cur_) ) return editBuffer_.at(static_cast<size_t>(column));
+    return rows_[static_cast<size_t>(row)].at(static_cast<size_t>(column));
+}
+
 Field* Query::FindField(const QString& name) {
     for (auto& f : fields_)
         if (f->name_.compare(name, Qt::CaseInsensitive) == 0) return f.get();

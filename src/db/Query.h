@@ -131,6 +131,9 @@ public:
     // Finds the first row whose key fields ("A;B") equal the values; moves there and returns true.
     bool Locate(const QString& keyFields, const std::vector<Value>& values, LocateOptions options = 0);
 
+    // A cached row's value without moving to it (grids read rows this way).
+    Value RowValue(int row, int column) const;
+
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     Field& Fields(int i) { return *fields_.at(static_cast<size_t>(i)); }
     Field& FieldByName(const QString& name);  // raises when the result has no such column

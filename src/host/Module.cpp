@@ -1,17 +1,29 @@
 #include "Module.h"
 
+#include "C_PesquisaGlobal5.h"
 #include "DataModule.h"
+#include "Mensagens.h"
+#include "ModuleErrors.h"
 #include "Sessao.h"
+#include "U_Erro.h"
 
 #include "PlantDb.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
+#include <QTranslator>
+
+TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
 namespace {
+
 // Function-local statics: the plug-in sets the factory from its load-time constructor, which may run
 // before this unit's own globals are constructed.
 bool g_loaded = false;
@@ -23,6 +35,32 @@ std::function<QDialog*()>& loginFactory() {
     static std::function<QDialog*()> f;
     return f;
 }
+
+// Texts of the standard controls, from the translation file: "[1]" holds language 1's "text=translation".
+class IniTranslator final : public QTranslator {
+public:
+    explicit IniTranslator(QHash<QString, QString> texts) : texts_(std::move(texts)) {}
+    bool isEmpty() const override { return texts_.isEmpty(); }
+    QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override {
+        return texts_.value(QString::fromUtf8(source));
+    }
+
+private:
+    QHash<QString, QString> texts_;
+};
+
+QPointer<QTranslator>& translator() {
+    static QPointer<QTranslator> t;
+    return t;
+}
+
+template <typename T>
+void release(T*& global) {
+    T* p = global;
+    global = nullptr;
+    delete p;
+}
+
 }  // namespace
 
 namespace Module {
@@ -31,25 +69,65 @@ bool Loaded() { return g_loaded; }
 
 void SetLoginFactory(std::function<QDialog*()> factory) { loginFactory() = std::move(factory); }
 
+QDialog* LoginForm() { return loginForm().data(); }
+
+bool CarregaTraducao(const QString& arquivo) {
+    if (!QFile::exists(arquivo)) return false;
+    QSettings ini(arquivo, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("1"));
+    QHash<QString, QString> texts;
+    for (const QString& k : ini.childKeys()) texts.insert(k, ini.value(k).toString());
+    ini.endGroup();
+    if (translator()) {
+        QCoreApplication::removeTranslator(translator());
+        delete translator();
+    }
+    translator() = new IniTranslator(std::move(texts));
+    QCoreApplication::installTranslator(translator());
+    return true;
+}
+
 void Load() {
     if (g_loaded || !QCoreApplication::instance()) return;
     plantdb::registerSqliteRoutines();
+    F_PesquisaGlobal = new TF_PesquisaGlobal;
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2;
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5;
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report;
+    F_Erro = new TF_Erro;
     DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
+    CarregaTraducao(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("traducaodevexpress.ini")));
     // Dates the module writes or reads with the default settings use the short format dd/mm/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Until DBSync installs the error form, an exception shows its text in a plain message.
+    ModuleErrors::SetDefaultHandler([](QObject*, const std::exception& e) {
+        Mensagens::Erro(nullptr, QString::fromUtf8(e.what()));
+    });
     g_loaded = true;
 }
 
 void Unload() {
     if (!g_loaded) return;
-    TDataModule_Library* dm = DataModule_Library;
-    DataModule_Library = nullptr;
-    delete dm;
+    ModuleErrors::SetHandler({});
+    ModuleErrors::SetDefaultHandler({});
+    release(F_PesquisaGlobal);
+    release(F_PesquisaGlobal2);
+    release(F_PesquisaGlobal5);
+    release(F_PesquisaGlobal5Report);
+    release(F_Erro);
+    release(DataModule_Library);
+    if (translator()) {
+        QCoreApplication::removeTranslator(translator());
+        delete translator();
+    }
     g_loaded = false;
 }
 
 void DBSync(zdb::Connection* handle) {
     Load();
+    ModuleErrors::SetHandler([](QObject* sender, const std::exception& e) {
+        if (F_Erro) F_Erro->Translate(sender, e);
+    });
     zdb::Database& db = ModuleDatabase();
     db.Close();
     db.AttachHandle(handle);
@@ -60,16 +138,27 @@ void DBSync(zdb::Connection* handle) {
     DataModule_Library->ActiveLanguage = TDataModule_Library::ParamAsNumberOr1(db, QStringLiteral("LANGUAGE"));
 }
 
+bool RelogioDivergente(const QDateTime& servidor, const QDateTime& local) {
+    constexpr qint64 kTresHoras = 3LL * 60 * 60 * 1000;  // 0.125 day
+    const qint64 diff = servidor.msecsTo(local);
+    return diff > kTresHoras || diff < -kTresHoras;
+}
+
 void ShowLogin(bool modal) {
     Load();
     if (!loginFactory()) return;
     QDialog* form = loginFactory()();
     loginForm() = form;
+    const QDateTime servidor = DataServidor();
+    const QDateTime local = Relogio::Agora();
     if (!modal) {
         form->show();
         return;
     }
-    form->exec();
+    if (RelogioDivergente(servidor, local))
+        Mensagens::Aviso(nullptr, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+    else
+        form->exec();
     delete form;
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QDialog>
+#include "C_Login.h"
 
-class QLineEdit;
-class QPushButton;
-
-// The station's login form. The operator confirms the password of the database user under which the
-// host runs; line, process and printer choice come with the full login.
-class TF_ImpressaoEtiquetasLogin : public QDialog {
+// The station's login form. Here it checks the password of the database user under which the host runs;
+// the line, process and printer choice and the station form come with the full login.
+class TF_ImpressaoEtiquetasLogin : public TCF_Login {
     Q_OBJECT
 public:
     explicit TF_ImpressaoEtiquetasLogin(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;  // user (read-only)
-    QLineEdit* Edit2;  // password
-    QPushButton* SpeedButton2;  // &OK
-    QPushButton* SpeedButton1;  // &Cancela
+    bool conectou = false;
+    QString current_user;
+
+protected:
+    void OkClick() override;
+    void CancelClick() override;
+    void showEvent(QShowEvent* event) override;
 };

@@ -180,6 +180,8 @@ PgConnection::PgConnection(const ConnectionParams& p) : server_(p.server) {
                          : QStringLiteral("cannot connect to PostgreSQL: %1").arg(msg),
                     auth ? QStringLiteral("28P01") : QStringLiteral("08001"));
     }
+    // Server notices (an object that already exists, a role already granted) are not the station's business.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     setupSession();
 }
 
@@ -189,8 +191,8 @@ void PgConnection::setupSession() {
                         .arg(postgresSearchPath()));
     // Rows of the session scratch table left by an earlier session with the same process id.
     doExecuteScript(QStringLiteral(
-        "DO $$ BEGIN IF to_regclass('zorva.clausula_in_dados') IS NOT NULL THEN "
-        "DELETE FROM zorva.clausula_in_dados WHERE sessao = pg_backend_pid(); END IF; END $$;"));
+        "DO $$ BEGIN IF to_regprocedure('zorva.limpar_sessao()') IS NOT NULL THEN "
+        "PERFORM zorva.limpar_sessao(); END IF; END $$;"));
     const Result r = run(QStringLiteral("SELECT upper(session_user)"), {}, false);
     user_ = r.rows.at(0).at(0).toString();
     for (auto it = session_.cbegin(); it != session_.cend(); ++it)

@@ -1,0 +1,61 @@
+#include "Mensagens.h"
+
+#include <QMessageBox>
+
+namespace Mensagens {
+
+namespace {
+MessageAnswerer& answerer() {
+    static MessageAnswerer a;
+    return a;
+}
+}  // namespace
+
+void SetAnswerer(MessageAnswerer a) { answerer() = std::move(a); }
+
+int Show(const MessageRequest& r) {
+    if (answerer()) return answerer()(r);
+    QMessageBox box(r.parent);
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    switch (r.kind) {
+        case MessageRequest::Kind::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageRequest::Kind::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageRequest::Kind::Confirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        default:
+            box.setIcon(QMessageBox::Information);
+    }
+    if (r.fontSize > 0) {
+        QFont f = box.font();
+        f.setPointSize(r.fontSize);
+        box.setFont(f);
+    }
+    if (r.kind == MessageRequest::Kind::Confirmation) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return mrOk;
+}
+
+void Aviso(QWidget* parent, const QString& texto) {
+    Show({MessageRequest::Kind::Warning, QStringLiteral("Aviso"), texto, 0, {}, {QStringLiteral("OK")}, parent});
+}
+
+void Erro(QWidget* parent, const QString& texto) {
+    Show({MessageRequest::Kind::Error, QStringLiteral("Erro"), texto, 0, {}, {QStringLiteral("OK")}, parent});
+}
+
+void Advertencia(QWidget* parent, const QString& texto) {
+    Show({MessageRequest::Kind::Warning, QStringLiteral(".:: Advertência ::."), texto, 0, {}, {QStringLiteral("OK")},
+          parent});
+}
+
+}  // namespace Mensagens

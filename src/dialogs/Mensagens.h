@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Every message the module shows goes through here, so that a test can answer it and read what was
+// shown. Production code shows real dialogs.
+struct MessageRequest {
+    enum class Kind { Information, Warning, Error, Confirmation, Standard, Station };
+    Kind kind = Kind::Information;
+    QString caption;
+    QString text;
+    int fontSize = 0;   // 0: the dialog's own
+    QString sound;      // "Erro", "Ok" or empty
+    QStringList buttons;
+    QWidget* parent = nullptr;
+};
+
+// Results, as the buttons of a message give them.
+enum MessageResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+using MessageAnswerer = std::function<int(const MessageRequest&)>;
+
+namespace Mensagens {
+
+// Tests: answer every message with this function instead of showing it (empty: real dialogs again).
+void SetAnswerer(MessageAnswerer answerer);
+
+int Show(const MessageRequest& request);
+
+// A warning or an error with an OK button (captions "Aviso" and "Erro").
+void Aviso(QWidget* parent, const QString& texto);
+void Erro(QWidget* parent, const QString& texto);
+// Device failures: a warning captioned ".:: Advertência ::.".
+void Advertencia(QWidget* parent, const QString& texto);
+
+}  // namespace Mensagens

@@ -1,0 +1,32 @@
+#include "ModuleErrors.h"
+
+#include <QDebug>
+
+namespace ModuleErrors {
+namespace {
+ExceptionHandler& installed() {
+    static ExceptionHandler h;
+    return h;
+}
+ExceptionHandler& fallback() {
+    static ExceptionHandler h;
+    return h;
+}
+}  // namespace
+
+void SetHandler(ExceptionHandler handler) { installed() = std::move(handler); }
+void SetDefaultHandler(ExceptionHandler handler) { fallback() = std::move(handler); }
+bool HandlerInstalled() { return static_cast<bool>(installed()); }
+
+void Handle(QObject* sender, const std::exception& e) {
+    // A failure inside the handler itself must not take the station down.
+    try {
+        if (installed()) return installed()(sender, e);
+        if (fallback()) return fallback()(sender, e);
+    } catch (const std::exception& inner) {
+        qWarning("exception handler failed: %s (handling: %s)", inner.what(), e.what());
+        return;
+    }
+    qWarning("unhandled exception: %s", e.what());
+}
+}  // namespace ModuleErrors
