@@ -7,6 +7,8 @@
 #include "Module.h"
 #include "db/Query.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -111,6 +113,7 @@ TEST(HostProgram, MainJobOnTheEmbeddedDemoDatabase) {
         const HostRun r = runHost({QStringLiteral("--headless")}, env);
         EXPECT_EQ(r.code, 0) << qPrintable(r.err);
         EXPECT_TRUE(r.out.contains(QStringLiteral("DBSync done")));
+        EXPECT_TRUE(r.out.contains(QStringLiteral("session rows left after DBSync: 0")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
         EXPECT_EQ(r.err.contains(QStringLiteral("creating the demo plant database")), run == 1);
@@ -157,5 +160,24 @@ TEST(HostProgram, MainJobOnPostgreSQL) {
     const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), p.server},
                           {{QStringLiteral("ZORVA_PASSWORD"), QStringLiteral("operador")}});
     EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("session rows left after DBSync: 0")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
+}
+
+TEST(HostProgram, TranslationFileReplacesStandardTexts) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("traducaodevexpress.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[1]\nCancel=Cancelar\n[2]\nCancel=Cancelar (es)\n");
+    }
+    EXPECT_FALSE(Module::CarregaTraducao(dir.filePath(QStringLiteral("nada.ini"))));
+    ASSERT_TRUE(Module::CarregaTraducao(ini));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
+    Module::Load();
+    Module::Unload();  // removes the translation again
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }

@@ -239,6 +239,12 @@ int main(int argc, char** argv) {
     try {
         dbSync(nullptr, conn.get(), nullptr);
         report(QStringLiteral("DBSync done"));
+        if (driver) {
+            // The module took over the parameters: none of the rows written above is left in the session.
+            const auto left = conn->execute(
+                QStringLiteral("SELECT count(*) FROM zorva.zorva_session WHERE name LIKE '*BDE*%'"), {});
+            report(QStringLiteral("session rows left after DBSync: %1").arg(left.rows.at(0).at(0).toInt()));
+        }
         login(nullptr, 1);
         report(QStringLiteral("Ex_F_ImpressaoEtiquetasLogin done"));
         libExit();
