@@ -17,7 +17,8 @@ pgserver_stop() {
   "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$PGROOT/data" -m immediate stop >/dev/null 2>&1 || true
   rm -rf "$PGROOT"
 }
-trap pgserver_stop EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/cleanup.sh"
+at_exit pgserver_stop
 
 PGPASS_ADMIN="$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)"
 (umask 077; printf '%s\n' "$PGPASS_ADMIN" > "$PGROOT/pw")
@@ -26,14 +27,18 @@ if [ "$(id -u)" -eq 0 ]; then chown postgres "$PGROOT/pw"; fi
   -E UTF8 --locale=C.UTF-8 >"$PGROOT/initdb.log" 2>&1 || { cat "$PGROOT/initdb.log" >&2; exit 1; }
 rm -f "$PGROOT/pw"
 
+# Ports above the kernel's ephemeral range, tried until the server binds one.
 PGPORT_FREE=""
-for p in $(seq 55432 55631); do
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then PGPORT_FREE=$p; break; fi
+for p in $(shuf -i 61000-64999 -n 25); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then continue; fi
+  if "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$PGROOT/data" -l "$PGROOT/server.log" -w -t 60 \
+       -o "-c listen_addresses=127.0.0.1 -p $p -k $PGROOT -c max_connections=300 ${PG_EXTRA_OPTS:-}" \
+       start >/dev/null 2>&1; then
+    PGPORT_FREE=$p
+    break
+  fi
 done
-[ -n "$PGPORT_FREE" ] || { echo "pgserver: no free port for PostgreSQL" >&2; exit 1; }
-"${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$PGROOT/data" -l "$PGROOT/server.log" -w -t 60 \
-  -o "-c listen_addresses=127.0.0.1 -p $PGPORT_FREE -k $PGROOT -c max_connections=300 ${PG_EXTRA_OPTS:-}" \
-  start >/dev/null || { cat "$PGROOT/server.log" >&2; exit 1; }
+[ -n "$PGPORT_FREE" ] || { echo "pgserver: PostgreSQL did not start" >&2; cat "$PGROOT/server.log" >&2; exit 1; }
 echo "pgserver: PostgreSQL on 127.0.0.1:$PGPORT_FREE" >&2
 
 export ZORVA_TEST_PG="host=127.0.0.1 port=$PGPORT_FREE user=zadmin dbname=postgres"

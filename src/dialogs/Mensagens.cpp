@@ -13,6 +13,8 @@ MessageAnswerer& answerer() {
 
 void SetAnswerer(MessageAnswerer a) { answerer() = std::move(a); }
 
+bool HasAnswerer() { return static_cast<bool>(answerer()); }
+
 int Show(const MessageRequest& r) {
     if (answerer()) return answerer()(r);
     QMessageBox box(r.parent);

@@ -30,6 +30,8 @@ namespace Mensagens {
 // Tests: answer every message with this function instead of showing it (empty: real dialogs again).
 void SetAnswerer(MessageAnswerer answerer);
 
+bool HasAnswerer();
+
 int Show(const MessageRequest& request);
 
 // A warning or an error with an OK button (captions "Aviso" and "Erro").

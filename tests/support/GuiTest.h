@@ -2,6 +2,8 @@
 
 #include "Mensagens.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QString>
 #include <QWidget>

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// Getting a rendered label to its printer. The port name chooses the way out:
+//   "GENERIC" (any case)  a RAW job on the first printer whose name contains GENERIC
+//   "TSPRN" (exactly), and "PRN" for rendered files   a RAW job on the default printer
+//   "host:port" or "tcp://host:port"                    raw over TCP (network label printers, port 9100)
+//   anything else                                        a file or device (COMn, LPTn through the device
+//                                                        settings; PRN for templates is LPT1)
+
+// Shows the messages of a sender; the label generator shows them to the operator and waits.
+class ExibidorMensagens {
+public:
+    virtual ~ExibidorMensagens() = default;
+    virtual void MostrarMensagem(const QString& texto, int tamanhoFonte, bool somErro) = 0;
+};
+
+class FalhaImpressao final : public std::runtime_error {
+public:
+    explicit FalhaImpressao(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+};
+
+// Sends the text as UTF-8 followed by CR LF; nothing when it is blank. Raises FalhaImpressao with
+// "Problemas ao abrir conexão com a porta <porta> da impressora !" when it cannot.
+void EnviarParaPorta(const QString& dados, const QString& porta);
+
+// Sends a rendered label file: its lines joined, then CR LF. Shows its failures and returns true when it
+// failed (false when printed, also when the file was empty).
+bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMensagens& exibidor);
+
+// Makes the file a RAW job of the printer (empty: the default printer). Returns 0 when the job was
+// scheduled, otherwise the spooler's error code, after showing what failed.
+quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, ExibidorMensagens& exibidor);
+
+// The bytes in one RAW document on the first printer whose name contains the fragment (without one: the
+// default printer). Silent.
+void ImprimirSpoolerRaw(const QString& nomeImpressora, const QByteArray& dados);
+
+// The port file of the port dialog: "PORT.INI" in the working folder, one line "[PORTA] " + port.
+QString LePortaImpressaoIni();
+bool GravaPortaImpressaoIni(const QString& porta);

@@ -1,0 +1,303 @@
+// Printer output against real outputs: files and devices, a network printer (the capture printer on
+// loopback) with its faults, and a private print spooler.
+
+#include "CapturePrinter.h"
+
+#include "Dispositivos.h"
+#include "SaidaImpressora.h"
+#include "Spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <stdlib.h>
+
+using testsupport::CapturePrinter;
+
+namespace {
+
+struct Shown {
+    QString texto;
+    int fonte;
+    bool som;
+};
+
+class Recorder final : public ExibidorMensagens {
+public:
+    std::vector<Shown> shown;
+    void MostrarMensagem(const QString& texto, int tamanhoFonte, bool somErro) override {
+        shown.push_back({texto, tamanhoFonte, somErro});
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QString label(int bytes) {
+    QString s = QStringLiteral("^XA^CI28^FO50,50^A0N,40,40^FDPicanha — Ação ÇÃO^FS");
+    while (s.size() < bytes - 3) s += QStringLiteral("^FO10,10^FDx^FS");
+    return s.left(bytes - 3) + QStringLiteral("^XZ");
+}
+
+// Runs each test in a folder of its own (file ports and PORT.INI are relative to it).
+class InFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+    }
+    void TearDown() override { QDir::setCurrent(previous_); }
+    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+}  // namespace
+
+TEST(Dispositivos, PortNamesMapToDevices) {
+    struct Case {
+        const char* porta;
+        const char* caminho;
+    };
+    for (const Case& c : {Case{"COM1", "/dev/ttyS0"}, Case{"com12", "/dev/ttyS11"}, Case{"\\\\.\\COM12", "/dev/ttyS11"},
+                          Case{"COM3:", "/dev/ttyS2"}, Case{"LPT1", "/dev/lp0"}, Case{"PRN", "/dev/lp0"},
+                          Case{"/dev/usb/lp0", "/dev/usb/lp0"}, Case{"saida.prn", "saida.prn"}, Case{"tsprn", "tsprn"},
+                          Case{"COM0", "COM0"}}) {
+        EXPECT_EQ(CaminhoDispositivo(QString::fromUtf8(c.porta)), QString::fromUtf8(c.caminho)) << c.porta;
+    }
+    qputenv("ZORVA_DEVICES_COM3", "/dev/ttyUSB0");
+    EXPECT_EQ(CaminhoDispositivo(QStringLiteral("COM3")), QStringLiteral("/dev/ttyUSB0"));
+    qunsetenv("ZORVA_DEVICES_COM3");
+}
+
+class PortaArquivo : public InFolder {};
+
+TEST_F(PortaArquivo, TemplateTextGoesAsUtf8WithOneLineEnd) {
+    EnviarParaPorta(QStringLiteral("^XA^FDAção^XZ"), path(QStringLiteral("saida.prn")));
+    EXPECT_EQ(readAll(path(QStringLiteral("saida.prn"))), QByteArray("^XA^FDA\xC3\xA7\xC3\xA3o^XZ\r\n"));
+    EnviarParaPorta(QStringLiteral("  \n "), path(QStringLiteral("vazio.prn")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("vazio.prn")))) << "blank text sends nothing";
+    // tsprn in lower case is not the default printer: it is a file of that name.
+    EnviarParaPorta(QStringLiteral("^XA^XZ"), QStringLiteral("tsprn"));
+    EXPECT_EQ(readAll(path(QStringLiteral("tsprn"))), QByteArray("^XA^XZ\r\n"));
+    try {
+        EnviarParaPorta(QStringLiteral("^XA^XZ"), path(QStringLiteral("nao/existe/porta")));
+        FAIL();
+    } catch (const FalhaImpressao& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Problemas ao abrir conexão com a porta ") + path(QStringLiteral("nao/existe/porta")) +
+                      QStringLiteral(" da impressora !"));
+    }
+}
+
+TEST_F(PortaArquivo, RenderedFileLinesAreJoined) {
+    Recorder r;
+    writeFile(path(QStringLiteral("etq.txt")), "^XA\r\n^FO10,10^FDCaixa 1^FS\n^XZ\n");
+    EXPECT_FALSE(EnviarArquivoPorta(path(QStringLiteral("etq.txt")), QStringLiteral("tsprn"), r));
+    EXPECT_EQ(readAll(path(QStringLiteral("tsprn"))), QByteArray("^XA^FO10,10^FDCaixa 1^FS^XZ\r\n"));
+    EXPECT_TRUE(r.shown.empty());
+
+    writeFile(path(QStringLiteral("vazia.txt")), "");
+    EXPECT_FALSE(EnviarArquivoPorta(path(QStringLiteral("vazia.txt")), path(QStringLiteral("nunca.prn")), r))
+        << "an empty file counts as printed";
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nunca.prn"))));
+
+    EXPECT_TRUE(EnviarArquivoPorta(path(QStringLiteral("sumiu.txt")), QStringLiteral("tsprn"), r));
+    EXPECT_TRUE(r.shown.empty()) << "a missing file fails without a message";
+
+    EXPECT_TRUE(EnviarArquivoPorta(path(QStringLiteral("etq.txt")), path(QStringLiteral("nao/existe")), r));
+    ASSERT_EQ(r.shown.size(), 1u);
+    EXPECT_EQ(r.shown[0].texto, QStringLiteral("Problemas ao abrir a porta ") + path(QStringLiteral("nao/existe")) +
+                                    QStringLiteral(" da impressora !"));
+    EXPECT_EQ(r.shown[0].fonte, 20);
+    EXPECT_TRUE(r.shown[0].som);
+}
+
+TEST(PortaRede, BytesArriveExactly) {
+    CapturePrinter printer;
+    const QString etiqueta = label(2048);
+    EnviarParaPorta(etiqueta, printer.address());
+    EXPECT_EQ(printer.job(1), etiqueta.toUtf8() + "\r\n");
+
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("etq.txt"));
+    writeFile(arquivo, "^XA\n^FDL\xC3\xADnea 2^FS\n^XZ\n");
+    Recorder r;
+    EXPECT_FALSE(EnviarArquivoPorta(arquivo, QStringLiteral("tcp://") + printer.address(), r));
+    EXPECT_EQ(printer.job(2), QByteArray("^XA^FDL\xC3\xADnea 2^FS^XZ\r\n"));
+    EXPECT_TRUE(r.shown.empty());
+}
+
+TEST(PortaRede, FaultsGiveTheMessageAndNeverHang) {
+    qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", "700");
+    qputenv("ZORVA_PRINTER_CONNECT_TIMEOUT_MS", "700");
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("grande.txt"));
+    // A job larger than the socket buffers, so a printer that stops reading is noticed.
+    writeFile(arquivo, label(16 * 1024 * 1024).toUtf8());
+
+    quint16 freePort = 0;
+    {
+        CapturePrinter gone;
+        freePort = gone.port();
+    }  // nothing listens there any more
+    struct Case {
+        const char* what;
+        QStringList mode;
+        QString expected;  // message of EnviarArquivoPorta; %1 is the port
+    };
+    const std::vector<Case> cases = {
+        {"refused", {}, QStringLiteral("Problemas ao abrir a porta %1 da impressora !")},
+        {"stalled", {QStringLiteral("--mode"), QStringLiteral("stall")}, QStringLiteral("Problemas ao enviar dados para a impressora !")},
+        {"closed mid-job", {QStringLiteral("--mode"), QStringLiteral("drop"), QStringLiteral("--drop-after"), QStringLiteral("65536")},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CapturePrinter> printer;
+        QString porta = QStringLiteral("127.0.0.1:%1").arg(freePort);
+        if (!c.mode.isEmpty()) {
+            printer = std::make_unique<CapturePrinter>(c.mode);
+            porta = printer->address();
+        }
+        Recorder r;
+        EXPECT_TRUE(EnviarArquivoPorta(arquivo, porta, r));
+        ASSERT_EQ(r.shown.size(), 1u);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(r.shown[0].texto, c.expected.arg(porta));
+        } else {
+            EXPECT_TRUE(r.shown[0].texto == QStringLiteral("Problemas ao enviar dados para a impressora !") ||
+                        r.shown[0].texto == QStringLiteral("Problemas ao fechar a conexão com a impressora !"))
+                << qPrintable(r.shown[0].texto);
+        }
+        try {
+            EnviarParaPorta(label(16 * 1024 * 1024), porta);
+            ADD_FAILURE() << "the template sender did not fail";
+        } catch (const FalhaImpressao& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !"));
+        }
+    }
+    qunsetenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS");
+    qunsetenv("ZORVA_PRINTER_CONNECT_TIMEOUT_MS");
+}
+
+// ---- the print spooler -------------------------------------------------------------------------------------
+
+namespace {
+
+bool cupsAvailable() { return !qEnvironmentVariableIsEmpty("CUPS_SERVER"); }
+
+void lpadmin(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("lpadmin"), args);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+class Spool : public InFolder {
+protected:
+    void SetUp() override {
+        if (!cupsAvailable()) {
+            if (!qEnvironmentVariableIsEmpty("ZORVA_TEST_REQUIRE_CUPS")) FAIL() << "no private print spooler";
+            GTEST_SKIP() << "no private print spooler (scripts/test starts one)";
+        }
+        InFolder::SetUp();
+        generic_ = std::make_unique<CapturePrinter>();
+        other_ = std::make_unique<CapturePrinter>();
+        suffix_ = QString::number(QCoreApplication::applicationPid());
+        lpadmin({QStringLiteral("-p"), genericName(), QStringLiteral("-E"), QStringLiteral("-v"),
+                 QStringLiteral("socket://") + generic_->address(), QStringLiteral("-m"), QStringLiteral("raw")});
+        lpadmin({QStringLiteral("-p"), otherName(), QStringLiteral("-E"), QStringLiteral("-v"),
+                 QStringLiteral("socket://") + other_->address(), QStringLiteral("-m"), QStringLiteral("raw")});
+        qunsetenv("LPDEST");
+        qunsetenv("PRINTER");
+    }
+    void TearDown() override {
+        if (!cupsAvailable()) return;
+        QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), genericName()});
+        QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), otherName()});
+        qunsetenv("LPDEST");
+        InFolder::TearDown();
+    }
+    QString genericName() const { return QStringLiteral("Zebra_Generic_") + suffix_; }
+    QString otherName() const { return QStringLiteral("Linha_") + suffix_; }
+    std::unique_ptr<CapturePrinter> generic_, other_;
+    QString suffix_;
+};
+
+}  // namespace
+
+TEST_F(Spool, GenericGoesToThePrinterWhoseNameHasIt) {
+    EXPECT_TRUE(Spooler::Impressoras().contains(genericName()));
+    EnviarParaPorta(QStringLiteral("^XA^FDgeneric^XZ"), QStringLiteral("generic"));
+    EXPECT_EQ(generic_->job(1), QByteArray("^XA^FDgeneric^XZ")) << "a RAW document of the bytes, without a line end";
+    writeFile(path(QStringLiteral("etq.txt")), "^XA\n^FDdois^XZ\n");
+    Recorder r;
+    EXPECT_FALSE(EnviarArquivoPorta(path(QStringLiteral("etq.txt")), QStringLiteral("GENERIC"), r));
+    EXPECT_EQ(generic_->job(2), QByteArray("^XA^FDdois^XZ"));
+    EXPECT_EQ(other_->jobCount(), 0);
+}
+
+TEST_F(Spool, DefaultPrinterForTheTextStreamAndTheSpooledFile) {
+    qputenv("LPDEST", otherName().toUtf8());
+    EXPECT_EQ(Spooler::ImpressoraPadrao(), otherName());
+    EnviarParaPorta(QStringLiteral("^XA^FDtsprn^XZ"), QStringLiteral("TSPRN"));
+    EXPECT_EQ(other_->job(1), QByteArray("^XA^FDtsprn^XZ\r\n"));
+    writeFile(path(QStringLiteral("etq.txt")), "^XA\n^FDspool^XZ\n");
+    Recorder r;
+    EXPECT_EQ(EnviarArquivoSpooler(path(QStringLiteral("etq.txt")), QString(), r), 0u);
+    EXPECT_EQ(other_->job(2), QByteArray("^XA\n^FDspool^XZ\n")) << "the spooled file goes as it is";
+    EXPECT_EQ(EnviarArquivoSpooler(path(QStringLiteral("etq.txt")), genericName(), r), 0u);
+    EXPECT_EQ(generic_->job(1), QByteArray("^XA\n^FDspool^XZ\n"));
+    EXPECT_TRUE(r.shown.empty());
+}
+
+TEST_F(Spool, WithoutADefaultPrinterTheOperatorIsTold) {
+    EXPECT_EQ(Spooler::ImpressoraPadrao(), QString());
+    writeFile(path(QStringLiteral("etq.txt")), "^XA^XZ\n");
+    Recorder r;
+    EXPECT_NE(EnviarArquivoSpooler(path(QStringLiteral("etq.txt")), QString(), r), 0u);
+    ASSERT_EQ(r.shown.size(), 1u);
+    EXPECT_EQ(r.shown[0].texto,
+              QStringLiteral("Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use "
+                             "impressão diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!"));
+    EXPECT_EQ(r.shown[0].fonte, 9);
+    EXPECT_TRUE(r.shown[0].som);
+    EXPECT_TRUE(EnviarArquivoPorta(path(QStringLiteral("etq.txt")), QStringLiteral("TSPRN"), r));
+    EXPECT_EQ(r.shown.back().texto, QStringLiteral("Problemas ao abrir a porta TSPRN da impressora !"));
+    EXPECT_THROW(EnviarParaPorta(QStringLiteral("^XA^XZ"), QStringLiteral("TSPRN")), FalhaImpressao);
+    EXPECT_NE(EnviarArquivoSpooler(path(QStringLiteral("etq.txt")), QStringLiteral("NaoExiste"), r), 0u);
+}
+
+TEST_F(Spool, WithoutAGenericPrinterTheRawDocumentGoesToTheDefault) {
+    QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), genericName()});
+    qputenv("LPDEST", otherName().toUtf8());
+    EnviarParaPorta(QStringLiteral("^XA^FDsem generic^XZ"), QStringLiteral("GENERIC"));
+    EXPECT_EQ(other_->job(1), QByteArray("^XA^FDsem generic^XZ"));
+}
+
+// ---- the port file -------------------------------------------------------------------------------------------
+
+class PortaIni : public InFolder {};
+
+TEST_F(PortaIni, WrittenWithoutLineEndAndReadFromTheEighthCharacter) {
+    EXPECT_EQ(LePortaImpressaoIni(), QString());
+    writeFile(path(QStringLiteral("PORT.INI")), "[PORTA] LPT2  \r\nresto");
+    EXPECT_EQ(LePortaImpressaoIni(), QStringLiteral("LPT2"));
+    ASSERT_TRUE(GravaPortaImpressaoIni(QStringLiteral("COM3")));
+    EXPECT_EQ(readAll(path(QStringLiteral("PORT.INI"))), QByteArray("[PORTA] COM3"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// The capture printer (tools/zorva-captura) on a free loopback port, for the life of the object.
+class CapturePrinter final {
+public:
+    explicit CapturePrinter(const QStringList& extraArgs = {});
+    ~CapturePrinter();
+    quint16 port() const { return port_; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    // Waits until the n-th job (1-based) is complete and returns its bytes (empty after the time-out).
+    QByteArray job(int n, int timeoutMs = 10000) const;
+    int jobCount() const;
+
+private:
+    QProcess process_;
+    QTemporaryDir dir_;
+    quint16 port_ = 0;
+};
+
+}  // namespace testsupport
