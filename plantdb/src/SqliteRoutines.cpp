@@ -57,7 +57,8 @@ Value permissaoEmpresa(Connection& c, const std::vector<Value>& a) {
 }
 
 Value setarDataUtilizacao(Connection& c, const std::vector<Value>& a) {
-    c.execute(QStringLiteral("UPDATE zorva_ven.layout_exp SET data_utilizacao = sysdate() WHERE id_layout_exp = ?1"),
+    c.execute(QStringLiteral("UPDATE zorva_ven.layout_exp SET data_utilizacao = sysdate(), "
+                             "qtde_utilizacao = coalesce(qtde_utilizacao, 0) + 1 WHERE id_layout_exp = ?1"),
               {Value(a.at(0).toDouble())});
     return {};
 }

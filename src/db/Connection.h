@@ -14,7 +14,7 @@ namespace zdb {
 enum class Backend { SQLite, PostgreSQL };
 
 // Type of a result column or a parameter, as the station sees it.
-enum class DataType { Unknown, String, Integer, Float, DateTime, Boolean };
+enum class DataType { Unknown, String, Integer, Float, DateTime, Boolean, Blob };
 
 struct Column {
     QString name;

@@ -39,6 +39,8 @@ Value Param::convert(DataType t, const Value& v) {
             return Value(v.toDateTime());
         case DataType::Boolean:
             return Value(v.toBool());
+        case DataType::Blob:
+            return v;
     }
     return v;
 }

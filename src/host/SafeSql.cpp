@@ -30,6 +30,13 @@ QString coluna(const QString& text) {
     return text.trimmed();
 }
 
+QString chave(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(?:[A-Za-z_][A-Za-z0-9_$#]*\\s*\\(\\s*[A-Za-z_][A-Za-z0-9_$#.]*\\s*\\)|[A-Za-z_][A-Za-z0-9_$#.]*)\\s*$"));
+    if (!re.match(text).hasMatch()) refuse(QStringLiteral("key column"), text);
+    return text.trimmed();
+}
+
 QString expressao(const QString& text) {
     // Words that would start another statement or a sub-select.
     static const QSet<QString> forbidden{

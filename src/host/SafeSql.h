@@ -11,6 +11,8 @@ namespace SafeSql {
 QString tabela(const QString& text);
 // a plain column name
 QString coluna(const QString& text);
+// a key column: a column name, or one function applied to it (upper(ESTACAO))
+QString chave(const QString& text);
 // a simple expression: names, numbers, quoted literals, operators, parentheses and function calls,
 // and (for conditions) AND, OR, NOT, IS, NULL, IN, LIKE, BETWEEN.
 QString expressao(const QString& text);

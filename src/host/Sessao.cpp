@@ -65,7 +65,7 @@ QString NomeEstacao() {
 Value BuscaValor(const QString& tabela, const QString& selecionado, const QString& colunaChave,
                  const QString& condicaoExtra, const Value& chave) {
     QStringList sql{QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1")
-                        .arg(SafeSql::expressao(selecionado), SafeSql::tabela(tabela), SafeSql::coluna(colunaChave))};
+                        .arg(SafeSql::expressao(selecionado), SafeSql::tabela(tabela), SafeSql::chave(colunaChave))};
     if (!condicaoExtra.trimmed().isEmpty()) sql << QStringLiteral("AND (%1)").arg(SafeSql::expressao(condicaoExtra));
     Query q(&ModuleDatabase());
     q.SetSQL(sql);

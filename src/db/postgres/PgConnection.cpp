@@ -16,7 +16,7 @@ namespace zdb {
 namespace {
 
 // Type OIDs of the server's built-in types.
-constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kText = 25, kFloat4 = 700, kFloat8 = 701,
+constexpr Oid kBytea = 17, kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kText = 25, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kVoid = 2278;
 
 DataType typeOf(Oid oid) {
@@ -36,6 +36,8 @@ DataType typeOf(Oid oid) {
         case kTimestamp:
         case kTimestampTz:
             return DataType::DateTime;
+        case kBytea:
+            return DataType::Blob;
         default:
             return DataType::String;
     }

@@ -78,6 +78,7 @@ DataType typeFromDecl(const char* decl) {
     if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") || d.contains("DEC"))
         return DataType::Float;
     if (d.contains("BOOL")) return DataType::Boolean;
+    if (d.contains("BLOB")) return DataType::Blob;
     return DataType::Unknown;
 }
 
@@ -526,6 +527,8 @@ Result SqliteConnection::doExecute(const QString& sql, const std::vector<Value>&
                     row.emplace_back();
                     break;
                 default: {
+                    if (sqlite3_column_type(st, c) == SQLITE_BLOB && t == DataType::Unknown)
+                        res.columns[static_cast<size_t>(c)].type = DataType::Blob;
                     QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                                      sqlite3_column_bytes(st, c));
                     if (t == DataType::DateTime || (t == DataType::Unknown && looksLikeStoredDateTime(text))) {
@@ -540,6 +543,28 @@ Result SqliteConnection::doExecute(const QString& sql, const std::vector<Value>&
             }
         }
         res.rows.push_back(std::move(row));
+    }
+    // A computed column has no declared type: the values it returned tell it.
+    for (size_t c = 0; c < res.columns.size(); ++c) {
+        if (res.columns[c].type != DataType::Unknown) continue;
+        for (const auto& row : res.rows) {
+            const Value& v = row[c];
+            if (v.isNull()) continue;
+            switch (v.kind()) {
+                case Value::Kind::Int:
+                    res.columns[c].type = DataType::Integer;
+                    break;
+                case Value::Kind::Float:
+                    res.columns[c].type = DataType::Float;
+                    break;
+                case Value::Kind::DateTime:
+                    res.columns[c].type = DataType::DateTime;
+                    break;
+                default:
+                    res.columns[c].type = DataType::String;
+            }
+            break;
+        }
     }
     res.rowsAffected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes64(db_);
     return res;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Etiqueta.h"
+#include "SaidaImpressora.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace zdb {
+class Database;
+}
+
+// Ends a label run silently: the remaining labels are not made (what was shown has been shown).
+class FimDaExecucao final : public std::exception {
+public:
+    const char* what() const noexcept override { return "label run ended"; }
+};
+
+// The state of one label run that the label engine's steps share: the run's own copy of the label record,
+// its database, its flags, and how it talks to the operator. The label generator runs it on its thread;
+// tests drive the steps directly.
+class ExecucaoEtiqueta : public ExibidorMensagens {
+public:
+    explicit ExecucaoEtiqueta(const TEtiqueta& etq);
+    ~ExecucaoEtiqueta() override = default;
+
+    TEtiqueta etiqueta;
+    QString dataBaseNameThread;  // the record's dataBaseName, or data_base
+    bool validouEtq = true;
+    bool etiquetaImpressa = false;
+    bool Impressaodll = false;
+    int quantidadeEtiquetasInternas = 0;
+
+    // The database the run's queries name (the module's "Data_Base").
+    zdb::Database& Banco();
+
+    // Shows a message to the operator and waits for it to be closed.
+    void MostrarMensagem(const QString& texto, int tamanhoFonte, bool somErro) override = 0;
+
+    // Undoes the current box: frees its shelf position, deletes the box row while the session records the
+    // cancelled print with the reason, gives a reprocessed box back its state.
+    virtual void CancelarEtiqueta(const QString& motivo);
+
+    // Marks the slaughter record of the current tag as printed (or its second copy).
+    virtual void AtualizarRegistroAbate();
+};

@@ -1,0 +1,342 @@
+#include "Renderizador.h"
+
+#include "EtiquetaZPL.h"
+#include "LayoutCampos.h"
+#include "ParametrosEtiqueta.h"
+#include "SaidaImpressora.h"
+#include "Sessao.h"
+#include "db/Database.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+using zdb::Query;
+using zdb::Value;
+
+namespace {
+
+class FalhaRender final : public std::runtime_error {
+public:
+    explicit FalhaRender(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+QString textoDoErro(const std::exception& e) {
+    if (auto* z = dynamic_cast<const zdb::Error*>(&e)) return z->message();
+    return QString::fromUtf8(e.what());
+}
+
+// Leading and trailing spaces and control characters go.
+QString aparar(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.mid(b, e - b);
+}
+
+// The part of a file name that comes from the box number keeps only safe characters.
+QString nomeSeguro(const QString& s) {
+    QString out;
+    for (QChar c : s) out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_' ? c : QChar(u'_');
+    return out;
+}
+
+Value empresaDaLinha(const TEtiqueta& e) {
+    Value v;
+    if (e.idLinhaProducao != 0)
+        v = BuscaValor(QStringLiteral("ZORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("ID_LINHA_PRODUCAO"),
+                       QString(), Value(e.idLinhaProducao));
+    return v.isNull() ? e.codigoEmpresa : v;
+}
+
+Value maquina() {
+    return BuscaValor(QStringLiteral("ZORVA_PCP.PARAMETRO_BALANCA"), QStringLiteral("ID_PARAMETRO_BALANCA"),
+                      QStringLiteral("upper(ESTACAO)"), QString(), Value(NomeEstacao().toUpper()));
+}
+
+Value data(const QDateTime& dt) { return dt.isValid() ? Value(dt) : Value(); }
+
+// The record-and-field form's binds: (name, type, value), bound when the SQL has the name.
+struct Vinculo {
+    const char* nome;
+    zdb::DataType tipo;
+    std::function<Value()> valor;
+};
+
+std::vector<Vinculo> vinculosRegistro(const TEtiqueta& e) {
+    using zdb::DataType;
+    return {
+        {"ID_LOTE_ENTRADA", DataType::Float, [&] { return e.idLoteEntrada; }},
+        {"NUMERO_CAIXA", DataType::String, [&] { return Value(e.numeroCaixa); }},
+        {"ID_IDIOMA", DataType::Float, [&] { return e.idIdioma; }},
+        {"MAQUINA", DataType::String, [&] { return Value(maquina().toString()); }},
+        {"DATA_IMPRESSA", DataType::DateTime, [&] { return data(e.dataImpressa); }},
+        {"DATA_PRODUCAO", DataType::DateTime, [&] { return data(e.dataProducao); }},
+        {"PESO", DataType::Float, [&] { return Value(e.pesoLiquido); }},
+        {"NUMERO_LOTE", DataType::Float, [&] { return Value(e.numeroLote); }},
+        {"DATA_VALIDADE", DataType::DateTime, [&] { return data(e.dataValidade); }},
+        {"QUANTIDADE", DataType::Float, [&] { return Value(static_cast<double>(e.qtdPC)); }},
+        {"CODIGO_PRODUTO", DataType::String, [&] { return Value(e.codigoProduto); }},
+        {"TARA_CAIXA", DataType::Float, [&] { return Value(e.taraCaixa); }},
+        {"TARA_EMBALAGEM", DataType::Float, [&] { return Value(e.taraEmbalagem); }},
+        {"PESO_BRUTO", DataType::Float, [&] { return Value(e.pesoBruto); }},
+        {"PESO_LIQUIDO", DataType::Float, [&] { return Value(e.pesoLiquido); }},
+        {"SEQUENCIAL_PRODUTO", DataType::Float, [&] { return Value(e.sequencialProduto); }},
+        {"CODIGO_EMPRESA", DataType::Float, [&] { return empresaDaLinha(e); }},
+        {"EMPRESA", DataType::Float, [&] { return empresaDaLinha(e); }},
+        {"CLIENTE", DataType::Float, [&] { return e.codigoCliente; }},
+        {"CODIGO_FABRICA", DataType::String, [&] { return Value(e.codigoFabricaCodBar); }},
+        {"PRODUTO_SIMILAR", DataType::String,
+         [&] { return e.codigoProdutoSimilar.isNull() ? Value() : Value(e.codigoProdutoSimilar.toString()); }},
+        {"SEQUENCIAL_PRODUTO_SIMILAR", DataType::Float, [&] { return e.sequencialProdutoSimilar; }},
+        {"ID_CARCACA_PESAGEM", DataType::Float, [&] { return e.idCarcacaPesagem; }},
+        {"CRACHA", DataType::String, [&] { return Value(e.cracha); }},
+        {"DATA_ABATE", DataType::DateTime, [&] { return e.dataAbate; }},
+        {"EMPRESA_CONECTADA", DataType::Float, [] { return Value(static_cast<double>(EmpresaAtual().toInt())); }},
+        {"ID_PALLET", DataType::Float, [&] { return e.idPallet; }},
+        {"ID_GANCHEIRA", DataType::Float, [&] { return e.idGancheira; }},
+        {"BANDA", DataType::Integer, [&] { return Value(e.banda); }},
+    };
+}
+
+void vincula(Query& q, const TEtiqueta& e) {
+    for (const Vinculo& v : vinculosRegistro(e)) {
+        zdb::Param* p = q.FindParam(QString::fromLatin1(v.nome));
+        if (!p) continue;
+        p->SetDataType(v.tipo);
+        p->SetValue(v.valor());
+    }
+}
+
+bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
+    const TEtiqueta& e = run.etiqueta;
+    QStringList nomes = zdb::bindNames(layout.FieldByName(QStringLiteral("SQL")).AsString());
+    for (QString& n : nomes) n = n.toUpper();
+    TParametrosEtiquetaList lista;
+    auto add = [&](const char* nome, std::uint8_t tipo, const std::function<Value()>& valor) {
+        if (nomes.contains(QString::fromLatin1(nome))) lista.Add(QString::fromLatin1(nome), valor(), tipo);
+    };
+    add("ID_LOTE_ENTRADA", ftFloat, [&] { return e.idLoteEntrada; });
+    add("NUMERO_CAIXA", ftString, [&] { return Value(e.numeroCaixa); });
+    add("ID_IDIOMA", ftFloat, [&] { return e.idIdioma; });
+    add("MAQUINA", ftString, [&] { return maquina(); });
+    add("DATA_IMPRESSA", ftDateTime, [&] { return data(e.dataImpressa); });
+    add("DATA_PRODUCAO", ftDateTime, [&] { return data(e.dataProducao); });
+    add("DATA", ftDateTime, [&] { return data(e.dataProducao); });
+    add("PESO", ftFloat, [&] { return Value(e.pesoLiquido); });
+    add("NUMERO_LOTE", ftFloat, [&] { return Value(e.numeroLote); });
+    add("DATA_VALIDADE", ftDateTime, [&] { return data(e.dataValidade); });
+    add("QUANTIDADE", ftFloat, [&] { return Value(static_cast<qint64>(e.qtdPC)); });
+    add("CODIGO_PRODUTO", ftString, [&] { return Value(e.codigoProduto); });
+    add("TARA_CAIXA", ftFloat, [&] { return Value(e.taraCaixa); });
+    add("TARA_EMBALAGEM", ftFloat, [&] { return Value(e.taraEmbalagem); });
+    add("PESO_BRUTO", ftFloat, [&] { return Value(e.pesoBruto); });
+    add("PESO_LIQUIDO", ftFloat, [&] { return Value(e.pesoLiquido); });
+    add("SEQUENCIAL_PRODUTO", ftFloat, [&] { return Value(e.sequencialProduto); });
+    add("CODIGO_EMPRESA", ftFloat, [&] { return e.idLinhaProducao != 0 ? empresaDaLinha(e) : e.codigoEmpresa; });
+    if (!e.etiquetaInterna) add("EMPRESA", ftFloat, [&] { return e.idLinhaProducao != 0 ? empresaDaLinha(e) : e.codigoEmpresa; });
+    add("CLIENTE", ftFloat, [&] { return e.codigoCliente; });
+    add("CODIGO_FABRICA", ftString, [&] { return Value(e.codigoFabricaCodBar); });
+    add("PRODUTO_SIMILAR", ftString, [&] { return e.codigoProdutoSimilar; });
+    add("SEQUENCIAL_PRODUTO_SIMILAR", ftFloat, [&] { return e.sequencialProdutoSimilar; });
+    add("ID_CARCACA_PESAGEM", ftFloat, [&] { return e.idCarcacaPesagem; });
+    add("CRACHA", ftString, [&] { return Value(e.cracha); });
+    add("DATA_ABATE", ftDateTime, [&] { return e.dataAbate; });
+    add("EMPRESA_CONECTADA", ftFloat, [] { return Value(static_cast<double>(EmpresaAtual().toInt())); });
+    add("ID_PALLET", ftFloat, [&] { return e.idPallet; });
+    add("ID_GANCHEIRA", ftFloat, [&] { return e.idGancheira; });
+    add("BANDA", ftInteger, [&] { return Value(e.banda); });
+    add("RASTREABILIDADE", ftString, [&] { return Value(e.rastreabilidade); });
+    add("ID_TABELA_PCP", ftFloat, [&] { return e.idTabelaPcp; });
+    add("ID_ITEM_TABELA_PCP", ftFloat, [&] { return e.idItemTabelaPcp; });
+    if (e.etiquetaInterna) {
+        add("REPRESENTANTE", ftInteger, [&] { return Value(run.quantidadeEtiquetasInternas); });
+        add("QUANTIDADE_ETIQUETAS", ftInteger, [&] { return Value(run.quantidadeEtiquetasInternas); });
+        add("EMPRESA", ftString, [&] { return Value(e.codigoProduto); });
+        add("CODIGO_BARRA", ftString, [&] { return Value(e.codigoBarrasEtiquetaInterna); });
+    }
+    if (e.Q_ParametrosAdicionais && e.Q_ParametrosAdicionais->Active()) {
+        for (e.Q_ParametrosAdicionais->First(); !e.Q_ParametrosAdicionais->Eof(); e.Q_ParametrosAdicionais->Next())
+            lista.Add(e.Q_ParametrosAdicionais->FieldByName(QStringLiteral("parametro")).AsString(),
+                      Value(e.Q_ParametrosAdicionais->FieldByName(QStringLiteral("valor")).AsString()), ftString);
+    }
+    bool resultado = false;
+    try {
+        resultado = ImprimirLayoutZPL(lista, e.portaImpressora, e.sqlFixaImpressao, QString(), numero);
+    } catch (const std::exception& ex) {
+        run.MostrarMensagem(textoDoErro(ex), 20, true);
+        resultado = false;
+    }
+    run.etiquetaImpressa = resultado;
+    return resultado;
+}
+
+}  // namespace
+
+QString PastaArquivosImpressao() { return QDir(QDir::tempPath()).filePath(QStringLiteral("ZORVA")); }
+
+bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
+    TEtiqueta& e = run.etiqueta;
+    zdb::Database& db = run.Banco();
+    const double secundaria = std::trunc(e.idLayoutImpressaoSecundaria);
+    if (secundario && secundaria <= 0) return true;
+    const double numero = secundario ? secundaria : e.idLayoutImpressao;
+    const QString numeroTexto = zdb::floatToText(numero);
+
+    Query layout(&db);
+    layout.SetSQL(QStringLiteral(
+        "SELECT /*PRG #8214*/ L.ID_LAYOUT_EXP,        L.DESCRICAO,        L.PREFIXO,        L.EXTENSAO,        L.TIPO,"
+        "        L.ID_IDIOMA,        L.SQL,        L.ATIVO,        NVL(L.NOVO_LAYOUT, 0) NOVO_LAYOUT"
+        "  FROM ZORVA_VEN.LAYOUT_EXP L  WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT "));
+    layout.ParamByName(QStringLiteral("ID_LAYOUT")).SetAsFloat(numero);
+    layout.Open();
+    if (layout.IsEmpty()) {
+        run.MostrarMensagem(QStringLiteral("Verifique a existência do Layout Informado(") + numeroTexto + QStringLiteral(")!"), 20, true);
+        throw FimDaExecucao();
+    }
+    if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1) return formaModelo(run, layout, numero);
+
+    bool resultado = false;
+    bool arquivoCompleto = false;
+    QString arquivo;
+    run.Impressaodll = false;
+    try {
+        // 4. The print file.
+        const QString pasta = PastaArquivosImpressao();
+        QDir().mkpath(pasta);
+        const QString base = QDir(pasta).filePath(QStringLiteral("etiqueta_") + nomeSeguro(e.numeroCaixa));
+        arquivo = base;
+        for (int tentativa = 0; QFile::exists(arquivo); ++tentativa) {
+            if (tentativa >= 11) {
+                arquivo.clear();
+                throw FalhaRender(QStringLiteral("Arquivo de impressão já existe: ") + base);
+            }
+            arquivo = base + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyy_HH_mm_ss"));
+        }
+        // 5. An inactive layout.
+        if (layout.FieldByName(QStringLiteral("ATIVO")).AsInteger() == 0 && !layout.FieldByName(QStringLiteral("ATIVO")).IsNull()) {
+            run.MostrarMensagem(QStringLiteral("O Layout Informado(") + numeroTexto +
+                                    QStringLiteral(") encontra-se inativo! Por favor, verifique!"),
+                                20, true);
+            throw FalhaRender(QStringLiteral("Operation aborted"));
+        }
+        // 6. The data query, opened for its column types.
+        const QString sqlDados = e.sqlFixaImpressao.trimmed().isEmpty() ? layout.FieldByName(QStringLiteral("SQL")).AsString()
+                                                                        : e.sqlFixaImpressao.trimmed();
+        Query dados(&db);
+        dados.SetSQL(sqlDados);
+        vincula(dados, e);
+        dados.Open();
+        // 7. One column expression per field.
+        Query campos(&db);
+        campos.SetSQL(QStringLiteral(
+            "SELECT /*PRG #8214*/ r.ordem ordem_registro       , l.ID_LAYOUT_EXP_CAMPO       , l.ID_LAYOUT_EXP_REGISTRO"
+            "       , l.ORDEM       , l.TIPO       , l.FORMATO       , l.TAMANHO       , l.CONTEUDO       , l.NOME"
+            "       , l.ELIMINA_ESPACO_VAZIO       , r.FIXO    FROM ZORVA_VEN.LAYOUT_EXP_CAMPO l,"
+            "         zorva_ven.layout_exp_registro r   WHERE l.id_layout_exp_registro = r.id_layout_exp_registro"
+            "     AND r.id_layout_exp = :id_layout_exp   ORDER BY r.ordem, l.ordem"));
+        campos.ParamByName(QStringLiteral("id_layout_exp")).SetAsFloat(layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat());
+        campos.Open();
+        QString selectList;
+        for (; !campos.Eof(); campos.Next()) MontarColunaCampo(campos, dados, selectList, run.Impressaodll);
+        // 8-9. The final SQL over the data SQL, with the same binds.
+        const QString finalSql = selectList.isEmpty()
+                                     ? QStringLiteral("SELECT NULL AS LINHA FROM (") + sqlDados + QStringLiteral(") zorva_dados")
+                                     : selectList + QStringLiteral("   FROM (") + sqlDados + QStringLiteral(") zorva_dados");
+        Query final(&db);
+        final.SetSQL(finalSql);
+        for (int i = 0; i < dados.ParamCount(); ++i) {
+            zdb::Param& de = dados.Params(i);
+            if (zdb::Param* para = final.FindParam(de.Name())) {
+                para->SetDataType(de.GetDataType());
+                para->SetValue(de.GetValue());
+            }
+        }
+        final.Open();
+        if (final.IsEmpty()) {
+            // 10. Nothing to print.
+            QString texto = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") + numeroTexto +
+                            QStringLiteral(") ! Parametros: ");
+            for (int i = 0; i < final.ParamCount(); ++i)
+                texto += final.Params(i).Name() + QStringLiteral(" = ") + final.Params(i).GetValue().toString() + u'\r';
+            texto += QStringLiteral("Total parametros: ") + QString::number(final.ParamCount());
+            run.CancelarEtiqueta(QStringLiteral("02-") + texto);
+            run.MostrarMensagem(texto, 20, true);
+            resultado = false;
+        } else {
+            // 11-13. The lines of the label: the columns of one record make one line.
+            QStringList linhas;
+            QString unicode;
+            for (; !final.Eof(); final.Next()) {
+                QString atual;
+                QString chaveAtual = final.FieldCount() > 0 ? final.Fields(0).FieldName().section(u'_', 0, 0) : QString();
+                for (int c = 0; c < final.FieldCount(); ++c) {
+                    const zdb::Field& f = final.Fields(c);
+                    const QString chave = f.FieldName().section(u'_', 0, 0);
+                    if (run.Impressaodll) {
+                        unicode += f.FieldName().contains(QStringLiteral("UNICODE"), Qt::CaseInsensitive) ? HexParaTexto(f.AsString())
+                                                                                                          : f.AsString();
+                    } else if (chave.compare(chaveAtual, Qt::CaseInsensitive) == 0) {
+                        atual += f.AsString();
+                    } else {
+                        linhas << aparar(atual);
+                        atual = f.AsString();
+                    }
+                    chaveAtual = chave;
+                }
+                if (!run.Impressaodll) linhas << aparar(atual);
+            }
+            if (run.Impressaodll) {
+                try {
+                    EnviarParaPorta(unicode, e.portaImpressora);
+                    resultado = true;
+                } catch (const std::exception&) {
+                    resultado = false;
+                }
+            } else {
+                QFile out(arquivo);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    throw FalhaRender(QStringLiteral("Não foi possível criar o arquivo de impressão ") + arquivo);
+                QByteArray bytes;
+                for (const QString& l : linhas) bytes += l.toUtf8() + "\r\n";
+                if (out.write(bytes) != bytes.size() || !out.flush())
+                    throw FalhaRender(QStringLiteral("Não foi possível gravar o arquivo de impressão ") + arquivo);
+                out.close();
+                arquivoCompleto = true;
+                resultado = true;
+            }
+        }
+    } catch (const FimDaExecucao&) {
+        throw;
+    } catch (const std::exception& ex) {
+        // 18. Render failure.
+        QString msg = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !") + u'\r' +
+                      layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsString() + QStringLiteral(" - ") +
+                      layout.FieldByName(QStringLiteral("DESCRICAO")).AsString() + QStringLiteral("!") + QStringLiteral("\r\r") +
+                      textoDoErro(ex);
+        run.MostrarMensagem(msg, 9, true);
+        run.CancelarEtiqueta(QStringLiteral("03-") + msg);
+        resultado = false;
+        arquivoCompleto = false;
+    }
+    // 15-16. Clean-up, the layout's use, the slaughter record.
+    if (numero != 0) MarcaUsoLayout(run.dataBaseNameThread, numero);
+    if (e.setaImpressaoClassificacaoFinalRastreabilidade && !e.cracha.trimmed().isEmpty()) run.AtualizarRegistroAbate();
+    // 17. Send the file.
+    if (arquivoCompleto) {
+        const bool falhou = e.usaSpoolImpressora ? EnviarArquivoSpooler(arquivo, QString(), run) != 0
+                                                 : EnviarArquivoPorta(arquivo, e.portaImpressora, run);
+        if (falhou) {
+            resultado = false;
+            run.CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
+        }
+    }
+    if (!arquivo.isEmpty() && QFile::exists(arquivo)) QFile::remove(arquivo);
+    run.Impressaodll = false;
+    run.etiquetaImpressa = resultado;
+    return resultado;
+}
