@@ -8,9 +8,9 @@ namespace zdb {
 
 Connection::~Connection() = default;
 
-Result Connection::execute(const QString& sql, const std::vector<Value>& params) {
+Result Connection::execute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types) {
     std::lock_guard lock(mutex_);
-    return doExecute(sql, params);
+    return doExecute(sql, params, types);
 }
 
 void Connection::begin() {

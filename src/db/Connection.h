@@ -54,8 +54,9 @@ public:
 
     virtual Backend backend() const = 0;
 
-    // Runs one statement with positional parameters (already in the driver's placeholder form).
-    Result execute(const QString& sql, const std::vector<Value>& params);
+    // Runs one statement with positional parameters (already in the driver's placeholder form). The
+    // declared types, when given, type the parameters that are null.
+    Result execute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types = {});
     // Placeholder text for the n-th (1-based) parameter.
     virtual QString placeholder(int index) const = 0;
 
@@ -90,7 +91,7 @@ public:
 
 protected:
     Connection() = default;
-    virtual Result doExecute(const QString& sql, const std::vector<Value>& params) = 0;
+    virtual Result doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types = {}) = 0;
     virtual void doBegin() = 0;
     virtual void doCommit() = 0;
     virtual void doRollback() = 0;

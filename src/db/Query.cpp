@@ -101,13 +101,16 @@ Result Query::run() {
     Connection& conn = db_->connection();
     const ParsedSql parsed = parseSql(SQLText(), [&conn](int i) { return conn.placeholder(i); });
     std::vector<Value> values;
+    std::vector<DataType> types;
     values.reserve(static_cast<size_t>(parsed.names.size()));
+    types.reserve(static_cast<size_t>(parsed.names.size()));
     for (const QString& n : parsed.names) {
         Param* p = FindParam(n);
         if (!p || !p->assigned_) throw Error(QStringLiteral("No value for parameter '%1'").arg(n), {}, SQLText());
         values.push_back(p->value_);
+        types.push_back(p->type_);
     }
-    return conn.execute(parsed.text, values);
+    return conn.execute(parsed.text, values, types);
 }
 
 void Query::buildFields(const std::vector<Column>& columns) {

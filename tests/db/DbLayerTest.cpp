@@ -97,6 +97,17 @@ TEST_P(DbLayer, NullBindMatchesNothingAndNvlReplacesIt) {
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("r")).AsString(), QStringLiteral("vazio"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("n")).AsInteger(), 0);
+
+    // A null keeps its declared type: a date function over it still resolves.
+    Query d(&database());
+    d.SetSQL(QStringLiteral("SELECT trunc(:d) AS t, nvl(:n, 0) + 1 AS n FROM dual"));
+    d.ParamByName(QStringLiteral("d")).SetDataType(zdb::DataType::DateTime);
+    d.ParamByName(QStringLiteral("d")).Clear();
+    d.ParamByName(QStringLiteral("n")).SetDataType(zdb::DataType::Float);
+    d.ParamByName(QStringLiteral("n")).Clear();
+    d.Open();
+    EXPECT_TRUE(d.FieldByName(QStringLiteral("t")).IsNull());
+    EXPECT_EQ(d.FieldByName(QStringLiteral("n")).AsInteger(), 1);
 }
 
 TEST_P(DbLayer, RepeatedColumnNamesAreRenamed) {

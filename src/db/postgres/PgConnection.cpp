@@ -102,7 +102,7 @@ public:
     QString describe() const override { return QStringLiteral("postgres:%1 user %2").arg(server_, user_); }
 
 protected:
-    Result doExecute(const QString& sql, const std::vector<Value>& params) override;
+    Result doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types = {}) override;
     void doBegin() override { doExecute(QStringLiteral("BEGIN"), {}); }
     void doCommit() override { doExecute(QStringLiteral("COMMIT"), {}); }
     void doRollback() override { doExecute(QStringLiteral("ROLLBACK"), {}); }
@@ -114,7 +114,8 @@ protected:
     void doCreateUser(const QString& name, const QString& password) override;
 
 private:
-    Result run(const QString& sql, const std::vector<Value>& params, bool textForUnknown);
+    Result run(const QString& sql, const std::vector<Value>& params, bool textForUnknown,
+               const std::vector<DataType>& types = {});
     void setupSession();
     void reconnectIfLost();
 
@@ -207,18 +208,19 @@ void PgConnection::reconnectIfLost() {
     if (PQstatus(conn_) == CONNECTION_OK) setupSession();
 }
 
-Result PgConnection::doExecute(const QString& sql, const std::vector<Value>& params) {
+Result PgConnection::doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types) {
     reconnectIfLost();
     try {
-        return run(sql, params, false);
+        return run(sql, params, false, types);
     } catch (const Error& e) {
         // A text parameter whose type the server cannot infer from its place is sent as text.
-        if (e.sqlState() == u"42P18" || e.sqlState() == u"42725") return run(sql, params, true);
+        if (e.sqlState() == u"42P18" || e.sqlState() == u"42725") return run(sql, params, true, types);
         throw;
     }
 }
 
-Result PgConnection::run(const QString& sql, const std::vector<Value>& params, bool textForUnknown) {
+Result PgConnection::run(const QString& sql, const std::vector<Value>& params, bool textForUnknown,
+                         const std::vector<DataType>& declared) {
     const int n = static_cast<int>(params.size());
     std::vector<Oid> types(static_cast<size_t>(n), 0);
     std::vector<QByteArray> texts(static_cast<size_t>(n));
@@ -227,9 +229,16 @@ Result PgConnection::run(const QString& sql, const std::vector<Value>& params, b
         const Value& p = params[static_cast<size_t>(i)];
         const auto idx = static_cast<size_t>(i);
         switch (p.kind()) {
-            case Value::Kind::Null:
-                types[idx] = textForUnknown ? kText : 0;
+            case Value::Kind::Null: {
+                // A null keeps the type it was declared with, so functions over it resolve.
+                const DataType d = idx < declared.size() ? declared[idx] : DataType::Unknown;
+                types[idx] = d == DataType::DateTime ? kTimestamp
+                             : d == DataType::Float  ? kNumeric
+                             : d == DataType::Integer || d == DataType::Boolean ? kInt8
+                             : textForUnknown        ? kText
+                                                     : 0;
                 continue;
+            }
             case Value::Kind::Bool:
             case Value::Kind::Int:
                 types[idx] = kInt8;

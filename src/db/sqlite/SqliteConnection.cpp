@@ -311,7 +311,7 @@ public:
     sqlite3* handle() const { return db_; }
 
 protected:
-    Result doExecute(const QString& sql, const std::vector<Value>& params) override;
+    Result doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types = {}) override;
     void doBegin() override { doExecute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
     void doCommit() override { doExecute(QStringLiteral("COMMIT"), {}); }
     void doRollback() override { doExecute(QStringLiteral("ROLLBACK"), {}); }
@@ -457,7 +457,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool& owned) {
     return st;
 }
 
-Result SqliteConnection::doExecute(const QString& sql, const std::vector<Value>& params) {
+Result SqliteConnection::doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>&) {
     bool owned = false;
     sqlite3_stmt* st = prepare(sql, owned);
     struct Resetter {
