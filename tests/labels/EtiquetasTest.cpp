@@ -281,6 +281,52 @@ TEST_P(Etiquetas, SlaughterLotSharesAreWrittenOncePerRun) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("quantidade_peca")).AsInteger(), 3);
 }
 
+TEST_P(Etiquetas, ReprocessingInternalLabelsAndTheSlaughterRecord) {
+    // An earlier box is reprocessed by the new one, and given back its state when the new one is cancelled.
+    RunDeTeste anterior(caixa(1, 10));
+    GerarLoteEntrada(anterior);
+    const Value idAnterior = anterior.etiqueta.idLoteEntradaGerado;
+    exec(QStringLiteral("INSERT INTO zorva_pcp.etiqueta_interna (id_etiqueta_interna, codigo_barras) VALUES (71, 'A'), (72, 'B')"));
+    Query internas(&DataModule_Library->Database1);
+    internas.SetSQL(QStringLiteral("SELECT id_etiqueta_interna AS ID FROM zorva_pcp.etiqueta_interna ORDER BY 1"));
+    internas.Open();
+    TEtiqueta e = caixa(1, 10);
+    e.reprocessamento = 1;
+    e.idLoteAnteriorRep = idAnterior;
+    e.Q_EtiquetaInterna = &internas;
+    e.setaImpressaoClassificacaoFinalRastreabilidade = true;
+    e.cracha = QStringLiteral("AB12-999");
+    e.dataAbate = Value(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    exec(QStringLiteral("INSERT INTO zorva_pec.registro_abate (id_registro_abate, cracha, data_abate, codigo_empresa) "
+                        "VALUES (1, 'AB12-001', '2026-12-14 00:00:00', 1), (2, 'XY99-001', '2026-12-14 00:00:00', 1)"));
+    RunDeTeste run(e);
+    GerarLoteEntrada(run);
+    const QString estado = QStringLiteral("SELECT reprocessamento + cancelado FROM zorva_pcp.lote_entrada WHERE id_lote_entrada = %1")
+                               .arg(idAnterior.toString());
+    EXPECT_EQ(contar(estado), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.conta_corrente_lote WHERE id_lote_entrada = %1")
+                         .arg(idAnterior.toString())),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.etiqueta_interna WHERE id_lote_entrada = %1")
+                         .arg(run.etiqueta.idLoteEntradaGerado.toString())),
+              2);
+    EXPECT_TRUE(internas.Active()) << "the caller's internal labels are reopened";
+
+    // The record-and-field form marks the slaughter record of the tag (first four characters).
+    TEtiqueta r = caixa(3, 20);
+    r.setaImpressaoClassificacaoFinalRastreabilidade = true;
+    r.cracha = QStringLiteral("AB12-999");
+    r.dataAbate = Value(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    RunDeTeste marca(r);
+    GerarLoteEntrada(marca);
+    EXPECT_TRUE(ImprimirLayout(marca, false));
+    EXPECT_EQ(contar(QStringLiteral("SELECT sum(imprimiu) FROM zorva_pec.registro_abate")), 1);
+
+    run.CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
+    EXPECT_EQ(contar(estado), 0) << "the reprocessed box is back";
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.conta_corrente_lote")), 0) << "today's ledger entry is gone";
+}
+
 TEST(Numeracao, WhenANumberIsAllocated) {
     struct Caso {
         const char* numero;
