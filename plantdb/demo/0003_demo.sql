@@ -20,7 +20,7 @@ INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, tipo, ativo, novo_la
   JOIN zorva_ven.produto p ON p.sequencial_produto = l.sequencial_produto
   JOIN zorva_pcp.linha_producao lp ON lp.id_linha_producao = l.id_linha_producao
   JOIN zorva_fis.empresa e ON e.codigo_empresa = lp.codigo_empresa
-  LEFT JOIN zorva_ven.produto_idioma pi ON pi.sequencial_produto = p.sequencial_produto AND pi.id_idioma = :ID_IDIOMA
+  LEFT JOIN zorva_ven.produto_pcp pi ON pi.sequencial_produto = p.sequencial_produto AND pi.id_idioma = :ID_IDIOMA
  WHERE l.id_lote_entrada = :ID_LOTE_ENTRADA',
           '^XA^CI28^PW812^LL609
 ^FO30,30^A0N,28,28^FD<<EMPRESA>> - SIF <<SIF>>^FS
@@ -59,7 +59,7 @@ INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, tipo, ativo, novo_la
        l.numero_caixa AS NUMERO_CAIXA
   FROM zorva_pcp.lote_entrada l
   JOIN zorva_ven.produto p ON p.sequencial_produto = l.sequencial_produto
-  LEFT JOIN zorva_ven.produto_idioma pi ON pi.sequencial_produto = p.sequencial_produto AND pi.id_idioma = :ID_IDIOMA
+  LEFT JOIN zorva_ven.produto_pcp pi ON pi.sequencial_produto = p.sequencial_produto AND pi.id_idioma = :ID_IDIOMA
  WHERE l.id_lote_entrada = :ID_LOTE_ENTRADA');
 
 INSERT INTO zorva_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) VALUES
@@ -105,7 +105,7 @@ UPDATE zorva_fis.empresa SET sif = '1234' WHERE codigo_empresa = 1;
 UPDATE zorva_pcp.linha_producao SET codigo_fabrica = 7;
 INSERT INTO zorva_pcp.parametro_numero_etiqueta (id_parametro_numero_etiqueta, codigo_empresa, formato_numero_caixa, imprime_empresa)
   VALUES (1, 1, NULL, 0);
-INSERT INTO zorva_ven.produto_idioma (sequencial_produto, id_idioma, descricao) VALUES
+INSERT INTO zorva_ven.produto_pcp (sequencial_produto, id_idioma, descricao) VALUES
   (1, 3, 'CHILLED BEEF RUMP CAP'), (2, 3, 'CHILLED BEEF STRIPLOIN'), (3, 3, 'FROZEN BEEF LIVER'), (4, 3, 'TUSCAN SAUSAGE 5KG');
 INSERT INTO zorva_pec.lote_abate (id_lote_abate, numero_lote, sequencia, data_abate) VALUES
   (1, 501, 1, '2026-01-01 00:00:00'), (2, 502, 2, '2026-01-01 00:00:00');

@@ -36,7 +36,7 @@ CREATE TABLE zorva_ven.layout_exp_campo (
 CREATE INDEX layout_exp_campo_ix ON zorva_ven.layout_exp_campo (id_layout_exp_registro);
 
 -- Product descriptions per label language.
-CREATE TABLE zorva_ven.produto_idioma (
+CREATE TABLE zorva_ven.produto_pcp (
   sequencial_produto NUMERIC(10) NOT NULL,
   id_idioma          NUMERIC(5) NOT NULL,
   descricao          VARCHAR(200) NOT NULL,

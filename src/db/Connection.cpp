@@ -163,6 +163,8 @@ ConnectionParams ConnectionParams::fromList(const QStringList& lines) {
             p.user = value.trimmed();
         else if (key == u"PASSWORD")
             p.password = value;
+        else if (key == u"SEQUENCE CACHE")
+            p.sequenceCache = qMax(1, value.trimmed().toInt());
     }
     if (driver.startsWith(u"POSTGRES") || driver == u"PG")
         p.backend = Backend::PostgreSQL;

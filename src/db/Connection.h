@@ -38,6 +38,9 @@ struct ConnectionParams {
     QString user;
     QString password;
     bool create = false;  // SQLite: create the folder and the schema files when missing
+    // SQLite: sequence values a session reserves at a time (as a server sequence's cache); gaps may appear
+    // when a session ends, numbers never repeat.
+    int sequenceCache = 20;
 
     static ConnectionParams fromList(const QStringList& nameValueLines);
     QStringList toList(bool withPassword) const;

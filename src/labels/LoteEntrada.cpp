@@ -77,6 +77,8 @@ void GerarLoteEntrada(ExecucaoEtiqueta& run) {
     if (!run.validouEtq) return;
     TEtiqueta& e = run.etiqueta;
     zdb::Database& db = run.Banco();
+    // No row of an earlier label of the run may be taken for this one's when writing fails early.
+    e.idLoteEntradaGerado = Value();
     try {
         e.idLoteEntradaGerado = Value(ProximoSequencial(QStringLiteral("zorva_pcp.sq_lote_entrada")));
         // A new box's label prints that box (layouts bind ID_LOTE_ENTRADA); a reprint names its own.

@@ -1,7 +1,9 @@
 // The plug-in's entry points, with C linkage, as the host calls them.
 
-#include "Module.h"
+#include "GeradorEtiqueta.h"
 #include "LoginForm.h"
+#include "Module.h"
+#include "U_MensagemPadrao.h"
 
 #include <QtGlobal>
 
@@ -10,6 +12,7 @@ namespace {
 // application object; otherwise at the first call.
 [[gnu::constructor]] void onLibraryLoad() {
     Module::SetLoginFactory([] { return new TF_ImpressaoEtiquetasLogin(nullptr); });
+    MensagensEtiqueta::DefinirExibidor(MensagemPadrao);
     Module::Load();
 }
 }  // namespace

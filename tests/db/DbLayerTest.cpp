@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 using testsupport::BothBackends;
@@ -126,14 +127,14 @@ TEST_P(DbLayer, NavigationAndLocate) {
     Query q(&database());
     q.SetSQL(QStringLiteral("SELECT codigo_produto, descricao FROM zorva_ven.produto ORDER BY codigo_produto"));
     q.Open();
-    ASSERT_EQ(q.RecordCount(), 4);
+    ASSERT_EQ(q.RecordCount(), 5);
     EXPECT_FALSE(q.Eof());
     QStringList seen;
     while (!q.Eof()) {
         seen << q.FieldByName(QStringLiteral("codigo_produto")).AsString();
         q.Next();
     }
-    EXPECT_EQ(seen.join(u' '), QStringLiteral("1001 1002 2001 3001"));
+    EXPECT_EQ(seen.join(u' '), QStringLiteral("1001 1002 2001 3001 9001"));
 
     EXPECT_TRUE(q.Locate(QStringLiteral("codigo_produto"), {Value(2001)}));
     EXPECT_EQ(q.RecNo(), 3);
@@ -169,7 +170,7 @@ TEST_P(DbLayer, CachedRowsAreNeverWrittenBack) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("NOVO"));
     q.Next();
     EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("ALTERADO"));
-    EXPECT_EQ(q.RecordCount(), 5);
+    EXPECT_EQ(q.RecordCount(), 6);
 
     // An empty result keeps its columns and takes local rows (a grid typed by the operator).
     Query local(&database());
@@ -231,7 +232,7 @@ TEST_P(DbLayer, ErrorsCarryTheDatabaseTextAndLeaveTheConnectionUsable) {
                 EXPECT_TRUE(e.message().contains(c.expectInMessage, Qt::CaseInsensitive)) << qPrintable(e.message());
             }
         }
-        EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_mat.material")), 3)
+        EXPECT_EQ(count(database(), QStringLiteral("SELECT count(*) FROM zorva_mat.material")), 4)
             << "connection usable and nothing changed";
     }
 }
@@ -321,6 +322,33 @@ TEST_P(DbLayer, SequencesAndRoutines) {
 
     EXPECT_THROW(conn().callRoutine(QStringLiteral("zorva.nao_existe"), {}), Error);
     EXPECT_THROW(conn().callRoutine(QStringLiteral("zorva.x(1);--"), {}), Error);
+}
+
+// Sessions may reserve sequence values ahead; two sessions still never get the same number, also when
+// one of them takes numbers inside a transaction that is rolled back.
+TEST_P(DbLayer, SequenceValuesAreUniqueAcrossSessions) {
+    auto other = db().connect(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor"));
+    std::set<qint64> seen;
+    auto take = [&](zdb::Connection& c) {
+        const auto v = static_cast<qint64>(c.nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")));
+        EXPECT_TRUE(seen.insert(v).second) << "number " << v << " handed out twice";
+    };
+    for (int i = 0; i < 30; ++i) {
+        take(conn());
+        take(*other);
+    }
+    {
+        zdb::Transaction t(*other);
+        for (int i = 0; i < 5; ++i) take(*other);
+        t.rollback();
+    }
+    for (int i = 0; i < 30; ++i) {
+        take(*other);
+        take(conn());
+    }
+    auto third = db().connect();
+    for (int i = 0; i < 10; ++i) take(*third);
+    EXPECT_EQ(seen.size(), 135u);
 }
 
 TEST_P(DbLayer, SessionUserAndServerDate) {

@@ -137,20 +137,20 @@ TEST_P(Routines, OrderStateShiftsAndClosing) {
 
     // Closing: only when every item is closed.
     exec(QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao) "
-                        "VALUES (1, 103, 1, 'C')"));
+                        "VALUES (301, 103, 1, 'C')"));
     exec(QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao) "
-                        "VALUES (2, 103, 2, 'A')"));
+                        "VALUES (302, 103, 2, 'A')"));
     call(QStringLiteral("zorva_pcp.pkg_tabela_pcp.encerra_ordem_producao"), {Value(103.0)});
     EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(103.0)}}).toString(), QStringLiteral("Iniciada"));
-    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp = 2"));
+    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp = 302"));
     call(QStringLiteral("zorva_pcp.pkg_tabela_pcp.encerra_ordem_producao"), {Value(103.0)});
     EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(103.0)}}).toString(), QStringLiteral("Encerrada"));
     EXPECT_EQ(one(QStringLiteral("SELECT count(*) FROM zorva_pcp.historico_horas_tabela_pcp WHERE id_tabela_pcp = 103 "
                                  "AND data_fim IS NULL"))
                   .toInt(),
               0);
-    call(QStringLiteral("zorva_pcp.pkg_tabela_pcp.encerra_ordem_producao"), {Value(104.0)});
-    EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(104.0)}}).toString(), QStringLiteral("Iniciada")) << "no items";
+    call(QStringLiteral("zorva_pcp.pkg_tabela_pcp.encerra_ordem_producao"), {Value(105.0)});
+    EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(105.0)}}).toString(), QStringLiteral("Iniciada")) << "no items";
 }
 
 TEST_P(Routines, GrossWeightForAPieceCount) {

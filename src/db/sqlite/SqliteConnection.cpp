@@ -334,6 +334,12 @@ private:
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, QString> session_;
     SessionTables sessionTables_;
+    // Sequence values reserved by this session and not handed out yet: (next, last, increment).
+    struct Reserva {
+        qint64 proximo = 0, ultimo = -1, incremento = 1;
+    };
+    QHash<QString, Reserva> reservas_;
+    int blocoSequencia_ = 1;
 };
 
 SqliteConnection* self(sqlite3_context* ctx) { return static_cast<SqliteConnection*>(sqlite3_user_data(ctx)); }
@@ -378,6 +384,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
                                        "PRAGMA case_sensitive_like=ON;"));
         for (const QString& s : plantSchemas()) doExecuteScript(QStringLiteral("PRAGMA %1.synchronous=FULL;").arg(s));
         registerFunctions();
+        blocoSequencia_ = qBound(1, p.sequenceCache, 1000);
         if (p.user.trimmed().isEmpty()) {
             user_ = QStringLiteral("ZORVA");
         } else {
@@ -582,12 +589,32 @@ void SqliteConnection::doExecuteScript(const QString& sql) {
 
 double SqliteConnection::doNextSequenceValue(const QString& schema, const QString& name) {
     if (!isPlantSchema(schema)) throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
-    const Result r = doExecute(
-        QStringLiteral("UPDATE %1.zorva_sequencias SET valor = valor + incremento WHERE nome = ?1 RETURNING valor")
+    const QString chave = schema + u'.' + name;
+    Reserva& r = reservas_[chave];
+    const bool crescente = r.incremento > 0;
+    if (crescente ? r.proximo <= r.ultimo : r.proximo >= r.ultimo) {
+        const qint64 v = r.proximo;
+        r.proximo += r.incremento;
+        return static_cast<double>(v);
+    }
+    // A block of values is reserved in one commit, and only outside a transaction: a rolled-back reservation
+    // could otherwise hand the same numbers to another session. Inside a transaction one value is taken.
+    const qint64 bloco = transactionDepth() == 0 ? blocoSequencia_ : 1;
+    const Result res = doExecute(
+        QStringLiteral("UPDATE %1.zorva_sequencias SET valor = valor + incremento * ?2 WHERE nome = ?1 RETURNING valor, incremento")
             .arg(schema),
-        {Value(name)});
-    if (r.rows.empty()) throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
-    return r.rows[0][0].toDouble();
+        {Value(name), Value(bloco)});
+    if (res.rows.empty()) {
+        reservas_.remove(chave);
+        throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
+    }
+    const qint64 ultimo = res.rows[0][0].toInt();
+    const qint64 incremento = res.rows[0][1].toInt();
+    r.incremento = incremento == 0 ? 1 : incremento;
+    r.ultimo = ultimo;
+    const qint64 primeiro = ultimo - r.incremento * (bloco - 1);
+    r.proximo = primeiro + r.incremento;
+    return static_cast<double>(primeiro);
 }
 
 Value SqliteConnection::doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ExecucaoEtiqueta.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// How label runs talk to the operator: the station sets the standard message dialog here when it loads.
+// The function runs on the user-interface thread.
+namespace MensagensEtiqueta {
+using Exibidor = std::function<void(const QString& texto, int tamanhoFonte, bool somErro)>;
+void DefinirExibidor(Exibidor exibidor);
+}  // namespace MensagensEtiqueta
+
+// The module-wide lock of runs that print through ports: such runs never interleave.
+std::mutex& SecaoImpressaoPorta();
+
+// One label run on its own thread: for each label, the number, the checks, the box row and its side rows,
+// the shelf, the second-copy record, the render and the print, and the progress on the calling screen.
+// Screen work runs on the user-interface thread while the run waits. The object releases itself when the
+// run ends: hold it in a QPointer or connect to Terminou, and never touch it afterwards.
+class TGeraEtiquetaTesteira final : public QObject, public ExecucaoEtiqueta {
+    Q_OBJECT
+public:
+    // Copies the record (adjusted for an internal label) and starts the run at once.
+    static TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
+
+    bool processoTerminado() const { return terminado_.load(); }
+    // Asks the run to stop before its next label.
+    void Terminate() { terminar_.store(true); }
+
+    void MostrarMensagem(const QString& texto, int tamanhoFonte, bool somErro) override;
+
+    // Places the current box on a shelf position; false (after cancelling with "01-") when it cannot.
+    bool AtualizarPrateleira();
+
+Q_SIGNALS:
+    // On the user-interface thread, just before the object is released.
+    void Terminou();
+
+private:
+    TGeraEtiquetaTesteira(const TEtiqueta& etq, bool etqInterna);
+    void Execute();
+    void NaInterface(const std::function<void()>& passo);
+    void AtualizarSegundaVia(int valor);
+
+    std::atomic<bool> terminar_{false};
+    std::atomic<bool> terminado_{false};
+};
