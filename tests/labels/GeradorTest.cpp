@@ -243,6 +243,24 @@ TEST_P(Gerador, NothingIsLostWhenThePrinterOrTheDatabaseFailsMidRun) {
         EXPECT_EQ(mensagens.back().texto.left(37), QStringLiteral("Problemas ao gerar Etiqueta Testeira!"));
         EXPECT_TRUE(mensagens.back().texto.contains(QStringLiteral("disco cheio")));
     }
+    if (backend() == zdb::Backend::PostgreSQL) {
+        // The box id cannot even be taken for the third label: the cancellation must not take the second
+        // label's box for the third's. (The embedded backend hands out ids it reserved earlier.)
+        SCOPED_TRACE("no box id for the third box");
+        auto dono = db().connectOwner();
+        dono->executeScript(QStringLiteral("DROP TRIGGER recusa ON zorva_pcp.lote_entrada;"));
+        Painel painel;
+        painel.aoMostrar = [&](int vez) {
+            if (vez == 2) dono->executeScript(QStringLiteral("ALTER SEQUENCE zorva_pcp.sq_lote_entrada RENAME TO sq_fora;"));
+        };
+        TEtiqueta e = caixa(3, 20);
+        e.qtdEtiquetas = 4;
+        e.pnlConfirmaPesagem = &painel;
+        const qint64 antes = contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada"));
+        roda(e);
+        EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), antes + 2);
+        EXPECT_TRUE(mensagens.back().texto.contains(QStringLiteral("não existe!")));
+    }
 }
 
 TEST_P(Gerador, ShelfPositionsAreFilledInOrder) {
