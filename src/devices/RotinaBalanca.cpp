@@ -1,0 +1,184 @@
+#include "RotinaBalanca.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString semQuebras(QString s) {
+    s.remove(u'\r');
+    s.remove(u'\n');
+    return s;
+}
+
+void removePrimeiro(QString& s, QChar c) {
+    const qsizetype i = s.indexOf(c);
+    if (i >= 0) s.remove(i, 1);
+}
+
+// Copy(s, pos, n) with a 1-based position, as the scale configuration counts.
+QString copia(const QString& s, int pos, int n) {
+    if (n <= 0) return {};
+    const int inicio = pos < 1 ? 0 : pos - 1;
+    return s.mid(inicio, n);
+}
+
+// A number as the station reads it: "." as decimal point, blanks around it allowed, nothing else.
+std::optional<double> numero(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// The weight field's test: digits and blanks, with at most one "." after the first "," and "." are gone.
+bool campoValido(QString w) {
+    QString sem = w;
+    removePrimeiro(sem, u'.');
+    sem.remove(u' ');
+    return sem == SomenteDigitos(w);
+}
+
+}  // namespace
+
+QString SomenteDigitos(const QString& texto) {
+    QString out;
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9') out += c;
+    return out;
+}
+
+void TBalanca::mantemAnterior() {
+    Peso = FPesoAnterior;
+    PesoEstavel = FPesoEstavelAnterior;
+}
+
+QString TBalanca::lerCaracterEstabilizacao(const QString& s) const { return copia(s, PosicaoCaracterEstabilizacao, 1); }
+
+double TBalanca::fatorDecimais() const { return std::pow(10.0, CasasDecimaisPeso); }
+
+double TBalanca::extrairPeso(const QString& s) {
+    QString w = copia(semQuebras(s), PosicaoInicioPeso, TamanhoPeso);
+    removePrimeiro(w, u',');
+    removePrimeiro(w, u'.');
+    if (!campoValido(w)) return FPesoAnterior;
+    const auto v = numero(w);
+    if (!v) return FPesoAnterior;
+    return *v / fatorDecimais();
+}
+
+double TBalanca::extrairSequenciaPesagem(const QString& s) {
+    const QString limpo = semQuebras(s);
+    const QString resto = copia(limpo, PosicaoInicioIndicadorPesagem, static_cast<int>(limpo.size()) + 1);
+    TamanhoIndicadorPesagem = static_cast<qint16>(resto.indexOf(u' ') + 1);
+    PosicaoInicioPeso = static_cast<qint16>(PosicaoInicioIndicadorPesagem + TamanhoIndicadorPesagem);
+    QString q = copia(limpo, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem);
+    removePrimeiro(q, u',');
+    removePrimeiro(q, u'.');
+    if (!campoValido(q)) return vSeqPesagemAnterior;
+    const auto v = numero(q);
+    return v ? *v : vSeqPesagemAnterior;
+}
+
+double TBalanca::extrairPesoTruTest(const QString& s) {
+    QString t = semQuebras(s);
+    removePrimeiro(t, u'[');
+    removePrimeiro(t, u']');
+    const bool estavel = !t.isEmpty() && (t[0] == u'-' || t[0].isDigit());
+    if (t.startsWith(u'U')) t.remove(0, 1);
+    const auto v = numero(t);
+    if (!v) return FPesoAnterior;
+    const double pesoAntes = Peso;
+    QuantidadeVezesPesoVerificado = *v == FPesoAnterior ? QuantidadeVezesPesoVerificado + 1 : 0;
+    PesoEstavel = estavel;
+    if (UtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado < QuantidadeVerificacoesPeso) PesoEstavel = false;
+    if (QuantidadeVerificacoesPeso == 0 && UtilizaEstabilizacaoBalanca == 0) PesoEstavel = false;
+    FPesoAnterior = pesoAntes;
+    return *v;
+}
+
+void TBalanca::processarString(const QString& stringBalanca) {
+    StringProcessada = false;
+    QString s = stringBalanca;
+    if (TamanhoBuffer > 0) {
+        if (s.size() > TamanhoBuffer) s.truncate(TamanhoBuffer);
+        if (s.size() < TamanhoBuffer) return mantemAnterior();
+    }
+    if (FormaEnvioPeso == 1) {
+        const double q = extrairSequenciaPesagem(s);
+        if (q != vSeqPesagemAnterior) {
+            // A new weighing started.
+            FPesoAnterior = Peso;
+            PesoEstavel = true;
+            Peso = 0;
+            QuantidadeVezesPesoVerificado = 0;
+            StringProcessada = true;
+            vSeqPesagemAnterior = q;
+            return;
+        }
+    }
+    if (ProtocoloCapturaPeso == 2) {
+        QString c = s;
+        removePrimeiro(c, u'[');
+        removePrimeiro(c, u']');
+        if (c.contains(u'[') || c.contains(u']')) return mantemAnterior();
+        removePrimeiro(c, u'.');
+        if (c.contains(u'.')) return mantemAnterior();
+        if (c.indexOf(u'U') > 0) return mantemAnterior();
+        removePrimeiro(c, u'U');
+        if (c.contains(u'U')) return mantemAnterior();
+        StringProcessada = true;
+    }
+    if (ProtocoloCapturaPeso == 2) {
+        Peso = extrairPesoTruTest(s);
+    } else {
+        Peso = extrairPeso(s);
+        QuantidadeVezesPesoVerificado = Peso == FPesoAnterior ? QuantidadeVezesPesoVerificado + 1 : 0;
+        if (FormaEnvioPeso == 1)
+            PesoEstavel = true;
+        else if (UtilizaEstabilizacaoBalanca == 1 && lerCaracterEstabilizacao(s) == CaracterPesoEstavel)
+            PesoEstavel = true;
+        else if (UtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado >= QuantidadeVerificacoesPeso)
+            PesoEstavel = true;
+        else
+            PesoEstavel = false;
+        if (QuantidadeVerificacoesPeso == 0 && UtilizaEstabilizacaoBalanca == 0) PesoEstavel = false;
+        if (UtilizaProtocoloPrt1) PesoEstavel = true;
+        FPesoAnterior = Peso;
+        FPesoEstavelAnterior = PesoEstavel;
+    }
+    if (ProtocoloCapturaPeso == 2) {
+        QuantidadeChecagemPeso = Peso == FPesoAnteriorChecagem ? QuantidadeChecagemPeso + 1 : 0;
+        FPesoAnteriorChecagem = Peso;
+        if (QuantidadeChecagemPeso >= 2) {
+            StringProcessada = true;
+        } else {
+            Peso = FPesoAnterior;
+            FPesoEstavelAnterior = PesoEstavel;
+            StringProcessada = false;
+        }
+    } else {
+        StringProcessada = true;
+    }
+}
+
+QString TBalanca::geraStringLeitura(const QString& chunk) {
+    const int n = TamanhoBuffer > 0 ? TamanhoBuffer : 25;
+    FStringSerial += chunk;
+    QString frame;
+    if (FStringSerial.size() >= n && CaracterInicioString > 0 && CaracterInicioString <= 0xFFFF) {
+        const qsizetype i = FStringSerial.indexOf(QChar(static_cast<char16_t>(CaracterInicioString)));
+        if (i >= 0) {
+            if (i + 1 + n <= FStringSerial.size()) {
+                frame = FStringSerial.mid(i + 1, n);
+                FStringSerial.remove(0, i + 1 + n);
+            } else {
+                FStringSerial.remove(0, i);
+            }
+        }
+    }
+    if (FStringSerial.size() > 200) FStringSerial = FStringSerial.right(200);
+    return frame;
+}
