@@ -2,7 +2,9 @@
 
 #include "GeradorEtiqueta.h"
 #include "LoginForm.h"
+#include "Mensagens.h"
 #include "Module.h"
+#include "RotinasBalanca.h"
 #include "U_MensagemPadrao.h"
 
 #include <QtGlobal>
@@ -13,6 +15,12 @@ namespace {
 [[gnu::constructor]] void onLibraryLoad() {
     Module::SetLoginFactory([] { return new TF_ImpressaoEtiquetasLogin(nullptr); });
     MensagensEtiqueta::DefinirExibidor(MensagemPadrao);
+    AvisosPeriferico::Definir([](AvisosPeriferico::Tipo tipo, const QString& texto) {
+        if (tipo == AvisosPeriferico::Tipo::Advertencia)
+            Mensagens::Advertencia(nullptr, texto);
+        else
+            Mensagens::Aviso(nullptr, texto);
+    });
     Module::Load();
 }
 }  // namespace

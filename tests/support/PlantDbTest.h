@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <ostream>
 
 namespace testsupport {
 
@@ -62,3 +63,6 @@ std::string backendName(const ::testing::TestParamInfo<zdb::Backend>& info);
     INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                           \
                              ::testing::Values(zdb::Backend::SQLite, zdb::Backend::PostgreSQL),         \
                              testsupport::backendName)
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -1,0 +1,73 @@
+#pragma once
+
+// Frames of the scale simulator and the scripts that drive it. Plain C++, so the simulator starts fast
+// and the tests can build the same frames.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simbalanca {
+
+enum class Protocolo { Generico, Toledo, Lider, LibraTek, Digitron };
+
+std::optional<Protocolo> protocoloDoNome(const std::string& nome);
+
+struct Formato {
+    Protocolo protocolo = Protocolo::Generico;
+    int inicio = 2;          // start character code, 0: none (generic only; the fixed protocols use STX)
+    int fim = 13;            // end character code, 0: none (generic only; the fixed protocols use ETX)
+    char estavel = 'E';      // status character of a stable weight
+    char oscilando = 'M';    // status character of a moving weight
+    int digitos = 6;         // weight digits (generic, Toledo, Digitron)
+    int decimais = 3;        // implied decimals of those digits
+
+    // Defaults of a protocol (status characters and decimals its station configuration usually has).
+    static Formato padrao(Protocolo p);
+};
+
+// One frame for a weight in kg.
+//   generic:  [start] status sign digits [end]           e.g. STX "E 012340" CR
+//   Toledo:   STX 'A' status ' ' 6 digits ETX            e.g. STX "AE 001234" ETX  (2 decimals)
+//   Lider:    STX "%08.3f" status ETX                     e.g. STX "0012.340E" ETX
+//   LibraTek: STX status, 17 blanks, "%07.3f" ETX        (a 25-character body, weight at 19)
+//   Digitron: STX status sign 6 digits ETX               (status at 2, weight at 3, 7 characters)
+std::string quadro(const Formato& f, double peso, bool estavel);
+
+enum class TipoPasso { Estavel, Oscilando, Estabilizando, Vazia, Lixo, Truncado };
+
+struct Passo {
+    TipoPasso tipo = TipoPasso::Estavel;
+    double peso = 0;
+    int quantidade = 1;
+};
+
+// A script: steps separated by commas, each "estavel:PESO:N", "oscilando:PESO:N", "estabilizando:PESO:N"
+// (N-1 moving frames closing in on the weight, then a stable one), "vazia:N" (stable zero), "lixo:N"
+// (random bytes) or "truncado:PESO:N" (the first half of a frame). Returns nothing on a syntax error, with
+// the reason in erro.
+std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, std::string& erro);
+
+// Plays a script frame by frame; with repetir it starts over at the end.
+class Reprodutor {
+public:
+    Reprodutor(Formato formato, std::vector<Passo> passos, bool repetir, std::uint32_t semente = 12345);
+    // The next frame, or nothing at the end of a script that does not repeat.
+    std::optional<std::string> proximo();
+    double pesoAtual() const { return pesoAtual_; }
+
+private:
+    std::string lixo();
+    double variacao(double peso, int indice, int total, bool convergindo);
+
+    Formato formato_;
+    std::vector<Passo> passos_;
+    bool repetir_;
+    std::uint32_t estado_;
+    std::size_t passo_ = 0;
+    int indice_ = 0;
+    double pesoAtual_ = 0;
+};
+
+}  // namespace simbalanca

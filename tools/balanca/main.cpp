@@ -1,0 +1,315 @@
+// zorva-balanca: a scale for tests and the demo. It plays a weighing script on a pseudo-terminal (the
+// station opens it as a serial port) or on a TCP port (a network scale), in the generic configurable frame
+// or in the Toledo, Lider, LibraTek or Digitron frames.
+//
+//   zorva-balanca [--pty [--link PATH] | --tcp PORT [--host ADDR]] [--port-file FILE]
+//                 [--protocolo generico|toledo|lider|libratek|digitron]
+//                 [--inicio N] [--fim N] [--estavel C] [--oscilando C] [--digitos N] [--decimais N]
+//                 [--intervalo MS] [--comando N]
+//                 [--sequencia SCRIPT | --arquivo-sequencia FILE | --peso KG] [--uma-vez] [--verbose]
+//
+//   --pty (default) prints "pty /dev/pts/N"; --link makes PATH a symbolic link to it (map a COMn port of the
+//   station to PATH). --tcp 0 takes a free port and prints "listening on ADDR:PORT". --port-file receives the
+//   pty path or the TCP port. A frame goes out every --intervalo ms (default 100) while a station is
+//   connected; with --comando N the scale is polled: one frame per received byte N, nothing otherwise.
+//   Scripts: steps separated by commas, "estavel:KG:N", "oscilando:KG:N", "estabilizando:KG:N",
+//   "vazia:N", "lixo:N", "truncado:KG:N"; they repeat unless --uma-vez (the program then ends after the
+//   last frame). --peso KG plays a constant stable weight.
+//
+//   Station settings that read the generic frame (STX status sign digits CR): start 2, end 13, stability
+//   character at 2, weight at 4 with --digitos characters and --decimais decimals (one position less each
+//   on a network scale, whose frames reach the processor without the start character).
+
+#include "Quadros.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using namespace simbalanca;
+
+namespace {
+
+volatile std::sig_atomic_t parar = 0;
+
+void aoSinal(int) { parar = 1; }
+
+[[noreturn]] void falha(const char* oque) {
+    std::fprintf(stderr, "zorva-balanca: %s: %s\n", oque, std::strerror(errno));
+    std::exit(1);
+}
+
+[[noreturn]] void uso(const std::string& motivo) {
+    std::fprintf(stderr, "zorva-balanca: %s (see the comment at the top of tools/balanca/main.cpp)\n", motivo.c_str());
+    std::exit(2);
+}
+
+void escreverArquivo(const std::string& caminho, const std::string& texto) {
+    if (caminho.empty()) return;
+    std::ofstream f(caminho + ".tmp");
+    f << texto << '\n';
+    f.close();
+    if (std::rename((caminho + ".tmp").c_str(), caminho.c_str()) != 0) falha("port file");
+}
+
+std::string visivel(const std::string& s) {
+    std::string r;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127) {
+            r += static_cast<char>(c);
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "<%02X>", c);
+            r += b;
+        }
+    }
+    return r;
+}
+
+// Sends everything or gives up on the frame (a station that stopped reading loses frames, as on a wire).
+bool enviar(int fd, const std::string& s, bool socket) {
+    std::size_t feito = 0;
+    while (feito < s.size()) {
+        const ssize_t n = socket ? send(fd, s.data() + feito, s.size() - feito, MSG_NOSIGNAL)
+                                 : write(fd, s.data() + feito, s.size() - feito);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        feito += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+struct Opcoes {
+    bool tcp = false;
+    int porta = 0;
+    std::string host = "127.0.0.1";
+    std::string link, portFile;
+    Formato formato;
+    int intervalo = 100;
+    int comando = -1;
+    bool umaVez = false;
+    bool verbose = false;
+    std::string sequencia = "vazia:10,estabilizando:12.340:8,estavel:12.340:20,oscilando:12.340:5,vazia:10";
+};
+
+class Sessao {
+public:
+    Sessao(const Opcoes& o, Reprodutor& r) : o_(o), r_(r) {}
+
+    // Sends the next frame; false when the script has ended.
+    bool proximo(int fd, bool socket) {
+        const auto q = r_.proximo();
+        if (!q) return false;
+        if (o_.verbose) std::fprintf(stderr, "%s\n", visivel(*q).c_str());
+        enviar(fd, *q, socket);
+        return true;
+    }
+
+    // Serves one connected peer until it leaves, the script ends or a signal arrives. Returns false when
+    // the program should end.
+    bool servir(int fd, bool socket, bool pty) {
+        auto prox = std::chrono::steady_clock::now();
+        for (;;) {
+            if (parar) return false;
+            int espera = -1;
+            if (o_.comando < 0) {
+                const auto agora = std::chrono::steady_clock::now();
+                if (agora >= prox) {
+                    if (!proximo(fd, socket)) return false;
+                    prox = agora + std::chrono::milliseconds(o_.intervalo);
+                }
+                espera = static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(prox - std::chrono::steady_clock::now()).count());
+                if (espera < 0) espera = 0;
+            } else {
+                espera = 200;  // wake up now and then to notice a signal
+            }
+            pollfd p{fd, POLLIN, 0};
+            const int n = poll(&p, 1, espera);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                falha("poll");
+            }
+            if (n == 0) continue;
+            if (p.revents & (POLLHUP | POLLERR)) return true;  // the station closed the port
+            if (p.revents & POLLIN) {
+                char buf[256];
+                const ssize_t lidos = read(fd, buf, sizeof buf);
+                if (lidos == 0 && socket) return true;
+                if (lidos < 0) {
+                    if (errno == EAGAIN || errno == EINTR) continue;
+                    if (pty && errno == EIO) return true;
+                    return true;
+                }
+                for (ssize_t i = 0; i < lidos; ++i)
+                    if (o_.comando >= 0 && static_cast<unsigned char>(buf[i]) == o_.comando)
+                        if (!proximo(fd, socket)) return false;
+            }
+        }
+    }
+
+private:
+    const Opcoes& o_;
+    Reprodutor& r_;
+};
+
+int rodarPty(const Opcoes& o, Reprodutor& r) {
+    const int mestre = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (mestre < 0 || grantpt(mestre) != 0 || unlockpt(mestre) != 0) falha("pseudo-terminal");
+    const char* nome = ptsname(mestre);
+    if (!nome) falha("ptsname");
+    const std::string escravo = nome;
+    // Raw line settings, so that nothing is echoed or translated before the station configures the port.
+    const int e = open(escravo.c_str(), O_RDWR | O_NOCTTY);
+    if (e < 0) falha("open pty");
+    termios t{};
+    if (tcgetattr(e, &t) == 0) {
+        cfmakeraw(&t);
+        cfsetispeed(&t, B9600);
+        cfsetospeed(&t, B9600);
+        tcsetattr(e, TCSANOW, &t);
+    }
+    close(e);
+    if (!o.link.empty()) {
+        unlink(o.link.c_str());
+        if (symlink(escravo.c_str(), o.link.c_str()) != 0) falha("link");
+    }
+    escreverArquivo(o.portFile, escravo);
+    std::printf("pty %s\n", escravo.c_str());
+    std::fflush(stdout);
+
+    Sessao s(o, r);
+    int codigo = 0;
+    while (!parar) {
+        // Frames go out only while the station has the port open: with nobody on the other side the
+        // master reports a hang-up.
+        pollfd p{mestre, POLLIN, 0};
+        poll(&p, 1, 0);
+        if (p.revents & POLLHUP) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(o.intervalo, 50)));
+            continue;
+        }
+        if (!s.servir(mestre, false, true)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!o.link.empty()) unlink(o.link.c_str());
+    close(mestre);
+    return codigo;
+}
+
+int rodarTcp(const Opcoes& o, Reprodutor& r) {
+    const int ouvinte = socket(AF_INET, SOCK_STREAM, 0);
+    if (ouvinte < 0) falha("socket");
+    int um = 1;
+    setsockopt(ouvinte, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(o.porta));
+    if (inet_pton(AF_INET, o.host.c_str(), &a.sin_addr) != 1) uso("invalid --host");
+    if (bind(ouvinte, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) falha("bind");
+    if (listen(ouvinte, 4) != 0) falha("listen");
+    socklen_t len = sizeof a;
+    getsockname(ouvinte, reinterpret_cast<sockaddr*>(&a), &len);
+    const int porta = ntohs(a.sin_port);
+    escreverArquivo(o.portFile, std::to_string(porta));
+    std::printf("listening on %s:%d\n", o.host.c_str(), porta);
+    std::fflush(stdout);
+
+    Sessao s(o, r);
+    while (!parar) {
+        pollfd p{ouvinte, POLLIN, 0};
+        const int n = poll(&p, 1, 200);
+        if (n <= 0) continue;
+        const int cliente = accept(ouvinte, nullptr, nullptr);
+        if (cliente < 0) continue;
+        fcntl(cliente, F_SETFL, fcntl(cliente, F_GETFL) | O_NONBLOCK);
+        const bool seguir = s.servir(cliente, true, false);
+        close(cliente);
+        if (!seguir) break;
+    }
+    close(ouvinte);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Opcoes o;
+    std::string protocolo = "generico";
+    std::string inicio, fim, estavel, oscilando, digitos, decimais;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto valor = [&]() -> std::string {
+            if (i + 1 >= argc) uso(a + " needs a value");
+            return argv[++i];
+        };
+        auto inteiro = [&](int minimo, int maximo) {
+            const std::string v = valor();
+            char* f = nullptr;
+            const long n = std::strtol(v.c_str(), &f, 10);
+            if (v.empty() || *f || n < minimo || n > maximo) uso("invalid value for " + a);
+            return static_cast<int>(n);
+        };
+        if (a == "--pty") o.tcp = false;
+        else if (a == "--tcp") { o.tcp = true; o.porta = inteiro(0, 65535); }
+        else if (a == "--host") o.host = valor();
+        else if (a == "--link") o.link = valor();
+        else if (a == "--port-file") o.portFile = valor();
+        else if (a == "--protocolo") protocolo = valor();
+        else if (a == "--inicio") inicio = std::to_string(inteiro(0, 255));
+        else if (a == "--fim") fim = std::to_string(inteiro(0, 255));
+        else if (a == "--estavel") { estavel = valor(); if (estavel.size() != 1) uso("--estavel takes one character"); }
+        else if (a == "--oscilando") { oscilando = valor(); if (oscilando.size() != 1) uso("--oscilando takes one character"); }
+        else if (a == "--digitos") digitos = std::to_string(inteiro(1, 12));
+        else if (a == "--decimais") decimais = std::to_string(inteiro(0, 6));
+        else if (a == "--intervalo") o.intervalo = inteiro(1, 60000);
+        else if (a == "--comando") o.comando = inteiro(0, 255);
+        else if (a == "--sequencia") o.sequencia = valor();
+        else if (a == "--arquivo-sequencia") {
+            std::ifstream f(valor());
+            if (!f) uso("cannot read the script file");
+            std::stringstream ss;
+            ss << f.rdbuf();
+            o.sequencia = ss.str();
+        } else if (a == "--peso") o.sequencia = "estavel:" + valor() + ":1";
+        else if (a == "--uma-vez") o.umaVez = true;
+        else if (a == "--verbose") o.verbose = true;
+        else uso("unknown option " + a);
+    }
+    const auto p = protocoloDoNome(protocolo);
+    if (!p) uso("unknown protocol " + protocolo);
+    o.formato = Formato::padrao(*p);
+    if (!inicio.empty()) o.formato.inicio = std::stoi(inicio);
+    if (!fim.empty()) o.formato.fim = std::stoi(fim);
+    if (!estavel.empty()) o.formato.estavel = estavel[0];
+    if (!oscilando.empty()) o.formato.oscilando = oscilando[0];
+    if (!digitos.empty()) o.formato.digitos = std::stoi(digitos);
+    if (!decimais.empty()) o.formato.decimais = std::stoi(decimais);
+    std::string erro;
+    auto passos = lerSequencia(o.sequencia, erro);
+    if (!passos) uso(erro);
+
+    std::signal(SIGTERM, aoSinal);
+    std::signal(SIGINT, aoSinal);
+    std::signal(SIGPIPE, SIG_IGN);
+    Reprodutor r(o.formato, *passos, !o.umaVez);
+    return o.tcp ? rodarTcp(o, r) : rodarPty(o, r);
+}
