@@ -1,8 +1,229 @@
 #include "C_PesquisaGlobal5.h"
 
+#include "DataModule.h"
+#include "ModuleErrors.h"
+#include "QueryModel.h"
+#include "db/Query.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+bool ehRowid(const QString& nome) { return nome.compare(QStringLiteral("ROWID"), Qt::CaseInsensitive) == 0; }
+
+// The hourglass while a statement runs.
+class Ampulheta final {
+public:
+    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
+    Ampulheta(const Ampulheta&) = delete;
+    Ampulheta& operator=(const Ampulheta&) = delete;
+};
+
+QAction* acao(QWidget* dono, const QString& nome, const QString& texto, const QKeySequence& tecla, Qt::ShortcutContext contexto) {
+    auto* a = new QAction(texto, dono);
+    a->setObjectName(nome);
+    a->setShortcut(tecla);
+    a->setShortcutContext(contexto);
+    return a;
+}
+
+}  // namespace
+
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
-    setWindowTitle(QStringLiteral("Pesquisa"));
+    setWindowTitle(QStringLiteral("Pesquisa "));
+    auto* layout = new QVBoxLayout(this);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* painel = new QHBoxLayout(Panel1);
+    painel->setContentsMargins(0, 0, 0, 0);
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(PesquisaSql::Operadores());
+    auto* caixa = new QGroupBox(Panel1);
+    auto* caixaLayout = new QHBoxLayout(caixa);
+    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), caixa);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->setChecked(true);
+    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), caixa);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), caixa);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    caixaLayout->addWidget(RadioMaiuscula);
+    caixaLayout->addWidget(RadioMinuscula);
+    caixaLayout->addWidget(RadioIdentico);
+    painel->addWidget(Word_Search, 2);
+    painel->addWidget(ComboBox1, 1);
+    painel->addWidget(ComboBox2);
+    painel->addWidget(caixa);
+    layout->addWidget(Panel1);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    layout->addWidget(DBGrid1, 1);
+
+    auto* botoes = new QHBoxLayout;
+    B_Localiza = new QPushButton(QStringLiteral("&Localizar"), this);
+    B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
+    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    B_Localiza->setEnabled(false);
+    B_Tabela = new QPushButton(QStringLiteral("&Tabela"), this);
+    B_Tabela->setObjectName(QStringLiteral("B_Tabela"));
+    B_Tabela->hide();
+    B_OK = new QPushButton(QStringLiteral("&OK"), this);
+    B_OK->setObjectName(QStringLiteral("B_OK"));
+    B_Cancela = new QPushButton(QStringLiteral("&Cancela"), this);
+    B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
+    for (QPushButton* b : {B_Localiza, B_Tabela, B_OK, B_Cancela}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    botoes->addWidget(B_Localiza);
+    botoes->addWidget(B_Tabela);
+    botoes->addStretch(1);
+    botoes->addWidget(B_OK);
+    botoes->addWidget(B_Cancela);
+    layout->addLayout(botoes);
+
+    // Pop-up menu of the form and the grid; the search word's own.
+    Pesquisar1 = acao(this, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), Qt::Key_F3, Qt::WindowShortcut);
+    OK1 = acao(DBGrid1, QStringLiteral("OK1"), QStringLiteral("OK"), Qt::Key_Return, Qt::WidgetShortcut);
+    Cancela1 = acao(this, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), Qt::Key_Escape, Qt::WindowShortcut);
+    Localizar1 = acao(Word_Search, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), Qt::Key_Return, Qt::WidgetShortcut);
+    addAction(Pesquisar1);
+    addAction(Cancela1);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    DBGrid1->addAction(Pesquisar1);
+    DBGrid1->addAction(OK1);
+    DBGrid1->addAction(Cancela1);
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    Word_Search->addAction(Localizar1);
+    Word_Search->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(Word_Search, &QLineEdit::textChanged, this, [this](const QString& t) { B_Localiza->setEnabled(!t.isEmpty()); });
+    connect(B_Localiza, &QPushButton::clicked, this, [this] { Guarded(this, [this] { B_LocalizaClick(); }); });
+    connect(Pesquisar1, &QAction::triggered, this, [this] {
+        if (pesquisaPalavra_ && B_Localiza->isEnabled()) Guarded(this, [this] { B_LocalizaClick(); });
+    });
+    connect(Localizar1, &QAction::triggered, this, [this] {
+        if (Word_Search->text().isEmpty()) return;
+        Guarded(this, [this] { B_LocalizaClick(); });
+        if (isVisible()) DBGrid1->setFocus();
+    });
+    connect(B_OK, &QPushButton::clicked, this, [this] { fecharComOk(); });
+    connect(OK1, &QAction::triggered, this, [this] { fecharComOk(); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { fecharComOk(); });
+    connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Cancela1, &QAction::triggered, this, &QDialog::reject);
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { Guarded(this, [this, c] { DBGrid1TitleClick(c); }); });
+    resize(640, 420);
+}
+
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;
+
+bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Value& result, const QString& OrderField,
+                              pgStyle Style, int DefaultOperator, int DefaultField) {
+    result = zdb::Value();
+    if (!query_) query_ = std::make_unique<zdb::Query>(&ModuleDatabase());
+    if (!modelo_) {
+        modelo_ = new QueryModel(query_.get(), {}, this);
+        DBGrid1->setModel(modelo_);
+    }
+    query_->Close();
+    Word_Search->clear();
+    sql_.Montar(instrucao, OrderField);
+    reabrir();
+
+    pesquisaPalavra_ = Style == pgWordSearch;
+    B_Localiza->setVisible(pesquisaPalavra_);
+    Panel1->setVisible(pesquisaPalavra_);
+    Pesquisar1->setEnabled(pesquisaPalavra_);
+    if (pesquisaPalavra_) {
+        ComboBox1->clear();
+        ComboBox1->addItems(query_->FieldNames());
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        for (int i = ComboBox1->count() - 1; i >= 0; --i)
+            if (ehRowid(ComboBox1->itemText(i))) ComboBox1->removeItem(i);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+    }
+
+    const bool ok = exec() == QDialog::Accepted;
+    if (ok && query_->Active() && ResultField >= 1 && ResultField <= query_->FieldCount()) {
+        const int linha = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
+        if (!query_->IsEmpty()) result = query_->RowValue(qBound(0, linha, query_->RecordCount() - 1), ResultField - 1);
+    }
+    query_->Close();
+    modelo_->DefinirColunas({});
+    return ok;
+}
+
+void TF_PesquisaGlobal5::reabrir() {
+    query_->Close();
+    query_->SetSQL(sql_.Linhas());
+    if (sql_.TemCondicao()) query_->ParamByName(PesquisaSql::Parametro).SetValue(sql_.ValorLigado());
+    query_->Open();
+    std::vector<QueryModel::Coluna> colunas;
+    for (const QString& nome : query_->FieldNames())
+        if (!ehRowid(nome)) colunas.push_back({nome, nome});
+    modelo_->DefinirColunas(std::move(colunas));
+    if (!query_->IsEmpty()) DBGrid1->setCurrentIndex(modelo_->index(0, 0));
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick() {
+    if (!query_) return;
+    Ampulheta ampulheta;
+    const QString campo = ComboBox1->currentText();
+    const zdb::Field* f = query_->FindField(campo);
+    const bool numerica = f && (f->GetDataType() == zdb::DataType::Integer || f->GetDataType() == zdb::DataType::Float);
+    const CaixaPesquisa caixa = RadioMinuscula->isChecked() ? CaixaPesquisa::Minusculas
+                                : RadioIdentico->isChecked() ? CaixaPesquisa::Identico
+                                                             : CaixaPesquisa::Maiusculas;
+    sql_.DefinirCondicao(campo, caixa, ComboBox2->currentText(), Word_Search->text(), numerica);
+    reabrir();
+    if (query_->RecordCount() == 1) fecharComOk();
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(int coluna) {
+    if (!query_ || !modelo_) return;
+    const QString campo = modelo_->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (campo.isEmpty()) return;
+    Ampulheta ampulheta;
+    sql_.DefinirOrdem(campo);
+    reabrir();
+}
+
+void TF_PesquisaGlobal5::fecharComOk() { accept(); }
+
+void TF_PesquisaGlobal5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (pesquisaPalavra_) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus();
+    }
 }
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_PesquisaGlobal5(parent) {

@@ -15,6 +15,11 @@ void QueryModel::Atualiza() {
     endResetModel();
 }
 
+void QueryModel::DefinirColunas(std::vector<Coluna> colunas) {
+    colunas_ = std::move(colunas);
+    Atualiza();
+}
+
 int QueryModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !query_->Active() ? 0 : query_->RecordCount();
 }

@@ -16,6 +16,8 @@ public:
 
     // Call after the query was reopened or its cached rows changed.
     void Atualiza();
+    // Replaces the listed fields (and refreshes).
+    void DefinirColunas(std::vector<Coluna> colunas);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -810,6 +810,15 @@ void fnInstr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, s.indexOf(f) + 1);
 }
 
+// upper() and lower() for every letter, as on the server (the built-in ones change only ASCII letters,
+// so "ação" would never match "AÇÃO"). Numbers and other values come back as their text.
+template <bool Maiusculas>
+void fnCaixa(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    resultText(ctx, Maiusculas ? s.toUpper() : s.toLower());
+}
+
 void SqliteConnection::registerFunctions() {
     struct Fn {
         const char* name;
@@ -827,6 +836,7 @@ void SqliteConnection::registerFunctions() {
         {"days_between", 2, true, fnDaysBetween}, {"user_name", 0, false, fnUserName},
         {"nextval", 1, false, fnNextval},         {"session_get", 1, false, fnSessionGet},
         {"session_set", 2, false, fnSessionSet},  {"instr", 2, true, fnInstr},
+        {"upper", 1, true, fnCaixa<true>},        {"lower", 1, true, fnCaixa<false>},
     };
     for (const Fn& f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
