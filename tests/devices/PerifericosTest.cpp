@@ -572,8 +572,8 @@ protected:
     // Station LINHA1 of company 1 with a Toledo model, and the plant's scale models.
     void estacao() {
         exec(QStringLiteral("INSERT INTO zorva_pcp.balanca (id_balanca, nome_modelo_balanca, rotina, forma_envio_peso, "
-                            "posicao_inicio_seq_pesagem, tamanho_seq_pesagem) VALUES (1, 'toledo', 'f', 1, 5, 3)"));
-        exec(QStringLiteral("INSERT INTO zorva_pcp.balanca (id_balanca, nome_modelo_balanca, rotina) VALUES (2, 'GENERICA', NULL)"));
+                            "posicao_inicio_seq_pesagem, tamanho_seq_pesagem) VALUES (91, 'toledo', 'f', 1, 5, 3)"));
+        exec(QStringLiteral("INSERT INTO zorva_pcp.balanca (id_balanca, nome_modelo_balanca, rotina) VALUES (92, 'GENERICA X', NULL)"));
         exec(QStringLiteral(
             "INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, porta_impressora_1, balanca, "
             "porta, bits_segundos, bits_dados, bits_parada, paridade, controle_fluxo, caracter_estab, caracter_zerada, "
@@ -639,8 +639,8 @@ TEST_P(ParametrizacaoTest, StationRowItemsAndModels) {
         "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, porta, padrao, "
         "bits_segundos, paridade, tamanho_buffer, comunicacao, ip, ip_porta, comando_leitura_balanca, protocolo_captura_peso, "
         "detectar_porta_serial, forma_envio_peso, descricao) "
-        "VALUES (22, 10, 2, 'com7', 1, NULL, NULL, NULL, 'S', NULL, NULL, 5, 1, 1, NULL, 'SEGUNDA'), "
-        "(21, 10, 1, NULL, NULL, 19200, 'Nenhum', 25, 'I', '10.0.0.5', 4001, NULL, 2, 0, 0, 'PRIMEIRA'), "
+        "VALUES (22, 10, 92, 'com7', 1, NULL, NULL, NULL, 'S', NULL, NULL, 5, 1, 1, NULL, 'SEGUNDA'), "
+        "(21, 10, 91, NULL, NULL, 19200, 'Nenhum', 25, 'I', '10.0.0.5', 4001, NULL, 2, 0, 0, 'PRIMEIRA'), "
         "(23, 10, NULL, 'com9', 0, 2400, 'Marca', NULL, 'S', NULL, NULL, NULL, NULL, NULL, NULL, 'RESERVA')"));
     r = CarregarParametrizacaoPadrao(1, QStringLiteral("LINHA1"));
     ASSERT_TRUE(r.Parametrizado);
@@ -663,7 +663,7 @@ TEST_P(ParametrizacaoTest, StationRowItemsAndModels) {
 
     r = CarregarParametrizacaoPeriferico(1, QStringLiteral("LINHA1"), 22);
     EXPECT_EQ(r.id_parametro_balanca_item.toDouble(), 22.0);
-    EXPECT_EQ(r.Balanca, QStringLiteral("GENERICA"));
+    EXPECT_EQ(r.Balanca, QStringLiteral("GENERICA X"));
     EXPECT_EQ(r.TipoRotinaBalanca, QStringLiteral("G"));
     EXPECT_EQ(r.PortaComunicacao, QStringLiteral("COM7"));
     EXPECT_EQ(r.BitsSegundos, 4800);
