@@ -1,5 +1,7 @@
 #include "RotinaBalanca.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <optional>
 
@@ -57,16 +59,54 @@ void TBalanca::mantemAnterior() {
 
 QString TBalanca::lerCaracterEstabilizacao(const QString& s) const { return copia(s, PosicaoCaracterEstabilizacao, 1); }
 
+bool TBalanca::caracterEstavel(const QString& s) const {
+    // The one character at the stability position, compared without copying the frame.
+    const qsizetype i = PosicaoCaracterEstabilizacao < 1 ? 0 : PosicaoCaracterEstabilizacao - 1;
+    const QStringView c = i < s.size() ? QStringView(s).sliced(i, 1) : QStringView();
+    return c == CaracterPesoEstavel;
+}
+
 double TBalanca::fatorDecimais() const { return std::pow(10.0, CasasDecimaisPeso); }
 
 double TBalanca::extrairPeso(const QString& s) {
-    QString w = copia(semQuebras(s), PosicaoInicioPeso, TamanhoPeso);
-    removePrimeiro(w, u',');
-    removePrimeiro(w, u'.');
-    if (!campoValido(w)) return FPesoAnterior;
-    const auto v = numero(w);
-    if (!v) return FPesoAnterior;
-    return *v / fatorDecimais();
+    // The weight field: TamanhoPeso characters from PosicaoInicioPeso of the frame without its line
+    // breaks, then without its first "," and first "." (the decimals are implied). Scales send several
+    // frames a second, so this runs on a small local buffer instead of building strings.
+    if (TamanhoPeso <= 0) return FPesoAnterior;
+    const qsizetype inicio = PosicaoInicioPeso < 1 ? 0 : PosicaoInicioPeso - 1;
+    QVarLengthArray<QChar, 32> w;
+    qsizetype pos = 0;
+    for (const QChar c : s) {
+        if (c == u'\r' || c == u'\n') continue;
+        if (pos++ < inicio) continue;
+        w.append(c);
+        if (w.size() == TamanhoPeso) break;
+    }
+    auto removeUm = [&w](char16_t alvo) {
+        for (qsizetype i = 0; i < w.size(); ++i)
+            if (w[i] == alvo) {
+                w.remove(i);
+                return;
+            }
+    };
+    removeUm(u',');
+    removeUm(u'.');
+    // Valid: digits and blanks, with at most one more ".".
+    bool pontoVisto = false;
+    for (const QChar c : w) {
+        if (c == u' ' || (c >= u'0' && c <= u'9')) continue;
+        if (c == u'.' && !pontoVisto) {
+            pontoVisto = true;
+            continue;
+        }
+        return FPesoAnterior;
+    }
+    const QStringView t = QStringView(w.data(), w.size()).trimmed();
+    if (t.isEmpty()) return FPesoAnterior;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return FPesoAnterior;
+    return v / fatorDecimais();
 }
 
 double TBalanca::extrairSequenciaPesagem(const QString& s) {
@@ -138,7 +178,7 @@ void TBalanca::processarString(const QString& stringBalanca) {
         QuantidadeVezesPesoVerificado = Peso == FPesoAnterior ? QuantidadeVezesPesoVerificado + 1 : 0;
         if (FormaEnvioPeso == 1)
             PesoEstavel = true;
-        else if (UtilizaEstabilizacaoBalanca == 1 && lerCaracterEstabilizacao(s) == CaracterPesoEstavel)
+        else if (UtilizaEstabilizacaoBalanca == 1 && caracterEstavel(s))
             PesoEstavel = true;
         else if (UtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado >= QuantidadeVerificacoesPeso)
             PesoEstavel = true;

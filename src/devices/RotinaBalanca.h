@@ -47,6 +47,7 @@ public:
 private:
     void mantemAnterior();
     QString lerCaracterEstabilizacao(const QString& s) const;
+    bool caracterEstavel(const QString& s) const;
     double fatorDecimais() const;
     double extrairPeso(const QString& s);
     double extrairSequenciaPesagem(const QString& s);
