@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,13 +32,15 @@ public:
     Ampulheta& operator=(const Ampulheta&) = delete;
 };
 
-QAction* acao(QWidget* dono, const QString& nome, const QString& texto, const QKeySequence& tecla, Qt::ShortcutContext contexto) {
-    auto* a = new QAction(texto, dono);
+// A menu item; its key is handled by the dialog's key handling (shown after a tab in the menu), so it works
+// whichever window the system considers active.
+QAction* acao(QWidget* dono, const QString& nome, const QString& texto, const QString& tecla) {
+    auto* a = new QAction(texto + u'\t' + tecla, dono);
     a->setObjectName(nome);
-    a->setShortcut(tecla);
-    a->setShortcutContext(contexto);
     return a;
 }
+
+bool ehEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -107,10 +110,12 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : QDialog(parent) {
     layout->addLayout(botoes);
 
     // Pop-up menu of the form and the grid; the search word's own.
-    Pesquisar1 = acao(this, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), Qt::Key_F3, Qt::WindowShortcut);
-    OK1 = acao(DBGrid1, QStringLiteral("OK1"), QStringLiteral("OK"), Qt::Key_Return, Qt::WidgetShortcut);
-    Cancela1 = acao(this, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), Qt::Key_Escape, Qt::WindowShortcut);
-    Localizar1 = acao(Word_Search, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), Qt::Key_Return, Qt::WidgetShortcut);
+    Pesquisar1 = acao(this, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"), QStringLiteral("F3"));
+    OK1 = acao(DBGrid1, QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Enter"));
+    Cancela1 = acao(this, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    Localizar1 = acao(Word_Search, QStringLiteral("Localizar1"), QStringLiteral("Localizar"), QStringLiteral("Enter"));
+    DBGrid1->installEventFilter(this);
+    connect(Word_Search, &QLineEdit::returnPressed, Localizar1, &QAction::trigger);
     addAction(Pesquisar1);
     addAction(Cancela1);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -215,6 +220,29 @@ void TF_PesquisaGlobal5::DBGrid1TitleClick(int coluna) {
 }
 
 void TF_PesquisaGlobal5::fecharComOk() { accept(); }
+
+bool TF_PesquisaGlobal5::eventFilter(QObject* objeto, QEvent* evento) {
+    // Enter in the grid chooses the current row.
+    if (objeto == DBGrid1 && evento->type() == QEvent::KeyPress && ehEnter(static_cast<QKeyEvent*>(evento))) {
+        OK1->trigger();
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TF_PesquisaGlobal5::keyPressEvent(QKeyEvent* evento) {
+    // Keys the focused control leaves unused: F3 searches, Esc cancels, Enter does nothing by itself.
+    if (evento->key() == Qt::Key_F3) {
+        Pesquisar1->trigger();
+        return;
+    }
+    if (evento->key() == Qt::Key_Escape) {
+        Cancela1->trigger();
+        return;
+    }
+    if (ehEnter(evento)) return;
+    QDialog::keyPressEvent(evento);
+}
 
 void TF_PesquisaGlobal5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -93,7 +93,7 @@ TEST_P(PesquisaTest, WordSearchMatchesBothCasesAndStaysOnSeveralRows) {
         d.ComboBox1->setCurrentText(QStringLiteral("Descrição"));
         EXPECT_EQ(d.ComboBox2->currentText(), QStringLiteral("Contendo"));
         EXPECT_TRUE(d.RadioMaiuscula->isChecked());
-        EXPECT_TRUE(d.Word_Search->hasFocus());
+        EXPECT_EQ(d.focusWidget(), d.Word_Search);
         EXPECT_FALSE(d.B_Localiza->isEnabled());
         QTest::keyClicks(d.Word_Search, QStringLiteral("ana"));
         EXPECT_TRUE(d.B_Localiza->isEnabled());
@@ -178,7 +178,7 @@ TEST_P(PesquisaTest, PlainListNoMatchesAndOrderField) {
     bool painelVisivel = true;
     testsupport::OnNextModal act([&](QWidget*) {
         painelVisivel = d.Panel1->isVisible() || d.B_Localiza->isVisible();
-        EXPECT_TRUE(d.DBGrid1->hasFocus());
+        EXPECT_EQ(d.focusWidget(), d.DBGrid1);
         ordem = coluna(d.Query(), 2);
         QTest::keyClick(d.DBGrid1, Qt::Key_Return);  // OK on the first row
     });
