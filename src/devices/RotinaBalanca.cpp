@@ -26,8 +26,8 @@ QString copia(const QString& s, int pos, int n) {
 }
 
 // A number as the station reads it: "." as decimal point, blanks around it allowed, nothing else.
-std::optional<double> numero(const QString& texto) {
-    const QString t = texto.trimmed();
+std::optional<double> numero(QStringView texto) {
+    const QStringView t = texto.trimmed();
     if (t.isEmpty()) return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
@@ -35,12 +35,40 @@ std::optional<double> numero(const QString& texto) {
     return v;
 }
 
-// The weight field's test: digits and blanks, with at most one "." after the first "," and "." are gone.
-bool campoValido(QString w) {
-    QString sem = w;
-    removePrimeiro(sem, u'.');
-    sem.remove(u' ');
-    return sem == SomenteDigitos(w);
+// A numeric field of a frame: n characters from the 1-based position pos of the frame without its line
+// breaks, less its first "," and first "." (the decimals are implied). Valid: digits and blanks with at
+// most one more "."; nothing otherwise. Scales send several frames a second, so this works on a small
+// local buffer instead of building strings.
+std::optional<double> campoNumerico(const QString& s, int pos, int n) {
+    if (n <= 0) return std::nullopt;
+    const qsizetype inicio = pos < 1 ? 0 : pos - 1;
+    QVarLengthArray<QChar, 32> w;
+    qsizetype i = 0;
+    for (const QChar c : s) {
+        if (c == u'\r' || c == u'\n') continue;
+        if (i++ < inicio) continue;
+        w.append(c);
+        if (w.size() == n) break;
+    }
+    auto removeUm = [&w](char16_t alvo) {
+        for (qsizetype k = 0; k < w.size(); ++k)
+            if (w[k] == alvo) {
+                w.remove(k);
+                return;
+            }
+    };
+    removeUm(u',');
+    removeUm(u'.');
+    bool pontoVisto = false;
+    for (const QChar c : w) {
+        if (c == u' ' || (c >= u'0' && c <= u'9')) continue;
+        if (c == u'.' && !pontoVisto) {
+            pontoVisto = true;
+            continue;
+        }
+        return std::nullopt;
+    }
+    return numero(QStringView(w.data(), w.size()));
 }
 
 }  // namespace
@@ -57,8 +85,6 @@ void TBalanca::mantemAnterior() {
     PesoEstavel = FPesoEstavelAnterior;
 }
 
-QString TBalanca::lerCaracterEstabilizacao(const QString& s) const { return copia(s, PosicaoCaracterEstabilizacao, 1); }
-
 bool TBalanca::caracterEstavel(const QString& s) const {
     // The one character at the stability position, compared without copying the frame.
     const qsizetype i = PosicaoCaracterEstabilizacao < 1 ? 0 : PosicaoCaracterEstabilizacao - 1;
@@ -69,44 +95,8 @@ bool TBalanca::caracterEstavel(const QString& s) const {
 double TBalanca::fatorDecimais() const { return std::pow(10.0, CasasDecimaisPeso); }
 
 double TBalanca::extrairPeso(const QString& s) {
-    // The weight field: TamanhoPeso characters from PosicaoInicioPeso of the frame without its line
-    // breaks, then without its first "," and first "." (the decimals are implied). Scales send several
-    // frames a second, so this runs on a small local buffer instead of building strings.
-    if (TamanhoPeso <= 0) return FPesoAnterior;
-    const qsizetype inicio = PosicaoInicioPeso < 1 ? 0 : PosicaoInicioPeso - 1;
-    QVarLengthArray<QChar, 32> w;
-    qsizetype pos = 0;
-    for (const QChar c : s) {
-        if (c == u'\r' || c == u'\n') continue;
-        if (pos++ < inicio) continue;
-        w.append(c);
-        if (w.size() == TamanhoPeso) break;
-    }
-    auto removeUm = [&w](char16_t alvo) {
-        for (qsizetype i = 0; i < w.size(); ++i)
-            if (w[i] == alvo) {
-                w.remove(i);
-                return;
-            }
-    };
-    removeUm(u',');
-    removeUm(u'.');
-    // Valid: digits and blanks, with at most one more ".".
-    bool pontoVisto = false;
-    for (const QChar c : w) {
-        if (c == u' ' || (c >= u'0' && c <= u'9')) continue;
-        if (c == u'.' && !pontoVisto) {
-            pontoVisto = true;
-            continue;
-        }
-        return FPesoAnterior;
-    }
-    const QStringView t = QStringView(w.data(), w.size()).trimmed();
-    if (t.isEmpty()) return FPesoAnterior;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return FPesoAnterior;
-    return v / fatorDecimais();
+    const auto v = campoNumerico(s, PosicaoInicioPeso, TamanhoPeso);
+    return v ? *v / fatorDecimais() : FPesoAnterior;
 }
 
 double TBalanca::extrairSequenciaPesagem(const QString& s) {
@@ -114,11 +104,7 @@ double TBalanca::extrairSequenciaPesagem(const QString& s) {
     const QString resto = copia(limpo, PosicaoInicioIndicadorPesagem, static_cast<int>(limpo.size()) + 1);
     TamanhoIndicadorPesagem = static_cast<qint16>(resto.indexOf(u' ') + 1);
     PosicaoInicioPeso = static_cast<qint16>(PosicaoInicioIndicadorPesagem + TamanhoIndicadorPesagem);
-    QString q = copia(limpo, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem);
-    removePrimeiro(q, u',');
-    removePrimeiro(q, u'.');
-    if (!campoValido(q)) return vSeqPesagemAnterior;
-    const auto v = numero(q);
+    const auto v = campoNumerico(limpo, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem);
     return v ? *v : vSeqPesagemAnterior;
 }
 

@@ -46,7 +46,6 @@ public:
 
 private:
     void mantemAnterior();
-    QString lerCaracterEstabilizacao(const QString& s) const;
     bool caracterEstavel(const QString& s) const;
     double fatorDecimais() const;
     double extrairPeso(const QString& s);
