@@ -156,11 +156,10 @@ std::string Reprodutor::lixo() {
     return s;
 }
 
-double Reprodutor::variacao(double peso, int indice, int total, bool convergindo) {
+double Reprodutor::variacao(double peso, int indice, bool convergindo) {
     estado_ = estado_ * 1664525u + 1013904223u;
     const double base = std::max(0.02, std::fabs(peso) * 0.02);
     const double amplitude = convergindo ? base * std::pow(0.5, indice) : base;
-    (void)total;
     const double sinal = (estado_ >> 31) ? 1.0 : -1.0;
     // Moving readings never equal the target, so they cannot pass for a settled weight.
     return peso + sinal * std::max(amplitude, 0.001);
@@ -187,14 +186,14 @@ std::optional<std::string> Reprodutor::proximo() {
             pesoAtual_ = 0;
             return quadro(formato_, 0, true);
         case TipoPasso::Oscilando:
-            pesoAtual_ = variacao(p.peso, i, p.quantidade, false);
+            pesoAtual_ = variacao(p.peso, i, false);
             return quadro(formato_, pesoAtual_, false);
         case TipoPasso::Estabilizando:
             if (i == p.quantidade - 1) {
                 pesoAtual_ = p.peso;
                 return quadro(formato_, p.peso, true);
             }
-            pesoAtual_ = variacao(p.peso, i, p.quantidade, true);
+            pesoAtual_ = variacao(p.peso, i, true);
             return quadro(formato_, pesoAtual_, false);
         case TipoPasso::Lixo: return lixo();
         case TipoPasso::Truncado: {

@@ -59,7 +59,7 @@ public:
 
 private:
     std::string lixo();
-    double variacao(double peso, int indice, int total, bool convergindo);
+    double variacao(double peso, int indice, bool convergindo);
 
     Formato formato_;
     std::vector<Passo> passos_;

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -125,7 +126,7 @@ public:
 
     // Serves one connected peer until it leaves, the script ends or a signal arrives. Returns false when
     // the program should end.
-    bool servir(int fd, bool socket, bool pty) {
+    bool servir(int fd, bool socket) {
         auto prox = std::chrono::steady_clock::now();
         for (;;) {
             if (parar) return false;
@@ -156,8 +157,7 @@ public:
                 if (lidos == 0 && socket) return true;
                 if (lidos < 0) {
                     if (errno == EAGAIN || errno == EINTR) continue;
-                    if (pty && errno == EIO) return true;
-                    return true;
+                    return true;  // EIO on a pseudo-terminal: the station closed it
                 }
                 for (ssize_t i = 0; i < lidos; ++i)
                     if (o_.comando >= 0 && static_cast<unsigned char>(buf[i]) == o_.comando)
@@ -197,7 +197,6 @@ int rodarPty(const Opcoes& o, Reprodutor& r) {
     std::fflush(stdout);
 
     Sessao s(o, r);
-    int codigo = 0;
     while (!parar) {
         // Frames go out only while the station has the port open: with nobody on the other side the
         // master reports a hang-up.
@@ -207,12 +206,12 @@ int rodarPty(const Opcoes& o, Reprodutor& r) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(o.intervalo, 50)));
             continue;
         }
-        if (!s.servir(mestre, false, true)) break;
+        if (!s.servir(mestre, false)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!o.link.empty()) unlink(o.link.c_str());
     close(mestre);
-    return codigo;
+    return 0;
 }
 
 int rodarTcp(const Opcoes& o, Reprodutor& r) {
@@ -241,7 +240,7 @@ int rodarTcp(const Opcoes& o, Reprodutor& r) {
         const int cliente = accept(ouvinte, nullptr, nullptr);
         if (cliente < 0) continue;
         fcntl(cliente, F_SETFL, fcntl(cliente, F_GETFL) | O_NONBLOCK);
-        const bool seguir = s.servir(cliente, true, false);
+        const bool seguir = s.servir(cliente, true);
         close(cliente);
         if (!seguir) break;
     }
@@ -254,12 +253,19 @@ int rodarTcp(const Opcoes& o, Reprodutor& r) {
 int main(int argc, char** argv) {
     Opcoes o;
     std::string protocolo = "generico";
-    std::string inicio, fim, estavel, oscilando, digitos, decimais;
+    // Frame options apply over the protocol's defaults, whatever their order on the command line.
+    std::optional<int> inicio, fim, digitos, decimais;
+    std::optional<char> estavel, oscilando;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto valor = [&]() -> std::string {
             if (i + 1 >= argc) uso(a + " needs a value");
             return argv[++i];
+        };
+        auto caracter = [&]() {
+            const std::string v = valor();
+            if (v.size() != 1) uso(a + " takes one character");
+            return v[0];
         };
         auto inteiro = [&](int minimo, int maximo) {
             const std::string v = valor();
@@ -274,12 +280,12 @@ int main(int argc, char** argv) {
         else if (a == "--link") o.link = valor();
         else if (a == "--port-file") o.portFile = valor();
         else if (a == "--protocolo") protocolo = valor();
-        else if (a == "--inicio") inicio = std::to_string(inteiro(0, 255));
-        else if (a == "--fim") fim = std::to_string(inteiro(0, 255));
-        else if (a == "--estavel") { estavel = valor(); if (estavel.size() != 1) uso("--estavel takes one character"); }
-        else if (a == "--oscilando") { oscilando = valor(); if (oscilando.size() != 1) uso("--oscilando takes one character"); }
-        else if (a == "--digitos") digitos = std::to_string(inteiro(1, 12));
-        else if (a == "--decimais") decimais = std::to_string(inteiro(0, 6));
+        else if (a == "--inicio") inicio = inteiro(0, 255);
+        else if (a == "--fim") fim = inteiro(0, 255);
+        else if (a == "--estavel") estavel = caracter();
+        else if (a == "--oscilando") oscilando = caracter();
+        else if (a == "--digitos") digitos = inteiro(1, 12);
+        else if (a == "--decimais") decimais = inteiro(0, 6);
         else if (a == "--intervalo") o.intervalo = inteiro(1, 60000);
         else if (a == "--comando") o.comando = inteiro(0, 255);
         else if (a == "--sequencia") o.sequencia = valor();
@@ -297,12 +303,12 @@ int main(int argc, char** argv) {
     const auto p = protocoloDoNome(protocolo);
     if (!p) uso("unknown protocol " + protocolo);
     o.formato = Formato::padrao(*p);
-    if (!inicio.empty()) o.formato.inicio = std::stoi(inicio);
-    if (!fim.empty()) o.formato.fim = std::stoi(fim);
-    if (!estavel.empty()) o.formato.estavel = estavel[0];
-    if (!oscilando.empty()) o.formato.oscilando = oscilando[0];
-    if (!digitos.empty()) o.formato.digitos = std::stoi(digitos);
-    if (!decimais.empty()) o.formato.decimais = std::stoi(decimais);
+    o.formato.inicio = inicio.value_or(o.formato.inicio);
+    o.formato.fim = fim.value_or(o.formato.fim);
+    o.formato.estavel = estavel.value_or(o.formato.estavel);
+    o.formato.oscilando = oscilando.value_or(o.formato.oscilando);
+    o.formato.digitos = digitos.value_or(o.formato.digitos);
+    o.formato.decimais = decimais.value_or(o.formato.decimais);
     std::string erro;
     auto passos = lerSequencia(o.sequencia, erro);
     if (!passos) uso(erro);
