@@ -274,7 +274,6 @@ TParametrizacaoPeriferico CarregarParametrizacaoPadrao(int codigoEmpresa, const 
 }
 
 bool AbrirDispositivoBalanca(QObject* dispositivo, const TParametrizacaoPeriferico& p) {
-    const QString diretorio = DiretorioTrabalho();
     FecharDispositivo(dispositivo);
     if (auto* porta = qobject_cast<TComPort*>(dispositivo)) {
         if (p.Parametrizado) {
@@ -284,7 +283,7 @@ bool AbrirDispositivoBalanca(QObject* dispositivo, const TParametrizacaoPeriferi
         } else {
             // Without a configuration the port keeps the settings last used on the station; it is not
             // opened, since no scale is configured to be there.
-            porta->CarregarConfiguracao(diretorio + QStringLiteral("PORT.INI"));
+            porta->CarregarConfiguracao(arquivoPortIni());
         }
         if (p.PortaComunicacao.isEmpty()) return false;
         if (!PortaComunicacaoDisponivel(p.PortaComunicacao)) {
@@ -322,11 +321,10 @@ bool AbrirDispositivoBalanca(QObject* dispositivo, const TParametrizacaoPeriferi
 
 bool AbrirLeitorSerial(TComPort* porta, TComDataPacket* pacote, const TParametrizacaoPeriferico& p) {
     if (!porta) return false;
-    const QString diretorio = DiretorioTrabalho();
     FecharDispositivo(porta);
     QString nome = p.PortaComunicacaoLeitor;
     if (!p.Parametrizado) {
-        porta->CarregarConfiguracao(diretorio + QStringLiteral("PORT.INI"));
+        porta->CarregarConfiguracao(arquivoPortIni());
         nome = porta->Porta();
     }
     if (!PortaComunicacaoDisponivel(nome)) {
