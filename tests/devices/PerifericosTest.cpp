@@ -1,10 +1,8 @@
 // Station peripherals: the configuration loader on both backends, opening scale and reader ports on
 // pseudo-terminals, the port settings file, the TCP scale, and finding the scale's port.
 
-#include "PlantDbTest.h"
+#include "ModuleFixture.h"
 
-#include "DataModule.h"
-#include "Module.h"
 #include "PortaSerial.h"
 #include "Quadros.h"
 #include "RotinaBalanca.h"
@@ -95,6 +93,36 @@ private:
     QString linha_;
 };
 
+// What the peripheral routines touch outside the test, set for one test and undone after it: a private
+// working folder (TMPDIR), the warnings they show (kept here), and COMn names mapped to device paths.
+class AmbientePerifericos {
+public:
+    AmbientePerifericos() = default;
+    // After the test database exists (it is made under the real temporary folder).
+    void ativar() {
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        AvisosPeriferico::Definir([this](AvisosPeriferico::Tipo t, const QString& s) { avisos.push_back({t, s}); });
+    }
+    ~AmbientePerifericos() {
+        AvisosPeriferico::Definir({});
+        for (const auto& n : mapeadas_) qunsetenv(n.constData());
+        qunsetenv("TMPDIR");
+    }
+    AmbientePerifericos(const AmbientePerifericos&) = delete;
+    AmbientePerifericos& operator=(const AmbientePerifericos&) = delete;
+    void mapear(int n, const QString& caminho) {
+        const QByteArray nome = QByteArray("ZORVA_DEVICES_COM") + QByteArray::number(n);
+        qputenv(nome.constData(), caminho.toLocal8Bit());
+        mapeadas_.push_back(nome);
+    }
+
+    QTemporaryDir tmp;
+    std::vector<Aviso> avisos;
+
+private:
+    std::vector<QByteArray> mapeadas_;
+};
+
 bool temCstopb(const TComPort& p) {
     termios t{};
     if (tcgetattr(static_cast<int>(p.handle()), &t) != 0) return false;
@@ -178,21 +206,10 @@ TEST(Perifericos, PacketSplitterKeepsDelimitersAndDropsNoise) {
 class PortasSeriais : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(tmp_.isValid());
-        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
-        AvisosPeriferico::Definir([this](AvisosPeriferico::Tipo t, const QString& s) { avisos.push_back({t, s}); });
+        ASSERT_TRUE(amb_.tmp.isValid());
+        amb_.ativar();
     }
-    void TearDown() override {
-        AvisosPeriferico::Definir({});
-        for (const auto& n : mapeadas_) qunsetenv(n.constData());
-        qunsetenv("TMPDIR");
-    }
-    // Maps a COMn name of the configuration to a device path.
-    void mapear(int n, const QString& caminho) {
-        const QByteArray nome = QByteArray("ZORVA_DEVICES_COM") + QByteArray::number(n);
-        qputenv(nome.constData(), caminho.toLocal8Bit());
-        mapeadas_.push_back(nome);
-    }
+    void mapear(int n, const QString& caminho) { amb_.mapear(n, caminho); }
     TParametrizacaoPeriferico balanca(const QString& porta) {
         TParametrizacaoPeriferico p;
         p.Parametrizado = true;
@@ -203,9 +220,9 @@ protected:
         return p;
     }
 
-    QTemporaryDir tmp_;
-    std::vector<Aviso> avisos;
-    std::vector<QByteArray> mapeadas_;
+    AmbientePerifericos amb_;
+    QTemporaryDir& tmp_ = amb_.tmp;
+    std::vector<Aviso>& avisos = amb_.avisos;
 };
 
 TEST_F(PortasSeriais, StopBitsBaudParityAndDataBitsReachTheTerminal) {
@@ -533,29 +550,14 @@ TEST_F(PortasSeriais, NetworkScaleConnectsOrWarns) {
 
 // ---- configuration rows on both backends ----------------------------------------------------------------
 
-class ParametrizacaoTest : public testsupport::BothBackends {
+class ParametrizacaoTest : public ModuleFixture {
 protected:
     void SetUp() override {
-        BothBackends::SetUp();
+        ModuleFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(tmp_.isValid());
-        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
-        Module::Load();
-        DataModule_Library->Database1.AttachHandle(&conn());
+        ASSERT_TRUE(amb_.tmp.isValid());
+        amb_.ativar();
         DataModule_Library->SetEmpresa(1);
-        AvisosPeriferico::Definir([this](AvisosPeriferico::Tipo t, const QString& s) { avisos.push_back({t, s}); });
-    }
-    void TearDown() override {
-        AvisosPeriferico::Definir({});
-        for (const auto& n : mapeadas_) qunsetenv(n.constData());
-        qunsetenv("TMPDIR");
-        Module::Unload();
-        BothBackends::TearDown();
-    }
-    void exec(const QString& sql) {
-        Query q(&DataModule_Library->Database1);
-        q.SetSQL(sql);
-        q.ExecSQL();
     }
     QString portaDoItem(int item) {
         Query q(&DataModule_Library->Database1);
@@ -564,11 +566,7 @@ protected:
         q.Open();
         return q.Fields(0).AsString();
     }
-    void mapear(int n, const QString& caminho) {
-        const QByteArray nome = QByteArray("ZORVA_DEVICES_COM") + QByteArray::number(n);
-        qputenv(nome.constData(), caminho.toLocal8Bit());
-        mapeadas_.push_back(nome);
-    }
+    void mapear(int n, const QString& caminho) { amb_.mapear(n, caminho); }
     // Station LINHA1 of company 1 with a Toledo model, and the plant's scale models.
     void estacao() {
         exec(QStringLiteral("INSERT INTO zorva_pcp.balanca (id_balanca, nome_modelo_balanca, rotina, forma_envio_peso, "
@@ -584,9 +582,9 @@ protected:
             "NULL, 1, 'com2', 'S', 9600, 'xyz', 'xon', 1, 1.5, 'Par', 'LPT2', 1, 1)"));
     }
 
-    QTemporaryDir tmp_;
-    std::vector<Aviso> avisos;
-    std::vector<QByteArray> mapeadas_;
+    AmbientePerifericos amb_;
+    QTemporaryDir& tmp_ = amb_.tmp;
+    std::vector<Aviso>& avisos = amb_.avisos;
 };
 
 TEST_P(ParametrizacaoTest, NoRowGivesTheDefaults) {

@@ -3,7 +3,7 @@
 // Shared by the label engine's tests: the module loaded on the test's connection, a folder for file ports,
 // a run that records what it showed and why it cancelled, and builders of boxes and layouts.
 
-#include "PlantDbTest.h"
+#include "ModuleFixture.h"
 
 #include "DataModule.h"
 #include "EtiquetaZPL.h"
@@ -53,21 +53,18 @@ QString golden(const QString& nome) { return QStringLiteral(GOLDEN_DIR "/") + no
 
 }  // namespace
 
-class EtiquetasFixture : public testsupport::BothBackends {
+class EtiquetasFixture : public ModuleFixture {
 protected:
     void SetUp() override {
-        BothBackends::SetUp();
+        ModuleFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Module::Load();
-        DataModule_Library->Database1.AttachHandle(&conn());
         DataModule_Library->SetEmpresa(1);
         anterior_ = QDir::currentPath();
         QDir::setCurrent(pasta_.path());
     }
     void TearDown() override {
         if (!anterior_.isEmpty()) QDir::setCurrent(anterior_);
-        Module::Unload();
-        BothBackends::TearDown();
+        ModuleFixture::TearDown();
     }
 
     QString porta(const QString& nome = QStringLiteral("saida.prn")) const { return pasta_.filePath(nome); }
@@ -101,11 +98,6 @@ protected:
         q.SetSQL(sql);
         q.Open();
         return q.Fields(0).AsInteger();
-    }
-    void exec(const QString& sql) {
-        Query q(&DataModule_Library->Database1);
-        q.SetSQL(sql);
-        q.ExecSQL();
     }
     void layoutModelo(int id, const QString& sql, const QString& modelo) {
         Query q(&DataModule_Library->Database1);
