@@ -27,4 +27,10 @@ private:
     QString sql_;
 };
 
+// The text of any exception: the database's own message for a database error, what() otherwise.
+inline QString errorText(const std::exception& e) {
+    if (const auto* z = dynamic_cast<const Error*>(&e)) return z->message();
+    return QString::fromUtf8(e.what());
+}
+
 }  // namespace zdb

@@ -17,13 +17,6 @@
 
 TF_Erro* F_Erro = nullptr;
 
-namespace {
-QString messageOf(const std::exception& e) {
-    if (auto* z = dynamic_cast<const zdb::Error*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-}  // namespace
-
 TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Erro"));
@@ -62,7 +55,7 @@ QString TF_Erro::InformacoesTecnicas() const {
 }
 
 void TF_Erro::Translate(QObject* /*sender*/, const std::exception& e) {
-    const QString message = messageOf(e);
+    const QString message = zdb::errorText(e);
     if (message.contains(QStringLiteral("CTB_ONLINE"))) {
         TratarCtbOnline();
         return;

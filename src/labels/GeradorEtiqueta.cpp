@@ -140,8 +140,7 @@ bool TGeraEtiquetaTesteira::AtualizarPrateleira() {
         t.commit();
         return true;
     } catch (const std::exception& ex) {
-        const auto* z = dynamic_cast<const zdb::Error*>(&ex);
-        CancelarEtiqueta(QStringLiteral("01-") + (z ? z->message() : QString::fromUtf8(ex.what())));
+        CancelarEtiqueta(QStringLiteral("01-") + zdb::errorText(ex));
         return false;
     }
 }

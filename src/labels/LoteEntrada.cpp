@@ -12,9 +12,12 @@ using zdb::Value;
 
 namespace {
 
-QString textoDoErro(const std::exception& e) {
-    if (auto* z = dynamic_cast<const zdb::Error*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
+// A failure while recording a box's extra rows: shown, the label cancelled with its code, the run ended.
+[[noreturn]] void falhaTesteira(ExecucaoEtiqueta& run, const char* codigo, const std::exception& ex) {
+    const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + zdb::errorText(ex);
+    run.MostrarMensagem(msg, 12, true);
+    run.CancelarEtiqueta(QString::fromLatin1(codigo) + msg);
+    throw FimDaExecucao();
 }
 
 // Binds a value of the record as the given type; a null stays null.
@@ -216,10 +219,7 @@ void GerarLoteEntrada(ExecucaoEtiqueta& run) {
             pa.ExecSQL();
         }
     } catch (const std::exception& ex) {
-        const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + textoDoErro(ex);
-        run.MostrarMensagem(msg, 12, true);
-        run.CancelarEtiqueta(QStringLiteral("05-") + msg);
-        throw FimDaExecucao();
+        falhaTesteira(run, "05-", ex);
     }
 }
 
@@ -257,9 +257,6 @@ void AtualizarLoteAbate(ExecucaoEtiqueta& run) {
             t.commit();
         }
     } catch (const std::exception& ex) {
-        const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + textoDoErro(ex);
-        run.MostrarMensagem(msg, 12, true);
-        run.CancelarEtiqueta(QStringLiteral("06-") + msg);
-        throw FimDaExecucao();
+        falhaTesteira(run, "06-", ex);
     }
 }

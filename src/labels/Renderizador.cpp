@@ -25,11 +25,6 @@ public:
     explicit FalhaRender(const QString& texto) : std::runtime_error(texto.toStdString()) {}
 };
 
-QString textoDoErro(const std::exception& e) {
-    if (auto* z = dynamic_cast<const zdb::Error*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 // Leading and trailing spaces and control characters go.
 QString aparar(const QString& s) {
     qsizetype b = 0, e = s.size();
@@ -168,7 +163,7 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
     try {
         resultado = ImprimirLayoutZPL(lista, e.portaImpressora, e.sqlFixaImpressao, QString(), numero);
     } catch (const std::exception& ex) {
-        run.MostrarMensagem(textoDoErro(ex), 20, true);
+        run.MostrarMensagem(zdb::errorText(ex), 20, true);
         resultado = false;
     }
     run.etiquetaImpressa = resultado;
@@ -317,7 +312,7 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
         QString msg = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !") + u'\r' +
                       layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsString() + QStringLiteral(" - ") +
                       layout.FieldByName(QStringLiteral("DESCRICAO")).AsString() + QStringLiteral("!") + QStringLiteral("\r\r") +
-                      textoDoErro(ex);
+                      zdb::errorText(ex);
         run.MostrarMensagem(msg, 9, true);
         run.CancelarEtiqueta(QStringLiteral("03-") + msg);
         resultado = false;

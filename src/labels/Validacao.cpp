@@ -268,8 +268,7 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
                                       e.codigoProduto + QStringLiteral(" e OP ") + numero(e.idTabelaPcp.toDouble()) + QStringLiteral(" !"));
                 }
             } catch (const std::exception& ex) {
-                const auto* z = dynamic_cast<const zdb::Error*>(&ex);
-                falha(12, z ? z->message() : QString::fromUtf8(ex.what()));
+                falha(12, zdb::errorText(ex));
             }
         }
         if (run.validouEtq && e.OrdemProducaoGenerica) {
