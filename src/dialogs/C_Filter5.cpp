@@ -10,20 +10,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 TFilter5::TFilter5(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Panel_ToolBar = new QFrame(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette pal = Panel_ToolBar->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(pal);
-    auto* barLayout = new QVBoxLayout(Panel_ToolBar);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = new QToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    barLayout->addWidget(ToolBar1);
+    std::tie(Panel_ToolBar, ToolBar1) = CriaBarraFerramentas(this);
     SpeedButton2 = new QPushButton(QStringLiteral("&OK"), ToolBar1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setAutoDefault(false);

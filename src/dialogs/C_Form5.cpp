@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 QString& telaAtiva() {
     static QString s;
@@ -20,21 +22,26 @@ QString& telaAtiva() {
 }
 }  // namespace
 
+std::pair<QFrame*, QToolBar*> CriaBarraFerramentas(QWidget* dono) {
+    auto* painel = new QFrame(dono);
+    painel->setObjectName(QStringLiteral("Panel_ToolBar"));
+    painel->setAutoFillBackground(true);
+    QPalette pal = painel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    painel->setPalette(pal);
+    auto* barLayout = new QVBoxLayout(painel);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    auto* barra = new QToolBar(painel);
+    barra->setObjectName(QStringLiteral("ToolBar1"));
+    barLayout->addWidget(barra);
+    return {painel, barra};
+}
+
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Panel_ToolBar = new QFrame(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette pal = Panel_ToolBar->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(pal);
-    auto* barLayout = new QVBoxLayout(Panel_ToolBar);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = new QToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    barLayout->addWidget(ToolBar1);
+    std::tie(Panel_ToolBar, ToolBar1) = CriaBarraFerramentas(this);
     layout->addWidget(Panel_ToolBar);
     Corpo = new QWidget(this);
     Corpo->setObjectName(QStringLiteral("Corpo"));

@@ -2,11 +2,16 @@
 
 #include <QDialog>
 
+#include <utility>
+
 class QFrame;
 class QMenu;
 class QPushButton;
 class QToolBar;
 class QVBoxLayout;
+
+// The white tool-bar panel at the top of the base screens (Panel_ToolBar holding ToolBar1), not yet placed.
+std::pair<QFrame*, QToolBar*> CriaBarraFerramentas(QWidget* dono);
 
 // Base of the module's screens: a white tool bar at the top (Panel_ToolBar with ToolBar1) and the
 // screen's own content below it (Corpo). A screen can be shown modally or not.
