@@ -136,9 +136,9 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : QDialog(parent) {
         Guarded(this, [this] { B_LocalizaClick(); });
         if (isVisible()) DBGrid1->setFocus();
     });
-    connect(B_OK, &QPushButton::clicked, this, [this] { fecharComOk(); });
-    connect(OK1, &QAction::triggered, this, [this] { fecharComOk(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { fecharComOk(); });
+    connect(B_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OK1, &QAction::triggered, this, &QDialog::accept);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
     connect(B_Cancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(Cancela1, &QAction::triggered, this, &QDialog::reject);
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -156,7 +156,6 @@ bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Va
         modelo_ = new QueryModel(query_.get(), {}, this);
         DBGrid1->setModel(modelo_);
     }
-    query_->Close();
     Word_Search->clear();
     sql_.Montar(instrucao, OrderField);
     reabrir();
@@ -185,8 +184,7 @@ bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Va
 }
 
 void TF_PesquisaGlobal5::reabrir() {
-    query_->Close();
-    query_->SetSQL(sql_.Linhas());
+    query_->SetSQL(sql_.Linhas());  // closes the query
     if (sql_.TemCondicao()) query_->ParamByName(PesquisaSql::Parametro).SetValue(sql_.ValorLigado());
     query_->Open();
     std::vector<QueryModel::Coluna> colunas;
@@ -207,7 +205,7 @@ void TF_PesquisaGlobal5::B_LocalizaClick() {
                                                              : CaixaPesquisa::Maiusculas;
     sql_.DefinirCondicao(campo, caixa, ComboBox2->currentText(), Word_Search->text(), numerica);
     reabrir();
-    if (query_->RecordCount() == 1) fecharComOk();
+    if (query_->RecordCount() == 1) accept();
 }
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(int coluna) {
@@ -218,8 +216,6 @@ void TF_PesquisaGlobal5::DBGrid1TitleClick(int coluna) {
     sql_.DefinirOrdem(campo);
     reabrir();
 }
-
-void TF_PesquisaGlobal5::fecharComOk() { accept(); }
 
 bool TF_PesquisaGlobal5::eventFilter(QObject* objeto, QEvent* evento) {
     // Enter in the grid chooses the current row.

@@ -70,7 +70,6 @@ protected:
 
 private:
     void reabrir();
-    void fecharComOk();
 
     PesquisaSql sql_;
     std::unique_ptr<zdb::Query> query_;
