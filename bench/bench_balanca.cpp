@@ -27,5 +27,3 @@ void Frames(benchmark::State& state) {
 BENCHMARK(Frames);
 
 }  // namespace
-
-BENCHMARK_MAIN();

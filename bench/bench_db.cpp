@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -62,11 +61,3 @@ BENCHMARK_CAPTURE(SingleRowInsert, sqlite, zdb::Backend::SQLite)->Unit(benchmark
 BENCHMARK_CAPTURE(SingleRowInsert, postgres, zdb::Backend::PostgreSQL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -108,12 +108,3 @@ BENCHMARK_CAPTURE(Run100, sqlite, zdb::Backend::SQLite)->Iterations(3)->Unit(ben
 BENCHMARK_CAPTURE(Run100, postgres, zdb::Backend::PostgreSQL)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

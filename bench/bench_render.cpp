@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -63,12 +62,3 @@ BENCHMARK_CAPTURE(Render, records_sqlite, zdb::Backend::SQLite, 3, 20)->Unit(ben
 BENCHMARK_CAPTURE(Render, records_postgres, zdb::Backend::PostgreSQL, 3, 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
