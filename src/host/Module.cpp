@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
+#include "RegistroExecucoes.h"
 #include "Sessao.h"
 #include "U_Erro.h"
 
@@ -89,6 +90,7 @@ bool CarregaTraducao(const QString& arquivo) {
 
 void Load() {
     if (g_loaded || !QCoreApplication::instance()) return;
+    RegistroExecucoes::Abrir();
     plantdb::registerSqliteRoutines();
     F_PesquisaGlobal = new TF_PesquisaGlobal;
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2;
@@ -108,6 +110,10 @@ void Load() {
 
 void Unload() {
     if (!g_loaded) return;
+    // No label run may outlive what it uses: none starts from now on, the running ones stop at their next
+    // label and are waited for.
+    RegistroExecucoes::Fechar();
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Interromper);
     ModuleErrors::SetHandler({});
     ModuleErrors::SetDefaultHandler({});
     release(F_PesquisaGlobal);
@@ -128,6 +134,8 @@ void DBSync(zdb::Connection* handle) {
     ModuleErrors::SetHandler([](QObject* sender, const std::exception& e) {
         if (F_Erro) F_Erro->Translate(sender, e);
     });
+    // Label runs in progress finish on the connection they started with.
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
     zdb::Database& db = ModuleDatabase();
     db.Close();
     db.AttachHandle(handle);

@@ -31,6 +31,10 @@ public:
     bool etiquetaImpressa = false;
     bool Impressaodll = false;
     int quantidadeEtiquetasInternas = 0;
+    // The current label's box row is written and neither printed nor cancelled yet.
+    bool caixaPendente = false;
+    // The current box marked an earlier box reprocessed (a cancellation gives that box its state back).
+    bool reprocessamentoGravado = false;
 
     // The database the run's queries name (the module's "Data_Base").
     zdb::Database& Banco();
@@ -38,9 +42,14 @@ public:
     // Shows a message to the operator and waits for it to be closed.
     void MostrarMensagem(const QString& texto, int tamanhoFonte, bool somErro) override = 0;
 
-    // Undoes the current box: frees its shelf position, deletes the box row while the session records the
-    // cancelled print with the reason, gives a reprocessed box back its state.
+    // Undoes the current box, in one transaction: its side rows go (shelf position, slaughter-lot shares,
+    // internal-label links, automatic-production log), the box row is deleted while the session records the
+    // cancelled print with the reason, and a box it reprocessed gets its state back.
     virtual void CancelarEtiqueta(const QString& motivo);
+
+    // Cancels the current box when it is still recorded without a printed label; a cancellation that
+    // fails is logged and shown, never thrown.
+    void CancelarCaixaPendente(const QString& motivo);
 
     // Marks the slaughter record of the current tag as printed (or its second copy).
     virtual void AtualizarRegistroAbate();

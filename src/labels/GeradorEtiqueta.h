@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 // How label runs talk to the operator: the station sets the standard message dialog here when it loads.
 // The function runs on the user-interface thread.
@@ -21,11 +22,13 @@ std::mutex& SecaoImpressaoPorta();
 // One label run on its own thread: for each label, the number, the checks, the box row and its side rows,
 // the shelf, the second-copy record, the render and the print, and the progress on the calling screen.
 // Screen work runs on the user-interface thread while the run waits. The object releases itself when the
-// run ends: hold it in a QPointer or connect to Terminou, and never touch it afterwards.
+// run ends: hold it in a QPointer or connect to Terminou, and never touch it afterwards. Every run is in the
+// module's run registry from its start to its release, so the module can wait for it.
 class TGeraEtiquetaTesteira final : public QObject, public ExecucaoEtiqueta {
     Q_OBJECT
 public:
-    // Copies the record (adjusted for an internal label) and starts the run at once.
+    // Copies the record (adjusted for an internal label) and starts the run at once. Null when the module
+    // is closing and takes no new runs (see RegistroExecucoes).
     static TGeraEtiquetaTesteira* CriarEtq(const TEtiqueta& etq, bool etqInterna);
 
     bool processoTerminado() const { return terminado_.load(); }
@@ -49,4 +52,6 @@ private:
 
     std::atomic<bool> terminar_{false};
     std::atomic<bool> terminado_{false};
+    std::thread thread_;
+    int registro_ = 0;
 };

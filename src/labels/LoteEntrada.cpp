@@ -7,17 +7,26 @@
 #include "db/Error.h"
 #include "db/Query.h"
 
+#include <QDebug>
+
+#include <optional>
+
 using zdb::Query;
 using zdb::Value;
 
 namespace {
 
-// A failure while recording a box's extra rows: shown, the label cancelled with its code, the run ended.
-[[noreturn]] void falhaTesteira(ExecucaoEtiqueta& run, const char* codigo, const std::exception& ex) {
+// A failure while writing a box's rows: the reason it is cancelled with, the message the operator sees
+// (none for a shelf) and whether the run ends.
+struct FalhaGravacao {
+    QString motivo;
+    QString mensagem;
+    bool encerra = true;
+};
+
+FalhaGravacao falhaTesteira(const char* codigo, const std::exception& ex) {
     const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + zdb::errorText(ex);
-    run.MostrarMensagem(msg, 12, true);
-    run.CancelarEtiqueta(QString::fromLatin1(codigo) + msg);
-    throw FimDaExecucao();
+    return {QString::fromLatin1(codigo) + msg, msg, true};
 }
 
 // Binds a value of the record as the given type; a null stays null.
@@ -27,9 +36,15 @@ void bind(Query& q, const QString& nome, zdb::DataType tipo, const Value& v) {
     p.SetValue(v);
 }
 
-Value nuloSeZero(double v) { return v == 0 ? Value() : Value(v); }
-Value nuloSeZeroOuNulo(const Value& v) { return v.isNull() || v.toDouble() == 0 ? Value() : v; }
-Value data(const QDateTime& dt) { return dt.isValid() ? Value(dt) : Value(); }
+Value nuloSeZero(double v) {
+    return v == 0 ? Value() : Value(v);
+}
+Value nuloSeZeroOuNulo(const Value& v) {
+    return v.isNull() || v.toDouble() == 0 ? Value() : v;
+}
+Value data(const QDateTime& dt) {
+    return dt.isValid() ? Value(dt) : Value();
+}
 
 }  // namespace
 
@@ -37,13 +52,14 @@ bool DeveGerarNumeroCaixa(const TEtiqueta& e) {
     return e.numeroCaixa.toUpper() != u"ISENTO" && (e.numeroCaixa.isEmpty() || e.iteracaoEtiquetas > 1);
 }
 
-QString GerarNumeroCaixa(ExecucaoEtiqueta& run) {
+QString GerarNumeroCaixa(ExecucaoEtiqueta& run, QString* erro) {
     TEtiqueta& e = run.etiqueta;
     zdb::Database& db = run.Banco();
     try {
         Query q(&db);
-        q.SetSQL(QStringLiteral(" select /*PRG #8214*/         lp.codigo_fabrica    from zorva_pcp.linha_producao lp "
-                                "  where lp.id_linha_producao = :id_linha_producao "));
+        q.SetSQL(QStringLiteral(
+            " select /*PRG #8214*/         lp.codigo_fabrica    from zorva_pcp.linha_producao lp "
+            "  where lp.id_linha_producao = :id_linha_producao "));
         q.ParamByName(QStringLiteral("id_linha_producao")).SetAsFloat(e.idLinhaProducao);
         q.Open();
         e.codigoFabricaCodBar = q.IsEmpty() ? QString() : q.Fields(0).AsString();
@@ -51,212 +67,463 @@ QString GerarNumeroCaixa(ExecucaoEtiqueta& run) {
         // The factory code stays as it was.
     }
     try {
-        const Value empresa = BuscaValor(QStringLiteral("ZORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
-                                         QStringLiteral("ID_LINHA_PRODUCAO"), QString(), Value(e.idLinhaProducao));
+        const Value empresa =
+            BuscaValor(QStringLiteral("ZORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
+                       QStringLiteral("ID_LINHA_PRODUCAO"), QString(), Value(e.idLinhaProducao));
         Query p(&db);
-        p.SetSQL(QStringLiteral(" select /*PRG #8214*/ p.*,         e.sif,         p.imprime_empresa "
-                                "   from zorva_pcp.parametro_numero_etiqueta p,         zorva_fis.empresa e "
-                                "  where p.codigo_empresa = e.codigo_empresa      and e.codigo_empresa = :codigo_empresa "));
+        p.SetSQL(QStringLiteral(
+            " select /*PRG #8214*/ p.*,         e.sif,         p.imprime_empresa "
+            "   from zorva_pcp.parametro_numero_etiqueta p,         zorva_fis.empresa e "
+            "  where p.codigo_empresa = e.codigo_empresa      and e.codigo_empresa = :codigo_empresa "));
         p.ParamByName(QStringLiteral("codigo_empresa")).SetDataType(zdb::DataType::Float);
         p.ParamByName(QStringLiteral("codigo_empresa")).SetValue(empresa);
         p.Open();
-        const QString formato = p.IsEmpty() ? QString() : p.FieldByName(QStringLiteral("formato_numero_caixa")).AsString();
-        const qint64 imprimeEmpresa = p.IsEmpty() ? 0 : p.FieldByName(QStringLiteral("imprime_empresa")).AsInteger();
+        const QString formato =
+            p.IsEmpty() ? QString() : p.FieldByName(QStringLiteral("formato_numero_caixa")).AsString();
+        const qint64 imprimeEmpresa =
+            p.IsEmpty() ? 0 : p.FieldByName(QStringLiteral("imprime_empresa")).AsInteger();
         const double n = ProximoSequencial(QStringLiteral("ZORVA_PCP.SQ_NUMERO_CAIXA"));
         QString numero = FormatarNumero(formato.isEmpty() ? QStringLiteral("00000000") : formato, n);
         if (imprimeEmpresa == 1) {
             // A line without a factory code (or one that is not a number) makes no number.
-            const double fabrica = Value(e.codigoFabricaCodBar).toDouble();
-            if (e.codigoFabricaCodBar.trimmed().isEmpty()) return {};
-            numero += FormatarNumero(QStringLiteral("000"), fabrica);
+            if (e.codigoFabricaCodBar.trimmed().isEmpty()) {
+                if (erro)
+                    *erro = QStringLiteral(
+                                "É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de "
+                                "Produção! "
+                                "Linha código => ") +
+                            zdb::floatToText(e.idLinhaProducao);
+                return {};
+            }
+            numero += FormatarNumero(QStringLiteral("000"), Value(e.codigoFabricaCodBar).toDouble());
         }
         return numero;
-    } catch (const std::exception&) {
+    } catch (const std::exception& ex) {
+        if (erro) *erro = zdb::errorText(ex);
         return {};
     }
 }
 
-void GerarLoteEntrada(ExecucaoEtiqueta& run) {
-    if (!run.validouEtq) return;
+namespace {
+
+// The box row itself.
+void inserirCaixa(ExecucaoEtiqueta& run) {
     TEtiqueta& e = run.etiqueta;
     zdb::Database& db = run.Banco();
-    // No row of an earlier label of the run may be taken for this one's when writing fails early.
-    e.idLoteEntradaGerado = Value();
-    try {
-        e.idLoteEntradaGerado = Value(ProximoSequencial(QStringLiteral("zorva_pcp.sq_lote_entrada")));
-        // A new box's label prints that box (layouts bind ID_LOTE_ENTRADA); a reprint names its own.
-        if (e.idLoteEntrada.isNull()) e.idLoteEntrada = e.idLoteEntradaGerado;
-        Query ins(&db);
-        ins.SetSQL(QStringList{
-            QStringLiteral(" INSERT INTO /*PRG #8214*/ zorva_pcp.lote_entrada "),
-            QStringLiteral("   ( id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, tipo_movimento,"),
-            QStringLiteral("     especie_movimento, id_parametro_lote, data_validade, quantidade, tipo_embalagem, tara_total,"),
-            QStringLiteral("     reimpressao, producao, reprocessamento, tara_embalagem, tara_caixa, id_tabela_pcp, id_idioma,"),
-            QStringLiteral("     id_item_tabela_pcp, data_impressa, data_abate, id_lote_anterior, data_congelamento, sexo,"),
-            QStringLiteral("     codigo_sif, id_local_producao, id_linha_producao, id_ordem_venda, sequencial_pedido, id_pallet,"),
-            QStringLiteral("     nome_terminal, peso_padrao_real, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO,"),
-            QStringLiteral("     QTDE_VARA, ID_RECIPIENTE_INDUSTRIAL, TARA_TOTAL_VARA, PESO_RECIPIENTE, ID_RECEPCAO_ORIGEM,"),
-            QStringLiteral("     ID_RASTREIO_ORIGEM )"),
-            QStringLiteral(" VALUES ( :id_lote_entrada, :numero_caixa, trunc(:data_producao), :sequencial_produto, :peso,"),
-            QStringLiteral("     :tipo_movimento, :especie_movimento, :id_parametro_lote, trunc(:data_validade), :quantidade,"),
-            QStringLiteral("     :tipo_embalagem, :tara_total, :reimpressao, :producao, :reprocessamento, :tara_embalagem,"),
-            QStringLiteral("     :tara_caixa, :id_tabela_pcp, :id_idioma, :id_item_tabela_pcp, trunc(:data_impressa ),"),
-            QStringLiteral("     :data_abate, :id_lote_anterior, :data_congelamento, :sexo, :codigo_sif, :id_local_producao,"),
-            QStringLiteral("     :id_linha_producao, :id_ordem_venda, :sequencial_pedido, :id_pallet, :nome_terminal,"),
-            QStringLiteral("     :peso_padrao_real, :ID_PROCESSO, :AGRUPARPROCESSO, :UTILIZA_PROCESSO_PRODUCAO, :QTDE_VARA,"),
-            QStringLiteral("     :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA, :PESO_RECIPIENTE, :ID_RECEPCAO_ORIGEM,"),
-            QStringLiteral("     :ID_RASTREIO_ORIGEM )")});
-        using zdb::DataType;
-        bind(ins, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-        bind(ins, QStringLiteral("numero_caixa"), DataType::String, Value(e.numeroCaixa));
-        bind(ins, QStringLiteral("data_producao"), DataType::DateTime, data(e.dataProducao));
-        bind(ins, QStringLiteral("sequencial_produto"), DataType::Float, Value(e.sequencialProduto));
-        bind(ins, QStringLiteral("peso"), DataType::Float, Value(e.pesoLiquido));
-        bind(ins, QStringLiteral("tipo_movimento"), DataType::Float, Value(e.tipoMovimento));
-        bind(ins, QStringLiteral("especie_movimento"), DataType::String, Value(e.especieMovimento));
-        bind(ins, QStringLiteral("id_parametro_lote"), DataType::Float, Value(e.idParametroLote));
-        bind(ins, QStringLiteral("data_validade"), DataType::DateTime, data(e.dataValidade));
-        bind(ins, QStringLiteral("quantidade"), DataType::Integer, Value(e.qtdPC));
-        bind(ins, QStringLiteral("tipo_embalagem"), DataType::Float,
-             e.tipoEmbalagem.isNull() ? Value() : Value(e.tipoEmbalagem.toDouble()));
-        bind(ins, QStringLiteral("tara_total"), DataType::Float, Value(e.tara));
-        bind(ins, QStringLiteral("reimpressao"), DataType::Integer, Value(e.reimpressao));
-        bind(ins, QStringLiteral("producao"), DataType::Integer, Value(e.producao));
-        bind(ins, QStringLiteral("reprocessamento"), DataType::Integer, Value(e.reprocessamento));
-        bind(ins, QStringLiteral("tara_embalagem"), DataType::Float, Value(e.taraEmbalagem));
-        bind(ins, QStringLiteral("tara_caixa"), DataType::Float, Value(e.taraCaixa));
-        bind(ins, QStringLiteral("id_tabela_pcp"), DataType::Float, e.idTabelaPcp);
-        bind(ins, QStringLiteral("id_idioma"), DataType::Unknown, e.idIdioma);
-        bind(ins, QStringLiteral("id_item_tabela_pcp"), DataType::Float, e.idItemTabelaPcp);
-        bind(ins, QStringLiteral("data_impressa"), DataType::DateTime, data(e.dataImpressa));
-        bind(ins, QStringLiteral("data_abate"), DataType::DateTime, e.dataAbate);
-        bind(ins, QStringLiteral("id_lote_anterior"), DataType::Float, e.idLoteAnteriorRep);
-        bind(ins, QStringLiteral("data_congelamento"), DataType::DateTime, e.dataCongelamento);
-        bind(ins, QStringLiteral("sexo"), DataType::String, e.sexo);
-        bind(ins, QStringLiteral("codigo_sif"), DataType::String, Value(e.codigoSif));
-        bind(ins, QStringLiteral("id_local_producao"), DataType::Float, e.idLocalProducao);
-        bind(ins, QStringLiteral("id_linha_producao"), DataType::Float, Value(e.idLinhaProducao));
-        bind(ins, QStringLiteral("id_ordem_venda"), DataType::Float, e.idOrdemVenda);
-        bind(ins, QStringLiteral("sequencial_pedido"), DataType::Float, e.sequencialPedido);
-        bind(ins, QStringLiteral("id_pallet"), DataType::Float, e.idPallet);
-        bind(ins, QStringLiteral("nome_terminal"), DataType::String, Value(e.nomeTerminal));
-        bind(ins, QStringLiteral("peso_padrao_real"), DataType::Float, nuloSeZero(e.pesoPadraoReal));
-        bind(ins, QStringLiteral("ID_PROCESSO"), DataType::Float, nuloSeZero(e.idProcesso));
-        bind(ins, QStringLiteral("AGRUPARPROCESSO"), DataType::String, Value(e.agruparProcesso));
-        bind(ins, QStringLiteral("UTILIZA_PROCESSO_PRODUCAO"), DataType::Float, Value(e.utilizaProcessoProducao ? 1.0 : 0.0));
-        bind(ins, QStringLiteral("QTDE_VARA"), DataType::Float, Value(e.qtdeVara));
-        bind(ins, QStringLiteral("ID_RECIPIENTE_INDUSTRIAL"), DataType::Float, nuloSeZero(e.idRecipienteIndustrial));
-        bind(ins, QStringLiteral("TARA_TOTAL_VARA"), DataType::Float, Value(e.taraTotalVara));
-        bind(ins, QStringLiteral("PESO_RECIPIENTE"), DataType::Float, Value(e.pesoRecipiente));
-        bind(ins, QStringLiteral("ID_RECEPCAO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRecepcaoOrigem));
-        bind(ins, QStringLiteral("ID_RASTREIO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRastreioOrigem));
-        ins.ExecSQL();
+    Query ins(&db);
+    ins.SetSQL(QStringList{
+        QStringLiteral(" INSERT INTO /*PRG #8214*/ zorva_pcp.lote_entrada "),
+        QStringLiteral(
+            "   ( id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, tipo_movimento,"),
+        QStringLiteral("     especie_movimento, id_parametro_lote, data_validade, quantidade, "
+                       "tipo_embalagem, tara_total,"),
+        QStringLiteral("     reimpressao, producao, reprocessamento, tara_embalagem, tara_caixa, "
+                       "id_tabela_pcp, id_idioma,"),
+        QStringLiteral(
+            "     id_item_tabela_pcp, data_impressa, data_abate, id_lote_anterior, data_congelamento, sexo,"),
+        QStringLiteral("     codigo_sif, id_local_producao, id_linha_producao, id_ordem_venda, "
+                       "sequencial_pedido, id_pallet,"),
+        QStringLiteral(
+            "     nome_terminal, peso_padrao_real, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO,"),
+        QStringLiteral("     QTDE_VARA, ID_RECIPIENTE_INDUSTRIAL, TARA_TOTAL_VARA, PESO_RECIPIENTE, "
+                       "ID_RECEPCAO_ORIGEM,"),
+        QStringLiteral("     ID_RASTREIO_ORIGEM )"),
+        QStringLiteral(
+            " VALUES ( :id_lote_entrada, :numero_caixa, trunc(:data_producao), :sequencial_produto, :peso,"),
+        QStringLiteral("     :tipo_movimento, :especie_movimento, :id_parametro_lote, trunc(:data_validade), "
+                       ":quantidade,"),
+        QStringLiteral(
+            "     :tipo_embalagem, :tara_total, :reimpressao, :producao, :reprocessamento, :tara_embalagem,"),
+        QStringLiteral(
+            "     :tara_caixa, :id_tabela_pcp, :id_idioma, :id_item_tabela_pcp, trunc(:data_impressa ),"),
+        QStringLiteral("     :data_abate, :id_lote_anterior, :data_congelamento, :sexo, :codigo_sif, "
+                       ":id_local_producao,"),
+        QStringLiteral(
+            "     :id_linha_producao, :id_ordem_venda, :sequencial_pedido, :id_pallet, :nome_terminal,"),
+        QStringLiteral("     :peso_padrao_real, :ID_PROCESSO, :AGRUPARPROCESSO, :UTILIZA_PROCESSO_PRODUCAO, "
+                       ":QTDE_VARA,"),
+        QStringLiteral(
+            "     :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA, :PESO_RECIPIENTE, :ID_RECEPCAO_ORIGEM,"),
+        QStringLiteral("     :ID_RASTREIO_ORIGEM )")});
+    using zdb::DataType;
+    bind(ins, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
+    bind(ins, QStringLiteral("numero_caixa"), DataType::String, Value(e.numeroCaixa));
+    bind(ins, QStringLiteral("data_producao"), DataType::DateTime, data(e.dataProducao));
+    bind(ins, QStringLiteral("sequencial_produto"), DataType::Float, Value(e.sequencialProduto));
+    bind(ins, QStringLiteral("peso"), DataType::Float, Value(e.pesoLiquido));
+    bind(ins, QStringLiteral("tipo_movimento"), DataType::Float, Value(e.tipoMovimento));
+    bind(ins, QStringLiteral("especie_movimento"), DataType::String, Value(e.especieMovimento));
+    bind(ins, QStringLiteral("id_parametro_lote"), DataType::Float, Value(e.idParametroLote));
+    bind(ins, QStringLiteral("data_validade"), DataType::DateTime, data(e.dataValidade));
+    bind(ins, QStringLiteral("quantidade"), DataType::Integer, Value(e.qtdPC));
+    bind(ins, QStringLiteral("tipo_embalagem"), DataType::Float,
+         e.tipoEmbalagem.isNull() ? Value() : Value(e.tipoEmbalagem.toDouble()));
+    bind(ins, QStringLiteral("tara_total"), DataType::Float, Value(e.tara));
+    bind(ins, QStringLiteral("reimpressao"), DataType::Integer, Value(e.reimpressao));
+    bind(ins, QStringLiteral("producao"), DataType::Integer, Value(e.producao));
+    bind(ins, QStringLiteral("reprocessamento"), DataType::Integer, Value(e.reprocessamento));
+    bind(ins, QStringLiteral("tara_embalagem"), DataType::Float, Value(e.taraEmbalagem));
+    bind(ins, QStringLiteral("tara_caixa"), DataType::Float, Value(e.taraCaixa));
+    bind(ins, QStringLiteral("id_tabela_pcp"), DataType::Float, e.idTabelaPcp);
+    bind(ins, QStringLiteral("id_idioma"), DataType::Unknown, e.idIdioma);
+    bind(ins, QStringLiteral("id_item_tabela_pcp"), DataType::Float, e.idItemTabelaPcp);
+    bind(ins, QStringLiteral("data_impressa"), DataType::DateTime, data(e.dataImpressa));
+    bind(ins, QStringLiteral("data_abate"), DataType::DateTime, e.dataAbate);
+    bind(ins, QStringLiteral("id_lote_anterior"), DataType::Float, e.idLoteAnteriorRep);
+    bind(ins, QStringLiteral("data_congelamento"), DataType::DateTime, e.dataCongelamento);
+    bind(ins, QStringLiteral("sexo"), DataType::String, e.sexo);
+    bind(ins, QStringLiteral("codigo_sif"), DataType::String, Value(e.codigoSif));
+    bind(ins, QStringLiteral("id_local_producao"), DataType::Float, e.idLocalProducao);
+    bind(ins, QStringLiteral("id_linha_producao"), DataType::Float, Value(e.idLinhaProducao));
+    bind(ins, QStringLiteral("id_ordem_venda"), DataType::Float, e.idOrdemVenda);
+    bind(ins, QStringLiteral("sequencial_pedido"), DataType::Float, e.sequencialPedido);
+    bind(ins, QStringLiteral("id_pallet"), DataType::Float, e.idPallet);
+    bind(ins, QStringLiteral("nome_terminal"), DataType::String, Value(e.nomeTerminal));
+    bind(ins, QStringLiteral("peso_padrao_real"), DataType::Float, nuloSeZero(e.pesoPadraoReal));
+    bind(ins, QStringLiteral("ID_PROCESSO"), DataType::Float, nuloSeZero(e.idProcesso));
+    bind(ins, QStringLiteral("AGRUPARPROCESSO"), DataType::String, Value(e.agruparProcesso));
+    bind(ins, QStringLiteral("UTILIZA_PROCESSO_PRODUCAO"), DataType::Float,
+         Value(e.utilizaProcessoProducao ? 1.0 : 0.0));
+    bind(ins, QStringLiteral("QTDE_VARA"), DataType::Float, Value(e.qtdeVara));
+    bind(ins, QStringLiteral("ID_RECIPIENTE_INDUSTRIAL"), DataType::Float,
+         nuloSeZero(e.idRecipienteIndustrial));
+    bind(ins, QStringLiteral("TARA_TOTAL_VARA"), DataType::Float, Value(e.taraTotalVara));
+    bind(ins, QStringLiteral("PESO_RECIPIENTE"), DataType::Float, Value(e.pesoRecipiente));
+    bind(ins, QStringLiteral("ID_RECEPCAO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRecepcaoOrigem));
+    bind(ins, QStringLiteral("ID_RASTREIO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRastreioOrigem));
+    ins.ExecSQL();
+}
 
-        zdb::Connection& conn = db.connection();
-        if (e.reprocessamento == 1) {
-            // The earlier box is marked reprocessed and its movement booked, together.
-            zdb::Transaction t(conn);
-            Query c(&db);
-            c.SetSQL(QStringList{
-                QStringLiteral("select l.id_lote_entrada, l.sequencial_produto,"),
-                QStringLiteral("       nvl(l.codigo_almoxarifado, m.codigo_almoxarifado) codigo_almoxarifado, l.numero_caixa,"),
-                QStringLiteral("       l.data_producao, l.peso, l.tipo_movimento, l.especie_movimento"),
-                QStringLiteral("  from zorva_mat.material m, zorva_ven.produto p, zorva_pcp.lote_entrada l"),
-                QStringLiteral(" where l.sequencial_produto = p.sequencial_produto and p.codigo_material = m.codigo_material"),
-                QStringLiteral("   and l.id_lote_entrada = :id_lote_entrada")});
-            bind(c, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
-            c.Open();
-            if (!c.IsEmpty()) {
-                Query up(&db);
-                up.SetSQL(QStringLiteral("UPDATE ZORVA_PCP.LOTE_ENTRADA SET REPROCESSAMENTO = 1, CANCELADO = 1 "
-                                         "WHERE ID_LOTE_ENTRADA = :id_lote_entrada"));
-                bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
-                up.ExecSQL();
-                const Value id = c.FieldByName(QStringLiteral("id_lote_entrada")).GetValue();
-                conn.callRoutine(QStringLiteral("zorva_pcp.pkg_conta_corrente_lote.incluir"),
-                                 {id, {}, {}, {}, {}, {}, c.FieldByName(QStringLiteral("sequencial_produto")).GetValue(),
-                                  c.FieldByName(QStringLiteral("codigo_almoxarifado")).GetValue(),
-                                  c.FieldByName(QStringLiteral("numero_caixa")).GetValue(),
-                                  c.FieldByName(QStringLiteral("data_producao")).GetValue(),
-                                  c.FieldByName(QStringLiteral("peso")).GetValue(), id,
-                                  c.FieldByName(QStringLiteral("tipo_movimento")).GetValue(),
-                                  c.FieldByName(QStringLiteral("especie_movimento")).GetValue(), {}, Value(QStringLiteral("S")),
-                                  Value(0.0)});
-            }
-            t.commit();
+// The box's side rows: the reprocessed earlier box and its ledger entry, the internal labels read for the
+// box, the automatic-production log.
+void linhasDaCaixa(ExecucaoEtiqueta& run) {
+    TEtiqueta& e = run.etiqueta;
+    zdb::Database& db = run.Banco();
+    using zdb::DataType;
+    zdb::Connection& conn = db.connection();
+    if (e.reprocessamento == 1) {
+        // The earlier box is marked reprocessed and its movement booked, together.
+        zdb::Transaction t(conn);
+        Query c(&db);
+        c.SetSQL(QStringList{
+            QStringLiteral("select l.id_lote_entrada, l.sequencial_produto,"),
+            QStringLiteral("       nvl(l.codigo_almoxarifado, m.codigo_almoxarifado) codigo_almoxarifado, "
+                           "l.numero_caixa,"),
+            QStringLiteral("       l.data_producao, l.peso, l.tipo_movimento, l.especie_movimento"),
+            QStringLiteral("  from zorva_mat.material m, zorva_ven.produto p, zorva_pcp.lote_entrada l"),
+            QStringLiteral(" where l.sequencial_produto = p.sequencial_produto and p.codigo_material = "
+                           "m.codigo_material"),
+            QStringLiteral("   and l.id_lote_entrada = :id_lote_entrada")});
+        bind(c, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
+        c.Open();
+        if (!c.IsEmpty()) {
+            Query up(&db);
+            up.SetSQL(
+                QStringLiteral("UPDATE ZORVA_PCP.LOTE_ENTRADA SET REPROCESSAMENTO = 1, CANCELADO = 1 "
+                               "WHERE ID_LOTE_ENTRADA = :id_lote_entrada"));
+            bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
+            up.ExecSQL();
+            const Value id = c.FieldByName(QStringLiteral("id_lote_entrada")).GetValue();
+            conn.callRoutine(QStringLiteral("zorva_pcp.pkg_conta_corrente_lote.incluir"),
+                             {id,
+                              {},
+                              {},
+                              {},
+                              {},
+                              {},
+                              c.FieldByName(QStringLiteral("sequencial_produto")).GetValue(),
+                              c.FieldByName(QStringLiteral("codigo_almoxarifado")).GetValue(),
+                              c.FieldByName(QStringLiteral("numero_caixa")).GetValue(),
+                              c.FieldByName(QStringLiteral("data_producao")).GetValue(),
+                              c.FieldByName(QStringLiteral("peso")).GetValue(),
+                              id,
+                              c.FieldByName(QStringLiteral("tipo_movimento")).GetValue(),
+                              c.FieldByName(QStringLiteral("especie_movimento")).GetValue(),
+                              {},
+                              Value(QStringLiteral("S")),
+                              Value(0.0)});
         }
-        if (e.Q_EtiquetaInterna && e.Q_EtiquetaInterna->Active()) {
-            for (e.Q_EtiquetaInterna->First(); !e.Q_EtiquetaInterna->Eof(); e.Q_EtiquetaInterna->Next()) {
-                Query up(&db);
-                up.SetSQL(QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
-                                         "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
-                bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-                bind(up, QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float,
-                     Value(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat()));
-                up.ExecSQL();
-            }
-            e.Q_EtiquetaInterna->Close();
-            e.Q_EtiquetaInterna->Open();
+        t.commit();
+    }
+    if (e.Q_EtiquetaInterna && e.Q_EtiquetaInterna->Active()) {
+        for (e.Q_EtiquetaInterna->First(); !e.Q_EtiquetaInterna->Eof(); e.Q_EtiquetaInterna->Next()) {
+            Query up(&db);
+            up.SetSQL(
+                QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
+                               "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
+            bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
+            bind(up, QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float,
+                 Value(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat()));
+            up.ExecSQL();
         }
-        if (e.geraProducaoAutomatica) {
-            const double id = ProximoSequencial(QStringLiteral("zorva_pcp.sq_producao_automatica"));
-            const QString plc = e.PreEtiquetasLeitura + u'%' + FormatarNumero(QStringLiteral("00"), e.PreEtiquetaQtdePecas) +
-                                u'%' + zdb::compat::decimalText(e.pesoLiquido * 1000) + u'g';
-            Query pa(&db);
-            pa.SetSQL(QStringList{
-                QStringLiteral("INSERT INTO zorva_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"),
-                QStringLiteral("  id_pre_etiqueta, id_lote_entrada, data_producao, data_criacao, usuario_criacao, string_plc,"),
-                QStringLiteral("  mensagem_erro, id_tabela_pcp, origem_automatica)"),
-                QStringLiteral("VALUES (:id, :linha, :pre, :lote, trunc(:data), sysdate(), user_name(), :plc, :msg, :op, 0)")});
-            bind(pa, QStringLiteral("id"), DataType::Float, Value(id));
-            bind(pa, QStringLiteral("linha"), DataType::Float, Value(e.idLinhaProducao));
-            bind(pa, QStringLiteral("pre"), DataType::Float, Value(e.PreEtiquetaID));
-            bind(pa, QStringLiteral("lote"), DataType::Float, e.idLoteEntradaGerado);
-            bind(pa, QStringLiteral("data"), DataType::DateTime, data(e.dataProducao));
-            bind(pa, QStringLiteral("plc"), DataType::String, Value(plc));
-            bind(pa, QStringLiteral("msg"), DataType::String, Value(QStringLiteral("Gerado Lote Entrada (Saída de Produção)")));
-            bind(pa, QStringLiteral("op"), DataType::Float, e.idTabelaPcp);
-            pa.ExecSQL();
-        }
-    } catch (const std::exception& ex) {
-        falhaTesteira(run, "05-", ex);
+        e.Q_EtiquetaInterna->Close();
+        e.Q_EtiquetaInterna->Open();
+    }
+    if (e.geraProducaoAutomatica) {
+        const double id = ProximoSequencial(QStringLiteral("zorva_pcp.sq_producao_automatica"));
+        const QString plc = e.PreEtiquetasLeitura + u'%' +
+                            FormatarNumero(QStringLiteral("00"), e.PreEtiquetaQtdePecas) + u'%' +
+                            zdb::compat::decimalText(e.pesoLiquido * 1000) + u'g';
+        Query pa(&db);
+        pa.SetSQL(QStringList{
+            QStringLiteral(
+                "INSERT INTO zorva_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"),
+            QStringLiteral("  id_pre_etiqueta, id_lote_entrada, data_producao, data_criacao, "
+                           "usuario_criacao, string_plc,"),
+            QStringLiteral("  mensagem_erro, id_tabela_pcp, origem_automatica)"),
+            QStringLiteral("VALUES (:id, :linha, :pre, :lote, trunc(:data), sysdate(), user_name(), :plc, "
+                           ":msg, :op, 0)")});
+        bind(pa, QStringLiteral("id"), DataType::Float, Value(id));
+        bind(pa, QStringLiteral("linha"), DataType::Float, Value(e.idLinhaProducao));
+        bind(pa, QStringLiteral("pre"), DataType::Float, Value(e.PreEtiquetaID));
+        bind(pa, QStringLiteral("lote"), DataType::Float, e.idLoteEntradaGerado);
+        bind(pa, QStringLiteral("data"), DataType::DateTime, data(e.dataProducao));
+        bind(pa, QStringLiteral("plc"), DataType::String, Value(plc));
+        bind(pa, QStringLiteral("msg"), DataType::String,
+             Value(QStringLiteral("Gerado Lote Entrada (Saída de Produção)")));
+        bind(pa, QStringLiteral("op"), DataType::Float, e.idTabelaPcp);
+        pa.ExecSQL();
     }
 }
 
-void AtualizarLoteAbate(ExecucaoEtiqueta& run) {
+// The box's share of each slaughter lot.
+void gravarLotesAbate(ExecucaoEtiqueta& run, const std::vector<TLoteAbate>& lista) {
     TEtiqueta& e = run.etiqueta;
-    if (!run.validouEtq || !e.listaLoteAbate) return;
-    auto lista = std::move(e.listaLoteAbate);  // the run owns it from here; later labels find no list
-    e.listaLoteAbate.reset();
     zdb::Database& db = run.Banco();
-    try {
-        for (const TLoteAbate& lote : *lista) {
-            const double idNovo = ProximoSequencial(QStringLiteral("ZORVA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE"));
-            zdb::Transaction t(db);
-            Query up(&db);
-            up.SetSQL(QStringList{QStringLiteral("update zorva_pcp.lote_entrada_lote_abate"),
-                                  QStringLiteral("   set quantidade_peca = quantidade_peca + :quantidade_peca"),
-                                  QStringLiteral(" where id_lote_entrada = :id_lote_entrada"),
-                                  QStringLiteral("   and id_lote_abate = :id_lote_abate")});
-            bind(up, QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
-            bind(up, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
-            bind(up, QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
-            up.ExecSQL();
-            if (up.RowsAffected() == 0) {
-                Query ins(&db);
-                ins.SetSQL(QStringList{
-                    QStringLiteral("insert into zorva_pcp.lote_entrada_lote_abate"),
-                    QStringLiteral("  (quantidade_peca, id_lote_entrada_lote_abate, id_lote_entrada, id_lote_abate)"),
-                    QStringLiteral("values (:quantidade_peca, :id_lote_entrada_lote_abate, :id_lote_entrada, :id_lote_abate)")});
-                bind(ins, QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
-                bind(ins, QStringLiteral("id_lote_entrada_lote_abate"), zdb::DataType::Float, Value(idNovo));
-                bind(ins, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
-                bind(ins, QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
-                ins.ExecSQL();
-            }
-            t.commit();
+    for (const TLoteAbate& lote : lista) {
+        const double idNovo = ProximoSequencial(QStringLiteral("ZORVA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE"));
+        zdb::Transaction t(db);
+        Query up(&db);
+        up.SetSQL(QStringList{QStringLiteral("update zorva_pcp.lote_entrada_lote_abate"),
+                              QStringLiteral("   set quantidade_peca = quantidade_peca + :quantidade_peca"),
+                              QStringLiteral(" where id_lote_entrada = :id_lote_entrada"),
+                              QStringLiteral("   and id_lote_abate = :id_lote_abate")});
+        bind(up, QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
+        bind(up, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
+        bind(up, QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
+        up.ExecSQL();
+        if (up.RowsAffected() == 0) {
+            Query ins(&db);
+            ins.SetSQL(QStringList{
+                QStringLiteral("insert into zorva_pcp.lote_entrada_lote_abate"),
+                QStringLiteral(
+                    "  (quantidade_peca, id_lote_entrada_lote_abate, id_lote_entrada, id_lote_abate)"),
+                QStringLiteral("values (:quantidade_peca, :id_lote_entrada_lote_abate, :id_lote_entrada, "
+                               ":id_lote_abate)")});
+            bind(ins, QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
+            bind(ins, QStringLiteral("id_lote_entrada_lote_abate"), zdb::DataType::Float, Value(idNovo));
+            bind(ins, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
+            bind(ins, QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
+            ins.ExecSQL();
         }
-    } catch (const std::exception& ex) {
-        falhaTesteira(run, "06-", ex);
+        t.commit();
     }
+}
+
+// Takes a free shelf position for the box. Another station may take the same position between the look-up
+// and the update: the update only takes a position that is still free, and the look-up is repeated.
+double ocuparPrateleira(zdb::Database& db, const QString& tipoPrateleira, double sequencialProduto,
+                        const Value& idCaixa, const QString& numeroCaixa) {
+    const bool porProduto = tipoPrateleira == u"P";
+    // The shelves of the product ('P') or the loose shelves ('A').
+    const QString filtro = porProduto ? QStringLiteral("%1.sequencial_produto = :sequencial_produto")
+                                      : QStringLiteral("%1.sequencial_produto IS NULL");
+    auto bindProduto = [&](Query& q) {
+        if (zdb::Param* p = q.FindParam(QStringLiteral("sequencial_produto")))
+            p->SetAsFloat(sequencialProduto);
+    };
+    constexpr int kTentativas = 20;
+    for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
+        Query cheio(&db);
+        cheio.SetSQL(
+            QStringLiteral("SELECT count(*) FROM zorva_pcp.item_prateleira ip JOIN zorva_pcp.prateleira p ON "
+                           "p.id_prateleira = "
+                           "ip.id_prateleira "
+                           " WHERE %1 AND ip.id_lote_entrada IS NOT NULL"
+                           "   AND ip.id_item_prateleira = (SELECT max(ip2.id_item_prateleira) FROM "
+                           "zorva_pcp.item_prateleira ip2"
+                           "         JOIN zorva_pcp.prateleira p2 ON p2.id_prateleira = ip2.id_prateleira"
+                           "        WHERE p2.numero_prateleira = p.numero_prateleira AND %2)")
+                .arg(filtro.arg(QStringLiteral("p")), filtro.arg(QStringLiteral("p2"))));
+        bindProduto(cheio);
+        cheio.Open();
+        const bool lotado = cheio.Fields(0).AsInteger() > 0;
+        Query posicao(&db);
+        if (lotado) {
+            posicao.SetSQL(
+                QStringLiteral("SELECT ip.id_item_prateleira FROM zorva_pcp.item_prateleira ip"
+                               "  JOIN zorva_pcp.prateleira p ON p.id_prateleira = ip.id_prateleira"
+                               " WHERE %1 AND ip.id_lote_entrada IS NULL"
+                               "   AND ip.ordem = (SELECT min(ip2.ordem) FROM zorva_pcp.item_prateleira ip2"
+                               "         JOIN zorva_pcp.prateleira p2 ON p2.id_prateleira = ip2.id_prateleira"
+                               "        WHERE p2.numero_prateleira = p.numero_prateleira AND %2 AND "
+                               "ip2.id_lote_entrada IS NULL)"
+                               " ORDER BY p.corredor, p.numero_prateleira LIMIT 1")
+                    .arg(filtro.arg(QStringLiteral("p")), filtro.arg(QStringLiteral("p2"))));
+        } else {
+            posicao.SetSQL(
+                QStringLiteral(
+                    "SELECT ip.id_item_prateleira FROM zorva_pcp.item_prateleira ip"
+                    "  JOIN zorva_pcp.prateleira p ON p.id_prateleira = ip.id_prateleira"
+                    " WHERE %1 AND ip.id_lote_entrada IS NULL"
+                    "   AND ip.ordem = COALESCE((SELECT max(ip2.ordem) FROM zorva_pcp.item_prateleira ip2"
+                    "         JOIN zorva_pcp.prateleira p2 ON p2.id_prateleira = ip2.id_prateleira"
+                    "        WHERE %2 AND ip2.id_lote_entrada IS NOT NULL), 0) + 1"
+                    "%3 LIMIT 1")
+                    .arg(filtro.arg(QStringLiteral("p")), filtro.arg(QStringLiteral("p2")),
+                         porProduto ? QStringLiteral(" ORDER BY p.corredor, p.numero_prateleira")
+                                    : QString()));
+        }
+        bindProduto(posicao);
+        posicao.Open();
+        if (posicao.IsEmpty()) return 0;
+        const double id = posicao.Fields(0).AsFloat();
+        Query up(&db);
+        if (!idCaixa.isNull()) {
+            up.SetSQL(
+                QStringLiteral("UPDATE zorva_pcp.item_prateleira SET id_lote_entrada = :id_lote_entrada "
+                               "WHERE id_item_prateleira = :id_item_prateleira AND id_lote_entrada IS NULL"));
+            bind(up, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, idCaixa);
+        } else {
+            // A run that writes no box row places the box the caller named by its number.
+            up.SetSQL(
+                QStringLiteral("UPDATE zorva_pcp.item_prateleira SET id_lote_entrada = "
+                               "(SELECT max(l.id_lote_entrada) FROM zorva_pcp.lote_entrada l WHERE "
+                               "l.numero_caixa = :numero_caixa) "
+                               "WHERE id_item_prateleira = :id_item_prateleira AND id_lote_entrada IS NULL"));
+            up.ParamByName(QStringLiteral("numero_caixa")).SetAsString(numeroCaixa);
+        }
+        up.ParamByName(QStringLiteral("id_item_prateleira")).SetAsFloat(id);
+        up.ExecSQL();
+        if (up.RowsAffected() == 1) return id;
+    }
+    throw zdb::Error(QStringLiteral("no free shelf position could be taken after %1 tries").arg(kTentativas));
+}
+
+// What one call writes: the box row with its side rows, the slaughter-lot shares, the shelf position.
+struct Etapas {
+    bool caixa = false;
+    bool lotes = false;
+    bool prateleira = false;
+};
+
+// Writes what is asked in one transaction. A failure rolls back what this call wrote after the box row,
+// cancels the box (its row goes, the database records why, earlier side rows go with it), commits that,
+// and only then shows the message: no message waits for the operator while the transaction holds the
+// connection. Returns false when the label was cancelled and the run goes on; throws FimDaExecucao when
+// the run ends.
+bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
+    TEtiqueta& e = run.etiqueta;
+    std::shared_ptr<std::vector<TLoteAbate>> lista;
+    if (etapas.lotes && run.validouEtq && e.listaLoteAbate) {
+        lista = std::move(e.listaLoteAbate);  // the run owns it from here; later labels find no list
+        e.listaLoteAbate.reset();
+    }
+    etapas.caixa = etapas.caixa && run.validouEtq;
+    etapas.prateleira = etapas.prateleira && run.validouEtq;
+    if (!etapas.caixa && !lista && !etapas.prateleira) return true;
+
+    zdb::Database& db = run.Banco();
+    std::optional<FalhaGravacao> falha;
+    bool reprocessou = false;
+    {
+        zdb::Transaction t(db);
+        if (etapas.caixa) {
+            // No row of an earlier label of the run may be taken for this one's when writing fails early.
+            e.idLoteEntradaGerado = Value();
+            try {
+                zdb::Transaction linha(db);
+                e.idLoteEntradaGerado = Value(ProximoSequencial(QStringLiteral("zorva_pcp.sq_lote_entrada")));
+                inserirCaixa(run);
+                linha.commit();
+            } catch (const std::exception& ex) {
+                // Nothing of this box was written: there is nothing to cancel.
+                t.rollback();
+                e.idLoteEntradaGerado = Value();
+                const FalhaGravacao f = falhaTesteira("05-", ex);
+                run.MostrarMensagem(f.mensagem, 12, true);
+                throw FimDaExecucao();
+            }
+            // Each label prints the box it belongs to.
+            e.idLoteEntrada = e.idLoteEntradaGerado;
+        }
+        try {
+            zdb::Transaction lados(db);
+            if (etapas.caixa) {
+                try {
+                    linhasDaCaixa(run);
+                    reprocessou = e.reprocessamento == 1;
+                } catch (const std::exception& ex) {
+                    throw falhaTesteira("05-", ex);
+                }
+            }
+            if (lista) {
+                try {
+                    gravarLotesAbate(run, *lista);
+                } catch (const std::exception& ex) {
+                    throw falhaTesteira("06-", ex);
+                }
+            }
+            if (etapas.prateleira) {
+                try {
+                    ocuparPrateleira(db, e.tipoPrateleira, e.sequencialProduto,
+                                     e.idLoteEntradaGerado.isNull() ? e.idLoteEntrada : e.idLoteEntradaGerado,
+                                     e.numeroCaixa);
+                } catch (const std::exception& ex) {
+                    throw FalhaGravacao{QStringLiteral("01-") + zdb::errorText(ex), QString(), false};
+                }
+            }
+            lados.commit();
+        } catch (const FalhaGravacao& f) {
+            falha = f;
+            reprocessou = false;
+        }
+        try {
+            if (falha) run.CancelarEtiqueta(falha->motivo);
+            t.commit();
+        } catch (const std::exception& ex) {
+            // Nothing of this call stays (a box row it wrote goes with the rollback); the run ends.
+            qWarning("box %s: writing or cancelling failed: %s", qPrintable(e.numeroCaixa), ex.what());
+            if (!falha) falha = falhaTesteira("05-", ex);
+            falha->encerra = true;
+            if (falha->mensagem.isEmpty())
+                falha->mensagem =
+                    QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + zdb::errorText(ex);
+            if (etapas.caixa) e.idLoteEntradaGerado = Value();
+        }
+    }
+    if (etapas.caixa && !falha) {
+        run.caixaPendente = true;
+        run.reprocessamentoGravado = reprocessou;
+    }
+    if (!falha) return true;
+    if (!falha->mensagem.isEmpty()) run.MostrarMensagem(falha->mensagem, 12, true);
+    if (falha->encerra) throw FimDaExecucao();
+    return false;
+}
+
+}  // namespace
+
+void GerarLoteEntrada(ExecucaoEtiqueta& run) {
+    gravar(run, {.caixa = true});
+}
+
+void AtualizarLoteAbate(ExecucaoEtiqueta& run) {
+    gravar(run, {.lotes = true});
+}
+
+bool AtualizarPrateleira(ExecucaoEtiqueta& run) {
+    return gravar(run, {.prateleira = true});
+}
+
+bool GravarCaixa(ExecucaoEtiqueta& run) {
+    const TEtiqueta& e = run.etiqueta;
+    return gravar(
+        run,
+        {.caixa = e.geraLoteEntrada, .lotes = e.atualizaLoteAbate == 1, .prateleira = e.atualizaPrateleira});
+}
+
+double OcuparPosicaoPrateleira(zdb::Database& db, const QString& tipoPrateleira, double sequencialProduto,
+                               const Value& idCaixa) {
+    return ocuparPrateleira(db, tipoPrateleira, sequencialProduto, idCaixa, QString());
 }

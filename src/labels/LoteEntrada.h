@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace zdb {
+class Database;
+}
+
 // Box numbers and the box record of a label run.
 
 // Whether the label about to be made gets a new number: never for "ISENTO" (any case); the first label of
@@ -11,12 +15,31 @@
 bool DeveGerarNumeroCaixa(const TEtiqueta& etiqueta);
 
 // The next box number (the company's picture, "00000000" by default, and the line's factory code when the
-// company asks for it); empty when no number can be made. Fills codigoFabricaCodBar.
-QString GerarNumeroCaixa(ExecucaoEtiqueta& run);
+// company asks for it); empty when no number can be made, with the reason in `erro`. Fills
+// codigoFabricaCodBar.
+QString GerarNumeroCaixa(ExecucaoEtiqueta& run, QString* erro = nullptr);
+
+// The rows of a box are written together, in one transaction, and go together: a failure after the box row
+// rolls back what followed it and cancels the box (its row is deleted while the database records why),
+// and only then is the message shown. Each label prints the box row written for it (idLoteEntrada).
 
 // Writes the box row and its side rows (reprocessed box, internal labels, automatic production). On
-// failure it shows the error, cancels the label with "05-" and ends the run (FimDaExecucao).
+// failure it cancels the label with "05-", shows the error and ends the run (FimDaExecucao).
 void GerarLoteEntrada(ExecucaoEtiqueta& run);
 
-// Writes the box's slaughter-lot shares, once per run. On failure: message, "06-", end of the run.
+// Writes the box's slaughter-lot shares, once per run. On failure: "06-", message, end of the run.
 void AtualizarLoteAbate(ExecucaoEtiqueta& run);
+
+// Places the current box on a shelf position; false (after cancelling with "01-", no message) when it
+// cannot.
+bool AtualizarPrateleira(ExecucaoEtiqueta& run);
+
+// The database steps of one label, as the label generator runs them: the box row and its side rows (when
+// geraLoteEntrada), the slaughter-lot shares (atualizaLoteAbate 1) and the shelf position
+// (atualizaPrateleira), all in one transaction. False when the label was cancelled and the run goes on.
+bool GravarCaixa(ExecucaoEtiqueta& run);
+
+// Takes a free position on the product's ('P') or the loose ('A') shelves for the box, in the shelves'
+// order; 0 when every position is taken. Safe against another station taking positions at the same time.
+double OcuparPosicaoPrateleira(zdb::Database& db, const QString& tipoPrateleira, double sequencialProduto,
+                               const zdb::Value& idCaixa);

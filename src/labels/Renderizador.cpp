@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -36,15 +37,16 @@ QString aparar(const QString& s) {
 // The part of a file name that comes from the box number keeps only safe characters.
 QString nomeSeguro(const QString& s) {
     QString out;
-    for (QChar c : s) out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_' ? c : QChar(u'_');
+    for (QChar c : s)
+        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_' ? c : QChar(u'_');
     return out;
 }
 
 Value empresaDaLinha(const TEtiqueta& e) {
     Value v;
     if (e.idLinhaProducao != 0)
-        v = BuscaValor(QStringLiteral("ZORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("ID_LINHA_PRODUCAO"),
-                       QString(), Value(e.idLinhaProducao));
+        v = BuscaValor(QStringLiteral("ZORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
+                       QStringLiteral("ID_LINHA_PRODUCAO"), QString(), Value(e.idLinhaProducao));
     return v.isNull() ? e.codigoEmpresa : v;
 }
 
@@ -53,7 +55,9 @@ Value maquina() {
                       QStringLiteral("upper(ESTACAO)"), QString(), Value(NomeEstacao().toUpper()));
 }
 
-Value data(const QDateTime& dt) { return dt.isValid() ? Value(dt) : Value(); }
+Value data(const QDateTime& dt) {
+    return dt.isValid() ? Value(dt) : Value();
+}
 
 // The record-and-field form's binds: (name, type, value), bound when the SQL has the name.
 struct Vinculo {
@@ -86,12 +90,15 @@ std::vector<Vinculo> vinculosRegistro(const TEtiqueta& e) {
         {"CLIENTE", DataType::Float, [&] { return e.codigoCliente; }},
         {"CODIGO_FABRICA", DataType::String, [&] { return Value(e.codigoFabricaCodBar); }},
         {"PRODUTO_SIMILAR", DataType::String,
-         [&] { return e.codigoProdutoSimilar.isNull() ? Value() : Value(e.codigoProdutoSimilar.toString()); }},
+         [&] {
+             return e.codigoProdutoSimilar.isNull() ? Value() : Value(e.codigoProdutoSimilar.toString());
+         }},
         {"SEQUENCIAL_PRODUTO_SIMILAR", DataType::Float, [&] { return e.sequencialProdutoSimilar; }},
         {"ID_CARCACA_PESAGEM", DataType::Float, [&] { return e.idCarcacaPesagem; }},
         {"CRACHA", DataType::String, [&] { return Value(e.cracha); }},
         {"DATA_ABATE", DataType::DateTime, [&] { return e.dataAbate; }},
-        {"EMPRESA_CONECTADA", DataType::Float, [] { return Value(static_cast<double>(EmpresaAtual().toInt())); }},
+        {"EMPRESA_CONECTADA", DataType::Float,
+         [] { return Value(static_cast<double>(EmpresaAtual().toInt())); }},
         {"ID_PALLET", DataType::Float, [&] { return e.idPallet; }},
         {"ID_GANCHEIRA", DataType::Float, [&] { return e.idGancheira; }},
         {"BANDA", DataType::Integer, [&] { return Value(e.banda); }},
@@ -132,8 +139,10 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
     add("PESO_BRUTO", ftFloat, [&] { return Value(e.pesoBruto); });
     add("PESO_LIQUIDO", ftFloat, [&] { return Value(e.pesoLiquido); });
     add("SEQUENCIAL_PRODUTO", ftFloat, [&] { return Value(e.sequencialProduto); });
-    add("CODIGO_EMPRESA", ftFloat, [&] { return e.idLinhaProducao != 0 ? empresaDaLinha(e) : e.codigoEmpresa; });
-    if (!e.etiquetaInterna) add("EMPRESA", ftFloat, [&] { return e.idLinhaProducao != 0 ? empresaDaLinha(e) : e.codigoEmpresa; });
+    add("CODIGO_EMPRESA", ftFloat,
+        [&] { return e.idLinhaProducao != 0 ? empresaDaLinha(e) : e.codigoEmpresa; });
+    if (!e.etiquetaInterna)
+        add("EMPRESA", ftFloat, [&] { return e.idLinhaProducao != 0 ? empresaDaLinha(e) : e.codigoEmpresa; });
     add("CLIENTE", ftFloat, [&] { return e.codigoCliente; });
     add("CODIGO_FABRICA", ftString, [&] { return Value(e.codigoFabricaCodBar); });
     add("PRODUTO_SIMILAR", ftString, [&] { return e.codigoProdutoSimilar; });
@@ -155,15 +164,25 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
         add("CODIGO_BARRA", ftString, [&] { return Value(e.codigoBarrasEtiquetaInterna); });
     }
     if (e.Q_ParametrosAdicionais && e.Q_ParametrosAdicionais->Active()) {
-        for (e.Q_ParametrosAdicionais->First(); !e.Q_ParametrosAdicionais->Eof(); e.Q_ParametrosAdicionais->Next())
+        for (e.Q_ParametrosAdicionais->First(); !e.Q_ParametrosAdicionais->Eof();
+             e.Q_ParametrosAdicionais->Next())
             lista.Add(e.Q_ParametrosAdicionais->FieldByName(QStringLiteral("parametro")).AsString(),
-                      Value(e.Q_ParametrosAdicionais->FieldByName(QStringLiteral("valor")).AsString()), ftString);
+                      Value(e.Q_ParametrosAdicionais->FieldByName(QStringLiteral("valor")).AsString()),
+                      ftString);
     }
     bool resultado = false;
     try {
         resultado = ImprimirLayoutZPL(lista, e.portaImpressora, e.sqlFixaImpressao, QString(), numero);
-    } catch (const std::exception& ex) {
+        // A box whose label did not go out does not stay.
+        if (!resultado) run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
+    } catch (const FalhaImpressao& ex) {
         run.MostrarMensagem(zdb::errorText(ex), 20, true);
+        run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
+        resultado = false;
+    } catch (const std::exception& ex) {
+        const QString msg = zdb::errorText(ex);
+        run.MostrarMensagem(msg, 20, true);
+        run.CancelarCaixaPendente(QStringLiteral("03-") + msg);
         resultado = false;
     }
     run.etiquetaImpressa = resultado;
@@ -172,7 +191,9 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
 
 }  // namespace
 
-QString PastaArquivosImpressao() { return QDir(QDir::tempPath()).filePath(QStringLiteral("ZORVA")); }
+QString PastaArquivosImpressao() {
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("ZORVA"));
+}
 
 bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
     TEtiqueta& e = run.etiqueta;
@@ -184,20 +205,30 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
 
     Query layout(&db);
     layout.SetSQL(QStringLiteral(
-        "SELECT /*PRG #8214*/ L.ID_LAYOUT_EXP,        L.DESCRICAO,        L.PREFIXO,        L.EXTENSAO,        L.TIPO,"
+        "SELECT /*PRG #8214*/ L.ID_LAYOUT_EXP,        L.DESCRICAO,        L.PREFIXO,        L.EXTENSAO,      "
+        "  L.TIPO,"
         "        L.ID_IDIOMA,        L.SQL,        L.ATIVO,        NVL(L.NOVO_LAYOUT, 0) NOVO_LAYOUT"
         "  FROM ZORVA_VEN.LAYOUT_EXP L  WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT "));
     layout.ParamByName(QStringLiteral("ID_LAYOUT")).SetAsFloat(numero);
     layout.Open();
     if (layout.IsEmpty()) {
-        run.MostrarMensagem(QStringLiteral("Verifique a existência do Layout Informado(") + numeroTexto + QStringLiteral(")!"), 20, true);
+        // The run ends; the box recorded for this label is cancelled, never left without its label.
+        const QString msg = QStringLiteral("Verifique a existência do Layout Informado(") + numeroTexto +
+                            QStringLiteral(")!");
+        run.CancelarCaixaPendente(QStringLiteral("07-") + msg);
+        run.MostrarMensagem(msg, 20, true);
         throw FimDaExecucao();
     }
-    if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1) return formaModelo(run, layout, numero);
+    if (layout.FieldByName(QStringLiteral("NOVO_LAYOUT")).AsInteger() == 1)
+        return formaModelo(run, layout, numero);
 
     bool resultado = false;
     bool arquivoCompleto = false;
     QString arquivo;
+    // The print file never outlives the call, whatever happens.
+    const auto removeArquivo = qScopeGuard([&] {
+        if (!arquivo.isEmpty() && QFile::exists(arquivo)) QFile::remove(arquivo);
+    });
     run.Impressaodll = false;
     try {
         // 4. The print file.
@@ -210,18 +241,20 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                 arquivo.clear();
                 throw FalhaRender(QStringLiteral("Arquivo de impressão já existe: ") + base);
             }
-            arquivo = base + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyy_HH_mm_ss"));
+            arquivo = base + Relogio::Agora().toString(QStringLiteral("ddMMyy_HH_mm_ss"));
         }
         // 5. An inactive layout.
-        if (layout.FieldByName(QStringLiteral("ATIVO")).AsInteger() == 0 && !layout.FieldByName(QStringLiteral("ATIVO")).IsNull()) {
+        if (layout.FieldByName(QStringLiteral("ATIVO")).AsInteger() == 0 &&
+            !layout.FieldByName(QStringLiteral("ATIVO")).IsNull()) {
             run.MostrarMensagem(QStringLiteral("O Layout Informado(") + numeroTexto +
                                     QStringLiteral(") encontra-se inativo! Por favor, verifique!"),
                                 20, true);
             throw FalhaRender(QStringLiteral("Operation aborted"));
         }
         // 6. The data query, opened for its column types.
-        const QString sqlDados = e.sqlFixaImpressao.trimmed().isEmpty() ? layout.FieldByName(QStringLiteral("SQL")).AsString()
-                                                                        : e.sqlFixaImpressao.trimmed();
+        const QString sqlDados = e.sqlFixaImpressao.trimmed().isEmpty()
+                                     ? layout.FieldByName(QStringLiteral("SQL")).AsString()
+                                     : e.sqlFixaImpressao.trimmed();
         Query dados(&db);
         dados.SetSQL(sqlDados);
         vincula(dados, e);
@@ -229,19 +262,24 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
         // 7. One column expression per field.
         Query campos(&db);
         campos.SetSQL(QStringLiteral(
-            "SELECT /*PRG #8214*/ r.ordem ordem_registro       , l.ID_LAYOUT_EXP_CAMPO       , l.ID_LAYOUT_EXP_REGISTRO"
-            "       , l.ORDEM       , l.TIPO       , l.FORMATO       , l.TAMANHO       , l.CONTEUDO       , l.NOME"
+            "SELECT /*PRG #8214*/ r.ordem ordem_registro       , l.ID_LAYOUT_EXP_CAMPO       , "
+            "l.ID_LAYOUT_EXP_REGISTRO"
+            "       , l.ORDEM       , l.TIPO       , l.FORMATO       , l.TAMANHO       , l.CONTEUDO       , "
+            "l.NOME"
             "       , l.ELIMINA_ESPACO_VAZIO       , r.FIXO    FROM ZORVA_VEN.LAYOUT_EXP_CAMPO l,"
-            "         zorva_ven.layout_exp_registro r   WHERE l.id_layout_exp_registro = r.id_layout_exp_registro"
+            "         zorva_ven.layout_exp_registro r   WHERE l.id_layout_exp_registro = "
+            "r.id_layout_exp_registro"
             "     AND r.id_layout_exp = :id_layout_exp   ORDER BY r.ordem, l.ordem"));
-        campos.ParamByName(QStringLiteral("id_layout_exp")).SetAsFloat(layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat());
+        campos.ParamByName(QStringLiteral("id_layout_exp"))
+            .SetAsFloat(layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat());
         campos.Open();
         QString selectList;
         for (; !campos.Eof(); campos.Next()) MontarColunaCampo(campos, dados, selectList, run.Impressaodll);
         // 8-9. The final SQL over the data SQL, with the same binds.
-        const QString finalSql = selectList.isEmpty()
-                                     ? QStringLiteral("SELECT NULL AS LINHA FROM (") + sqlDados + QStringLiteral(") zorva_dados")
-                                     : selectList + QStringLiteral("   FROM (") + sqlDados + QStringLiteral(") zorva_dados");
+        const QString finalSql =
+            selectList.isEmpty()
+                ? QStringLiteral("SELECT NULL AS LINHA FROM (") + sqlDados + QStringLiteral(") zorva_dados")
+                : selectList + QStringLiteral("   FROM (") + sqlDados + QStringLiteral(") zorva_dados");
         Query final(&db);
         final.SetSQL(finalSql);
         for (int i = 0; i < dados.ParamCount(); ++i) {
@@ -254,10 +292,11 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
         final.Open();
         if (final.IsEmpty()) {
             // 10. Nothing to print.
-            QString texto = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") + numeroTexto +
-                            QStringLiteral(") ! Parametros: ");
+            QString texto = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") +
+                            numeroTexto + QStringLiteral(") ! Parametros: ");
             for (int i = 0; i < final.ParamCount(); ++i)
-                texto += final.Params(i).Name() + QStringLiteral(" = ") + final.Params(i).GetValue().toString() + u'\r';
+                texto += final.Params(i).Name() + QStringLiteral(" = ") +
+                         final.Params(i).GetValue().toString() + u'\r';
             texto += QStringLiteral("Total parametros: ") + QString::number(final.ParamCount());
             run.CancelarEtiqueta(QStringLiteral("02-") + texto);
             run.MostrarMensagem(texto, 20, true);
@@ -268,13 +307,15 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
             QString unicode;
             for (; !final.Eof(); final.Next()) {
                 QString atual;
-                QString chaveAtual = final.FieldCount() > 0 ? final.Fields(0).FieldName().section(u'_', 0, 0) : QString();
+                QString chaveAtual =
+                    final.FieldCount() > 0 ? final.Fields(0).FieldName().section(u'_', 0, 0) : QString();
                 for (int c = 0; c < final.FieldCount(); ++c) {
                     const zdb::Field& f = final.Fields(c);
                     const QString chave = f.FieldName().section(u'_', 0, 0);
                     if (run.Impressaodll) {
-                        unicode += f.FieldName().contains(QStringLiteral("UNICODE"), Qt::CaseInsensitive) ? HexParaTexto(f.AsString())
-                                                                                                          : f.AsString();
+                        unicode += f.FieldName().contains(QStringLiteral("UNICODE"), Qt::CaseInsensitive)
+                                       ? HexParaTexto(f.AsString())
+                                       : f.AsString();
                     } else if (chave.compare(chaveAtual, Qt::CaseInsensitive) == 0) {
                         atual += f.AsString();
                     } else {
@@ -291,15 +332,18 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                     resultado = true;
                 } catch (const std::exception&) {
                     resultado = false;
+                    run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
                 }
             } else {
                 QFile out(arquivo);
                 if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    throw FalhaRender(QStringLiteral("Não foi possível criar o arquivo de impressão ") + arquivo);
+                    throw FalhaRender(QStringLiteral("Não foi possível criar o arquivo de impressão ") +
+                                      arquivo);
                 QByteArray bytes;
                 for (const QString& l : linhas) bytes += l.toUtf8() + "\r\n";
                 if (out.write(bytes) != bytes.size() || !out.flush())
-                    throw FalhaRender(QStringLiteral("Não foi possível gravar o arquivo de impressão ") + arquivo);
+                    throw FalhaRender(QStringLiteral("Não foi possível gravar o arquivo de impressão ") +
+                                      arquivo);
                 out.close();
                 arquivoCompleto = true;
                 resultado = true;
@@ -311,16 +355,30 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
         // 18. Render failure.
         QString msg = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !") + u'\r' +
                       layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsString() + QStringLiteral(" - ") +
-                      layout.FieldByName(QStringLiteral("DESCRICAO")).AsString() + QStringLiteral("!") + QStringLiteral("\r\r") +
-                      zdb::errorText(ex);
+                      layout.FieldByName(QStringLiteral("DESCRICAO")).AsString() + QStringLiteral("!") +
+                      QStringLiteral("\r\r") + zdb::errorText(ex);
         run.MostrarMensagem(msg, 9, true);
         run.CancelarEtiqueta(QStringLiteral("03-") + msg);
         resultado = false;
         arquivoCompleto = false;
     }
-    // 15-16. Clean-up, the layout's use, the slaughter record.
-    if (numero != 0) MarcaUsoLayout(run.dataBaseNameThread, numero);
-    if (e.setaImpressaoClassificacaoFinalRastreabilidade && !e.cracha.trimmed().isEmpty()) run.AtualizarRegistroAbate();
+    // 15-16. Clean-up, the layout's use, the slaughter record. Failing to record them fails the label: it
+    // is not sent, and its box is cancelled.
+    try {
+        if (numero != 0) MarcaUsoLayout(run.dataBaseNameThread, numero);
+        if (e.setaImpressaoClassificacaoFinalRastreabilidade && !e.cracha.trimmed().isEmpty())
+            run.AtualizarRegistroAbate();
+    } catch (const std::exception& ex) {
+        const QString msg =
+            QStringLiteral("Problemas ao registrar a impressão da etiqueta! \r") + zdb::errorText(ex);
+        run.MostrarMensagem(msg, 12, true);
+        // A Unicode label has already gone out: its box stays.
+        if (!(run.Impressaodll && resultado)) {
+            run.CancelarCaixaPendente(QStringLiteral("08-") + msg);
+            resultado = false;
+            arquivoCompleto = false;
+        }
+    }
     // 17. Send the file.
     if (arquivoCompleto) {
         const bool falhou = e.usaSpoolImpressora ? EnviarArquivoSpooler(arquivo, QString(), run) != 0
@@ -330,7 +388,6 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
             run.CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
         }
     }
-    if (!arquivo.isEmpty() && QFile::exists(arquivo)) QFile::remove(arquivo);
     run.Impressaodll = false;
     run.etiquetaImpressa = resultado;
     return resultado;

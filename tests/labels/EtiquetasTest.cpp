@@ -249,15 +249,22 @@ TEST_P(Etiquetas, TemplateFailuresCarryTheirMessages) {
     } catch (const FalhaLayout& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Atenção Problemas no parâmetro PESO com valor doze e tipo de dados 6"));
     }
-    // Through the renderer the message is shown and the label is not cancelled.
+    // Through the renderer the message is shown and the box, left without its label, is cancelled.
     TEtiqueta e = caixa(1, 91);
     RunDeTeste run(e);
     GerarLoteEntrada(run);
     EXPECT_FALSE(ImprimirLayout(run, false));
     ASSERT_EQ(run.mensagens.size(), 1u);
     EXPECT_EQ(run.mensagens[0].fonte, 20);
-    EXPECT_TRUE(run.cancelamentos.isEmpty());
-    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 1);
+    const QString motivo =
+        QStringLiteral("03-O campo Comando SQL do Layout Etiqueta (91) está vazio. Por favor verifique.");
+    EXPECT_EQ(run.cancelamentos, QStringList{motivo});
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 0);
+    Query c(&DataModule_Library->Database1);
+    c.SetSQL(QStringLiteral("SELECT motivo FROM zorva_pcp.lote_entrada_cancelado"));
+    c.Open();
+    ASSERT_EQ(c.RecordCount(), 1);
+    EXPECT_EQ(c.Fields(0).AsString(), motivo);
 }
 
 // ---- record-and-field layouts -----------------------------------------------------------------------------------
@@ -365,27 +372,52 @@ TEST_P(Etiquetas, LayoutChoiceAndAMissingLayout) {
     EXPECT_THROW(ImprimirLayout(falta, false), FimDaExecucao);
     ASSERT_EQ(falta.mensagens.size(), 1u);
     EXPECT_EQ(falta.mensagens[0].texto, QStringLiteral("Verifique a existência do Layout Informado(777)!"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 1) << "the box row stays";
+    EXPECT_EQ(falta.cancelamentos, QStringList{QStringLiteral("07-Verifique a existência do Layout Informado(777)!")});
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 0) << "no box without its label";
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_cancelado WHERE motivo LIKE '07-%'")), 1);
 }
 
+// The print file's name: "etiqueta_" and the box number, then the time as a suffix while the name is taken,
+// eleven times at most. The clock moves a second at each reading, so each try makes a name of its own.
 TEST_P(Etiquetas, ElevenTriesForAPrintFileNameThenARenderFailure) {
+    const QDateTime t0(QDate(2026, 12, 15), QTime(10, 0));
     QDir().mkpath(PastaArquivosImpressao());
     const QString base = QDir(PastaArquivosImpressao()).filePath(QStringLiteral("etiqueta_999999001"));
-    std::vector<QString> criados{base};
-    const QDateTime agora = QDateTime::currentDateTime();
-    for (int s = 0; s < 5; ++s) criados.push_back(base + agora.addSecs(s).toString(QStringLiteral("ddMMyy_HH_mm_ss")));
-    for (const QString& f : criados) {
-        QFile x(f);
-        ASSERT_TRUE(x.open(QIODevice::WriteOnly));
+    auto nome = [&](int k) { return base + t0.addSecs(k).toString(QStringLiteral("ddMMyy_HH_mm_ss")); };
+    struct Caso {
+        int tomados;  // suffixed names already taken
+        bool imprime;
+    };
+    for (const Caso c : {Caso{10, true}, Caso{11, false}}) {
+        SCOPED_TRACE(c.tomados);
+        int leituras = 0;
+        Relogio::Define([&] { return t0.addSecs(++leituras); });
+        std::vector<QString> criados{base};
+        for (int k = 1; k <= c.tomados; ++k) criados.push_back(nome(k));
+        for (const QString& f : criados) {
+            QFile x(f);
+            ASSERT_TRUE(x.open(QIODevice::WriteOnly));
+        }
+        QFile::remove(porta());
+        TEtiqueta e = caixa(3, 20);
+        e.numeroCaixa = QStringLiteral("999999001");
+        RunDeTeste run(e);
+        GerarLoteEntrada(run);
+        EXPECT_EQ(ImprimirLayout(run, false), c.imprime);
+        if (c.imprime) {
+            EXPECT_EQ(leituras, 11) << "the eleventh try found a free name";
+            EXPECT_TRUE(run.cancelamentos.isEmpty());
+            EXPECT_TRUE(lerArquivo(porta()).contains("999999001"));
+            EXPECT_FALSE(QFile::exists(nome(11))) << "the print file goes after sending";
+        } else {
+            EXPECT_EQ(leituras, 11) << "no twelfth try";
+            ASSERT_EQ(run.cancelamentos.size(), 1);
+            EXPECT_TRUE(run.cancelamentos[0].startsWith(QStringLiteral("03-Erro ao Imprimir Etiqueta.")))
+                << qPrintable(run.cancelamentos[0]);
+        }
+        for (const QString& f : criados) QFile::remove(f);
+        Relogio::Define({});
     }
-    TEtiqueta e = caixa(3, 20);
-    e.numeroCaixa = QStringLiteral("999999001");
-    RunDeTeste run(e);
-    GerarLoteEntrada(run);
-    EXPECT_FALSE(ImprimirLayout(run, false));
-    ASSERT_EQ(run.cancelamentos.size(), 1);
-    EXPECT_TRUE(run.cancelamentos[0].startsWith(QStringLiteral("03-Erro ao Imprimir Etiqueta."))) << qPrintable(run.cancelamentos[0]);
-    for (const QString& f : criados) QFile::remove(f);
 }
 
 INSTANTIATE_BOTH_BACKENDS(Etiquetas);
