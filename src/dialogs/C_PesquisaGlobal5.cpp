@@ -159,6 +159,9 @@ bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Va
     Word_Search->clear();
     sql_.Montar(instrucao, OrderField);
     reabrir();
+    tipos_.clear();
+    for (const QString& nome : query_->FieldNames())
+        if (const zdb::Field* f = query_->FindField(nome)) tipos_.insert(nome, f->GetDataType());
 
     pesquisaPalavra_ = Style == pgWordSearch;
     B_Localiza->setVisible(pesquisaPalavra_);
@@ -167,10 +170,15 @@ bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Va
     if (pesquisaPalavra_) {
         ComboBox1->clear();
         ComboBox1->addItems(query_->FieldNames());
-        ComboBox1->setCurrentIndex(DefaultField - 1);
+        // A default column or operator the list does not have falls back to the first column and "Contendo".
+        const bool colunaExiste = DefaultField >= 1 && DefaultField <= ComboBox1->count();
+        ComboBox1->setCurrentIndex(colunaExiste ? DefaultField - 1 : 0);
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (ehRowid(ComboBox1->itemText(i))) ComboBox1->removeItem(i);
-        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        if (ComboBox1->currentIndex() < 0 && ComboBox1->count() > 0) ComboBox1->setCurrentIndex(0);
+        const bool operadorExiste = DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count();
+        ComboBox2->setCurrentIndex(operadorExiste ? DefaultOperator - 1
+                                                  : ComboBox2->findText(QStringLiteral("Contendo")));
     }
 
     const bool ok = exec() == QDialog::Accepted;
@@ -196,16 +204,21 @@ void TF_PesquisaGlobal5::reabrir() {
 
 void TF_PesquisaGlobal5::B_LocalizaClick() {
     if (!query_) return;
+    const QString campo = colunaPesquisa();
+    if (campo.isEmpty()) return;
     Ampulheta ampulheta;
-    const QString campo = ComboBox1->currentText();
-    const zdb::Field* f = query_->FindField(campo);
-    const bool numerica = f && (f->GetDataType() == zdb::DataType::Integer || f->GetDataType() == zdb::DataType::Float);
     const CaixaPesquisa caixa = RadioMinuscula->isChecked() ? CaixaPesquisa::Minusculas
                                 : RadioIdentico->isChecked() ? CaixaPesquisa::Identico
                                                              : CaixaPesquisa::Maiusculas;
-    sql_.DefinirCondicao(campo, caixa, ComboBox2->currentText(), Word_Search->text(), numerica);
+    sql_.DefinirCondicao(campo, caixa, ComboBox2->currentText(), Word_Search->text(),
+                         tipos_.value(campo, zdb::DataType::String));
     reabrir();
     if (query_->RecordCount() == 1) accept();
+}
+
+QString TF_PesquisaGlobal5::colunaPesquisa() const {
+    if (ComboBox1->currentIndex() >= 0) return ComboBox1->currentText();
+    return ComboBox1->count() > 0 ? ComboBox1->itemText(0) : QString();
 }
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(int coluna) {

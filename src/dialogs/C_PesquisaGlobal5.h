@@ -4,6 +4,7 @@
 #include "db/Value.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -70,11 +71,14 @@ protected:
 
 private:
     void reabrir();
+    QString colunaPesquisa() const;
 
     PesquisaSql sql_;
     std::unique_ptr<zdb::Query> query_;
     QueryModel* modelo_ = nullptr;
     bool pesquisaPalavra_ = false;
+    // Column types as the caller's statement gave them (a search that finds nothing cannot tell them).
+    QHash<QString, zdb::DataType> tipos_;
 };
 
 class TF_PesquisaGlobal final : public TF_PesquisaGlobal5 {

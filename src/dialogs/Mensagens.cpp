@@ -15,11 +15,19 @@ void SetAnswerer(MessageAnswerer a) { answerer() = std::move(a); }
 
 bool HasAnswerer() { return static_cast<bool>(answerer()); }
 
+QString TextoExibido(const QString& texto) {
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
 int Show(const MessageRequest& r) {
     if (answerer()) return answerer()(r);
     QMessageBox box(r.parent);
     box.setWindowTitle(r.caption);
-    box.setText(r.text);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(TextoExibido(r.text));
     switch (r.kind) {
         case MessageRequest::Kind::Warning:
             box.setIcon(QMessageBox::Warning);

@@ -34,6 +34,10 @@ bool HasAnswerer();
 
 int Show(const MessageRequest& request);
 
+// The text as a message box shows it: the system's texts break lines with "\r", "\r\n" or "\n"; each of
+// them becomes one line break.
+QString TextoExibido(const QString& texto);
+
 // A warning or an error with an OK button (captions "Aviso" and "Erro").
 void Aviso(QWidget* parent, const QString& texto);
 void Erro(QWidget* parent, const QString& texto);

@@ -1,5 +1,7 @@
 #include "PesquisaSql.h"
 
+#include "QueryModel.h"
+
 const QString PesquisaSql::MarcaWhere = QStringLiteral("/* Clausula WHERE */");
 const QString PesquisaSql::MarcaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
 const QString PesquisaSql::Parametro = QStringLiteral("PESQUISA_VALOR");
@@ -29,6 +31,22 @@ QString PesquisaSql::Coluna(const QString& campo) {
     return u'"' + c + u'"';
 }
 
+QString PesquisaSql::ExpressaoTexto(const QString& coluna, zdb::DataType tipo) {
+    switch (tipo) {
+        case zdb::DataType::DateTime:
+            return QStringLiteral(
+                       "CASE WHEN to_char(%1, 'HH24:MI:SS') = '00:00:00' THEN to_char(%1, 'DD/MM/YYYY') "
+                       "ELSE to_char(%1, 'DD/MM/YYYY HH24:MI:SS') END")
+                .arg(coluna);
+        case zdb::DataType::Float:
+            return QStringLiteral("rtrim(to_char(%1, '%2'), '.')").arg(coluna, QueryModel::MascaraDecimal);
+        case zdb::DataType::Boolean:
+            return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 THEN '1' ELSE '0' END").arg(coluna);
+        default:
+            return QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(coluna);
+    }
+}
+
 void PesquisaSql::Montar(const QString& instrucao, const QString& campoOrdem) {
     // The derived table needs a name on PostgreSQL.
     linhas_ = QStringList{QStringLiteral("SELECT * FROM (")} + instrucao.split(u'\n') +
@@ -46,11 +64,12 @@ void PesquisaSql::removerBloco(const QString& marca) {
     linhas_.remove(i, fim - i);
 }
 
-void PesquisaSql::DefinirCondicao(const QString& campo, CaixaPesquisa caixa, const QString& operador, const QString& palavra,
-                                  bool colunaNumerica) {
+void PesquisaSql::DefinirCondicao(const QString& campo, CaixaPesquisa caixa, const QString& operador,
+                                  const QString& palavra, zdb::DataType tipo) {
     removerBloco(MarcaWhere);
     const QString coluna = Coluna(campo);
-    const QString texto = QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(coluna);
+    const QString texto = ExpressaoTexto(coluna, tipo);
+    const bool colunaNumerica = tipo == zdb::DataType::Integer || tipo == zdb::DataType::Float;
     QString expressao;
     QString p = palavra;
     bool comoNumero = false;

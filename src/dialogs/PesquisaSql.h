@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Value.h"
 
 #include <QString>
@@ -28,11 +29,16 @@ public:
     // A column name as a quoted identifier (embedded double quotes doubled).
     static QString Coluna(const QString& campo);
 
+    // The text the grid shows for a column of this type (QueryModel::Texto), built in SQL the same way on
+    // every backend: dates through to_char with dd/mm/yyyy (and the time when it is not midnight),
+    // decimals through to_char with the grid's mask, logical values as 1 and 0, the rest cast to text.
+    static QString ExpressaoTexto(const QString& coluna, zdb::DataType tipo);
+
     void Montar(const QString& instrucao, const QString& campoOrdem = {});
-    // Replaces the search condition. A numeric column compared with a number (case option "Idêntico")
-    // compares as numbers; everything else compares as text.
-    void DefinirCondicao(const QString& campo, CaixaPesquisa caixa, const QString& operador, const QString& palavra,
-                         bool colunaNumerica = false);
+    // Replaces the search condition: the word is compared with the column's text as the grid shows it. A
+    // numeric column compared with a number (case option "Idêntico") compares as numbers.
+    void DefinirCondicao(const QString& campo, CaixaPesquisa caixa, const QString& operador,
+                         const QString& palavra, zdb::DataType tipo = zdb::DataType::String);
     // Replaces the order; the condition stays.
     void DefinirOrdem(const QString& campo);
 

@@ -1,5 +1,16 @@
 #include "QueryModel.h"
 
+#include "db/Compat.h"
+
+const QString QueryModel::MascaraDecimal = QStringLiteral("FM99999999999999999990.9999999999");
+
+QString QueryModel::Texto(const zdb::Value& valor) {
+    if (valor.kind() != zdb::Value::Kind::Float) return valor.toString();
+    QString t = zdb::compat::formatNumber(valor.rawFloat(), MascaraDecimal);
+    if (t.endsWith(u'.')) t.chop(1);
+    return t;
+}
+
 QueryModel::QueryModel(zdb::Query* query, std::vector<Coluna> colunas, QObject* parent)
     : QAbstractTableModel(parent), query_(query), colunas_(std::move(colunas)) {
     Atualiza();
@@ -32,7 +43,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     const int col = indices_.at(static_cast<size_t>(index.column()));
     if (col < 0) return {};
-    return query_->RowValue(index.row(), col).toString();
+    return Texto(query_->RowValue(index.row(), col));
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -23,6 +23,7 @@ TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
+    Label1->setTextFormat(Qt::PlainText);
     QFont f1(QStringLiteral("Times New Roman"));
     f1.setBold(true);
     f1.setPixelSize(24);
@@ -31,6 +32,7 @@ TF_ImpressaoEtiquetasMensagem::TF_ImpressaoEtiquetasMensagem(QWidget* parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setAutoFillBackground(true);
+    Panel1->setTextFormat(Qt::PlainText);
     QFont f2(QStringLiteral("Times New Roman"));
     f2.setBold(true);
     f2.setPixelSize(21);
@@ -78,6 +80,13 @@ void TF_ImpressaoEtiquetasMensagem::leaveFocusedControl() {
 }
 
 void TF_ImpressaoEtiquetasMensagem::showEvent(QShowEvent* event) {
+    // Callers set the texts as the system writes them; each "\r", "\r\n" or "\n" breaks the line.
+    for (QLabel* l : {Label1, Panel1}) {
+        const QString exibido = Mensagens::TextoExibido(l->text());
+        if (exibido != l->text()) l->setText(exibido);
+    }
+    // The upper line takes room only when a caller wrote one.
+    Label1->setVisible(!Label1->text().isEmpty());
     QDialog::showEvent(event);
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     Som::Tocar(Som::Tipo::Erro);

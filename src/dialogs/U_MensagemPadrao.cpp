@@ -25,6 +25,7 @@ TF_MensagemPadrao::TF_MensagemPadrao(QWidget* parent)
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setAlignment(Qt::AlignCenter);
     lblMsg->setWordWrap(true);
+    lblMsg->setTextFormat(Qt::PlainText);
     QFont f(QStringLiteral("Verdana"));
     f.setBold(true);
     lblMsg->setFont(f);
@@ -74,7 +75,7 @@ void MensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro) {
     QFont f = form->lblMsg->font();
     if (tamanhoFonte > 0) f.setPointSize(tamanhoFonte);
     form->lblMsg->setFont(f);
-    form->lblMsg->setText(t);
+    form->lblMsg->setText(Mensagens::TextoExibido(t));
     form->DisparaSomErro = somErro;
     form->btnSim->hide();
     form->btnNao->hide();

@@ -23,6 +23,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-// Shows the trimmed text at the font size, sounding the error when asked; returns when the operator closes
-// it. From another thread it runs on the user-interface thread, which it waits for.
+// Shows the trimmed text at the font size (its "\r", "\r\n" and "\n" break the line), sounding the error when
+// asked; returns when the operator closes it. From another thread it runs on the user-interface thread, which
+// it waits for.
 void MensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <thread>
 
 using testsupport::MessageLog;
@@ -27,7 +29,80 @@ struct SoundLog {
     ~SoundLog() { Som::SetObserver({}); }
 };
 
+// A message as the system writes it and the lines the operator must see: the number of line breaks
+// between each visible line and the next (a blank line inside the text is a wider gap, not a line).
+struct Quebras {
+    const char* what;
+    QString texto;
+    std::vector<int> quebras;
+};
+
+// The visible lines of a label against the expected breaks, the gaps measured in the label's line spacing.
+void confereLinhas(QLabel* label, const std::vector<int>& quebras) {
+    ASSERT_NE(label, nullptr);
+    const std::vector<int> linhas = testsupport::LinhasVisiveis(label);
+    ASSERT_EQ(linhas.size(), quebras.size() + 1) << "lines shown: " << linhas.size();
+    const int passo = QFontMetrics(label->font()).lineSpacing();
+    for (size_t i = 0; i < quebras.size(); ++i)
+        EXPECT_NEAR(linhas[i + 1] - linhas[i], quebras[i] * passo, 2) << "gap after line " << i + 1;
+}
+
 }  // namespace
+
+TEST(MensagemPadrao, EveryKindOfLineBreakBreaksTheLineOnceAndTheEndsAreNotShown) {
+    const std::vector<Quebras> casos{
+        {"CR", QStringLiteral("LINHA UM\rLINHA DOIS"), {1}},
+        {"CR LF, LF", QStringLiteral("LINHA UM\r\nLINHA DOIS\nLINHA TRES"), {1, 1}},
+        {"blank line inside", QStringLiteral("LINHA UM\r\rLINHA TRES"), {2}},
+        {"text that looks like markup", QStringLiteral("CAMPO <S> VAZIO\rLINHA DOIS"), {1}},
+        {"breaks and blanks at the ends", QStringLiteral(" \r\n  LINHA UM  \r\r\n "), {}},
+    };
+    for (const Quebras& c : casos) {
+        SCOPED_TRACE(c.what);
+        QString mostrado;
+        OnNextModal act([&](QWidget* w) {
+            auto* form = qobject_cast<TF_MensagemPadrao*>(w);
+            ASSERT_NE(form, nullptr);
+            mostrado = form->lblMsg->text();
+            confereLinhas(form->lblMsg, c.quebras);
+            form->btnOk->click();
+        });
+        MensagemPadrao(c.texto, 20, false);
+        EXPECT_TRUE(act.ran());
+        EXPECT_FALSE(mostrado.startsWith(u' ') || mostrado.endsWith(u' ') || mostrado.startsWith(u'\n') ||
+                     mostrado.endsWith(u'\n'))
+            << mostrado.toStdString();
+    }
+}
+
+TEST(MensagemEstacao, LineBreaksBreakTheLine) {
+    TF_ImpressaoEtiquetasMensagem dlg;
+    const std::vector<Quebras> casos{
+        {"CR", QStringLiteral("PESO INVALIDO\rPESO ZERADO"), {1}},
+        {"CR LF", QStringLiteral("LINHA UM\r\nLINHA DOIS"), {1}},
+        {"LF", QStringLiteral("LINHA UM\nLINHA DOIS"), {1}},
+        {"text that looks like markup", QStringLiteral("CAMPO <S> VAZIO\rLINHA DOIS"), {1}},
+    };
+    for (const Quebras& c : casos) {
+        SCOPED_TRACE(c.what);
+        OnNextModal act([&](QWidget*) {
+            confereLinhas(dlg.Panel1, c.quebras);
+            dlg.SpeedButton1->click();
+        });
+        EXPECT_EQ(dlg.Aviso(c.texto), mrOk);
+        EXPECT_TRUE(act.ran());
+    }
+}
+
+TEST(Mensagens, TheWarningBoxShowsTheTextAsWrittenAndBreaksItsLines) {
+    // A text with something like a tag in it is still plain text: its breaks stay breaks.
+    OnNextModal act([&](QWidget* w) {
+        confereLinhas(w->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")), {1, 1});
+        static_cast<QDialog*>(w)->accept();
+    });
+    Mensagens::Aviso(nullptr, QStringLiteral("CAMPO <S> VAZIO\rLINHA DOIS\r\nLINHA TRES"));
+    EXPECT_TRUE(act.ran());
+}
 
 TEST(MensagemPadrao, TrimmedTextAtTheFontSizeAndEnterCloses) {
     SoundLog sounds;
@@ -45,7 +120,7 @@ TEST(MensagemPadrao, TrimmedTextAtTheFontSizeAndEnterCloses) {
     });
     MensagemPadrao(QStringLiteral("   Não é possível iniciar a pesagem! \rSem ordem\n  "), 27, true);
     EXPECT_TRUE(act.ran());
-    EXPECT_EQ(text, QStringLiteral("Não é possível iniciar a pesagem! \rSem ordem"));
+    EXPECT_EQ(text, QStringLiteral("Não é possível iniciar a pesagem! \nSem ordem"));
     EXPECT_EQ(size, 27);
     EXPECT_FALSE(simVisible);
     ASSERT_EQ(sounds.played.size(), 1u);
@@ -70,13 +145,31 @@ TEST(MensagemPadrao, WithoutTheSoundFileItBeeps) {
 TEST(MensagemPadrao, TheSeamRecordsAndAThreadWaitsForTheOperator) {
     MessageLog log;
     std::atomic<bool> done{false};
+    std::atomic<bool> returnedAfterTheAnswer{false};
+    bool shownOnTheUiThread = false;
+    bool workerStillInside = false;
+    log.Hold([&](const MessageRequest&) {
+        shownOnTheUiThread = QThread::currentThread() == qApp->thread();
+        // The message is up: the user-interface thread runs on, the worker stays inside the call.
+        for (int i = 0; i < 20 && !done; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        workerStillInside = !done;
+        log.Release(mrOk);
+    });
     std::thread worker([&] {
         MensagemPadrao(QStringLiteral("  Problemas ao gerar Etiqueta Testeira!  "), 12, true);
+        returnedAfterTheAnswer = log.Released();
         done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
+    EXPECT_TRUE(shownOnTheUiThread);
+    EXPECT_TRUE(workerStillInside) << "the worker went on while the message was shown";
+    EXPECT_TRUE(returnedAfterTheAnswer) << "the worker went on before the operator answered";
     ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.threads[0], qApp->thread());
     EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Standard);
     EXPECT_EQ(log.shown[0].text, QStringLiteral("Problemas ao gerar Etiqueta Testeira!"));
     EXPECT_EQ(log.shown[0].fontSize, 12);

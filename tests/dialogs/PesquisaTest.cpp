@@ -4,6 +4,7 @@
 
 #include "C_PesquisaGlobal5.h"
 #include "GuiTest.h"
+#include "ModuleErrors.h"
 #include "PesquisaSql.h"
 #include "QueryModel.h"
 #include "db/Query.h"
@@ -53,11 +54,14 @@ TEST(PesquisaSql, MarkersConditionAndOrder) {
     EXPECT_FALSE(s.Linhas().join(u'\n').contains(u'\''));
 
     // "Idêntico": as typed, and numeric columns compare as numbers.
-    s.DefinirCondicao(QStringLiteral("Código"), CaixaPesquisa::Identico, QStringLiteral(">"), QStringLiteral("9"), true);
+    s.DefinirCondicao(QStringLiteral("Código"), CaixaPesquisa::Identico, QStringLiteral(">"),
+                      QStringLiteral("9"), zdb::DataType::Integer);
     EXPECT_TRUE(s.Linhas().contains(QStringLiteral("WHERE \"Código\" > :PESQUISA_VALOR")));
     EXPECT_EQ(s.ValorLigado().toDouble(), 9.0);
-    s.DefinirCondicao(QStringLiteral("Código"), CaixaPesquisa::Identico, QStringLiteral("Contendo"), QStringLiteral("9"), true);
-    EXPECT_TRUE(s.Linhas().contains(QStringLiteral("WHERE CAST(\"Código\" AS VARCHAR(4000)) LIKE :PESQUISA_VALOR")));
+    s.DefinirCondicao(QStringLiteral("Código"), CaixaPesquisa::Identico, QStringLiteral("Contendo"),
+                      QStringLiteral("9"), zdb::DataType::Integer);
+    EXPECT_TRUE(
+        s.Linhas().contains(QStringLiteral("WHERE CAST(\"Código\" AS VARCHAR(4000)) LIKE :PESQUISA_VALOR")));
     EXPECT_EQ(s.Linhas().count(QStringLiteral("/* Clausula WHERE */")), 1);
 }
 
@@ -197,6 +201,131 @@ TEST_P(PesquisaTest, PlainListNoMatchesAndOrderField) {
     });
     EXPECT_TRUE(d.Open(instrucao, 2, resultado));
     EXPECT_TRUE(resultado.isNull());
+}
+
+namespace {
+
+// Boxes with a date (with and without a time of day) and a weight with three decimals, written as the
+// station writes them.
+void gravaCaixas() {
+    struct Caixa {
+        int id;
+        const char* caixa;
+        double peso;
+        QDateTime data;
+    };
+    const std::vector<Caixa> caixas{
+        {1, "CX1", 12.5, QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {2, "CX2", 1234.25, QDateTime(QDate(2024, 11, 20), QTime(14, 30, 15))},
+        {3, "CX3", 7, QDateTime(QDate(2023, 3, 5), QTime(0, 0))},
+        {4, "CX4", 0.125, QDateTime(QDate(2024, 3, 15), QTime(0, 0))},
+    };
+    for (const Caixa& c : caixas) {
+        zdb::Query q(&ModuleDatabase());
+        q.SetSQL(QStringLiteral(
+            "INSERT INTO zorva_pcp.lote_entrada_cancelado "
+            "(id_lote_entrada_cancelado, id_lote_entrada, numero_caixa, peso, data_cancelamento) "
+            "VALUES (:ID, :ID_LOTE, :CAIXA, :PESO, :DATA)"));
+        q.ParamByName(QStringLiteral("ID")).SetValue(zdb::Value(c.id));
+        q.ParamByName(QStringLiteral("ID_LOTE")).SetValue(zdb::Value(c.id));
+        q.ParamByName(QStringLiteral("CAIXA")).SetValue(zdb::Value(c.caixa));
+        q.ParamByName(QStringLiteral("PESO")).SetValue(zdb::Value(c.peso));
+        q.ParamByName(QStringLiteral("DATA")).SetValue(zdb::Value(c.data));
+        q.ExecSQL();
+    }
+}
+
+// Errors that reach the module's handler while the dialog runs.
+struct Falhas {
+    QStringList textos;
+    Falhas() {
+        ModuleErrors::SetHandler(
+            [this](QObject*, const std::exception& e) { textos << QString::fromUtf8(e.what()); });
+    }
+    ~Falhas() { ModuleErrors::SetHandler({}); }
+};
+
+const QString instrucaoCaixas = QStringLiteral(
+    "SELECT numero_caixa \"Caixa\", data_cancelamento \"Data\", peso \"Peso\"\n"
+    "  FROM zorva_pcp.lote_entrada_cancelado");
+
+}  // namespace
+
+TEST_P(PesquisaTest, DatesAndDecimalsAreFoundAsTheGridShowsThem) {
+    gravaCaixas();
+    struct Caso {
+        const char* coluna;
+        const char* operador;
+        const char* palavra;
+        QRadioButton* TF_PesquisaGlobal5::*caixa;
+        const char* achados;  // the boxes found, in order
+    };
+    const auto maiusculas = &TF_PesquisaGlobal5::RadioMaiuscula;
+    const auto identico = &TF_PesquisaGlobal5::RadioIdentico;
+    const std::vector<Caso> casos{
+        {"Data", "=", "05/03/2024", maiusculas, "CX1"},
+        {"Data", "Contendo", "/03/", maiusculas, "CX1,CX3,CX4"},
+        {"Data", "Iniciado", "05/03/", identico, "CX1,CX3"},
+        {"Data", "=", "20/11/2024 14:30:15", identico, "CX2"},
+        {"Data", "Finalizado", "2024", maiusculas, "CX1,CX4"},
+        {"Peso", "=", "12.5", maiusculas, "CX1"},
+        {"Peso", "=", "7", maiusculas, "CX3"},
+        {"Peso", "Finalizado", ".25", maiusculas, "CX2"},
+        {"Peso", "Iniciado", "0.12", identico, "CX4"},
+        {"Peso", "=", "1234.25", identico, "CX2"},
+    };
+    TF_PesquisaGlobal5 d;
+    Falhas falhas;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.coluna) + " " + c.operador + " " + c.palavra);
+        zdb::Value resultado;
+        QStringList achados, gradeAntes;
+        testsupport::OnNextModal act([&](QWidget*) {
+            // The grid shows the texts the operator types.
+            const int colData = 1, colPeso = 2;
+            for (int i = 0; i < d.DBGrid1->model()->rowCount(); ++i)
+                gradeAntes << d.DBGrid1->model()->index(i, 0).data().toString() + u'|' +
+                                  d.DBGrid1->model()->index(i, colData).data().toString() + u'|' +
+                                  d.DBGrid1->model()->index(i, colPeso).data().toString();
+            (d.*c.caixa)->setChecked(true);
+            d.ComboBox1->setCurrentText(QString::fromUtf8(c.coluna));
+            d.ComboBox2->setCurrentText(QString::fromUtf8(c.operador));
+            d.Word_Search->setText(QString::fromUtf8(c.palavra));
+            d.B_Localiza->click();
+            achados = coluna(d.Query(), 0);
+            if (d.isVisible()) d.B_Cancela->click();
+        });
+        d.Open(instrucaoCaixas, 1, resultado);
+        EXPECT_TRUE(act.ran());
+        gradeAntes.sort();
+        EXPECT_EQ(gradeAntes.join(u' '), QStringLiteral("CX1|05/03/2024|12.5 CX2|20/11/2024 14:30:15|1234.25 "
+                                                        "CX3|05/03/2023|7 CX4|15/03/2024|0.125"));
+        achados.sort();
+        EXPECT_EQ(achados.join(u','), QString::fromUtf8(c.achados));
+        d.RadioMaiuscula->setChecked(true);
+    }
+    EXPECT_EQ(falhas.textos.join(u'\n'), QString());
+}
+
+TEST_P(PesquisaTest, ADefaultColumnOutOfRangeSearchesTheFirstColumn) {
+    gravaCaixas();
+    TF_PesquisaGlobal5 d;
+    Falhas falhas;
+    for (int coluna : {4, 9, 0, -1}) {
+        SCOPED_TRACE(coluna);
+        zdb::Value resultado;
+        QString escolhida;
+        testsupport::OnNextModal act([&](QWidget*) {
+            escolhida = d.ComboBox1->currentText();
+            d.Word_Search->setText(QStringLiteral("cx2"));
+            d.B_Localiza->click();  // one row: the dialog closes with it
+            if (d.isVisible()) d.B_Cancela->click();
+        });
+        EXPECT_TRUE(d.Open(instrucaoCaixas, 3, resultado, QString(), pgWordSearch, 3, coluna));
+        EXPECT_EQ(escolhida, QStringLiteral("Caixa"));
+        EXPECT_EQ(resultado.toString(), QStringLiteral("1234.25"));
+    }
+    EXPECT_EQ(falhas.textos.join(u'\n'), QString());
 }
 
 INSTANTIATE_BOTH_BACKENDS(PesquisaTest);
