@@ -1,7 +1,7 @@
 // The plug-in's entry points, with C linkage, as the host calls them.
 
 #include "GeradorEtiqueta.h"
-#include "LoginForm.h"
+#include "U_ImpressaoEtiquetasLogin.h"
 #include "Mensagens.h"
 #include "Module.h"
 #include "RotinasBalanca.h"

@@ -2,6 +2,7 @@
 
 #include "db/Compat.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,25 @@ struct Token {
 };
 
 }  // namespace
+
+namespace FormatoNumerico {
+namespace {
+std::atomic<char16_t> g_decimal{kRegional.decimal.unicode()};
+std::atomic<char16_t> g_milhar{kRegional.milhar.unicode()};
+}  // namespace
+Separadores Atual() {
+    return {QChar(g_decimal.load()), QChar(g_milhar.load())};
+}
+void Define(Separadores s) {
+    g_decimal.store(s.decimal.unicode());
+    g_milhar.store(s.milhar.unicode());
+}
+}  // namespace FormatoNumerico
+
+QString FormatarNumero(const QString& picture, double valor) {
+    const FormatoNumerico::Separadores s = FormatoNumerico::Atual();
+    return FormatarNumero(picture, valor, s.decimal, s.milhar);
+}
 
 QString FormatarNumero(const QString& pictureIn, double valor, QChar sepDecimal, QChar sepMilhar) {
     // Only the first section.
@@ -57,9 +77,11 @@ QString FormatarNumero(const QString& pictureIn, double valor, QChar sepDecimal,
     }
 
     // The digits of the rounded value.
-    QString text = zdb::compat::formatNumber(std::fabs(valor), QStringLiteral("FM") + QString(40, u'9') +
-                                                                      (decimals > 0 ? QStringLiteral("D") + QString(decimals, u'0') : QString()),
-                                             u'.', u',');
+    QString text = zdb::compat::formatNumber(
+        std::fabs(valor),
+        QStringLiteral("FM") + QString(40, u'9') +
+            (decimals > 0 ? QStringLiteral("D") + QString(decimals, u'0') : QString()),
+        u'.', u',');
     QString intDigits = text.section(u'.', 0, 0);
     QString fracDigits = decimals > 0 ? text.section(u'.', 1, 1) : QString();
     if (intDigits == u"0") intDigits.clear();
@@ -122,7 +144,8 @@ QString FormatarNumero(const QString& pictureIn, double valor, QChar sepDecimal,
                 if (!afterPoint) {
                     out += fill[t];
                 } else {
-                    if (fracIndex < static_cast<size_t>(fracDigits.size())) out += fracDigits[static_cast<qsizetype>(fracIndex)];
+                    if (fracIndex < static_cast<size_t>(fracDigits.size()))
+                        out += fracDigits[static_cast<qsizetype>(fracIndex)];
                     ++fracIndex;
                 }
                 break;

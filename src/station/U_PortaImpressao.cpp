@@ -27,9 +27,10 @@ TF_PortaImpressao::TF_PortaImpressao(QWidget* parent) : TF_Single_Form5(parent) 
     ComboBox1 = new QComboBox(GroupBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
-    ComboBox1->addItems({QStringLiteral("PRN"), QStringLiteral("TSPRN"), QStringLiteral("GENERIC"), QStringLiteral("LPT1"),
-                         QStringLiteral("LPT2"), QStringLiteral("LPT3"), QStringLiteral("LPT4"), QStringLiteral("COM1"),
-                         QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")});
+    ComboBox1->addItems({QStringLiteral("PRN"), QStringLiteral("TSPRN"), QStringLiteral("GENERIC"),
+                         QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
+                         QStringLiteral("LPT4"), QStringLiteral("COM1"), QStringLiteral("COM2"),
+                         QStringLiteral("COM3"), QStringLiteral("COM4")});
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QString());
     g->addWidget(ComboBox1);
@@ -39,7 +40,8 @@ TF_PortaImpressao::TF_PortaImpressao(QWidget* parent) : TF_Single_Form5(parent) 
 
 void TF_PortaImpressao::showEvent(QShowEvent* event) {
     TF_Single_Form5::showEvent(event);
-    if (QFile::exists(QDir::current().filePath(QStringLiteral("PORT.INI")))) ComboBox1->setEditText(LePortaImpressaoIni());
+    if (QFile::exists(QDir::current().filePath(QStringLiteral("PORT.INI"))))
+        ComboBox1->setEditText(LePortaImpressaoIni());
 }
 
 void TF_PortaImpressao::Confirma() {
@@ -49,7 +51,8 @@ void TF_PortaImpressao::Confirma() {
         return;
     }
     if (!GravaPortaImpressaoIni(porta)) {
-        Mensagens::Erro(this, QStringLiteral("Não foi possível gravar o arquivo PORT.INI na pasta de trabalho."));
+        Mensagens::Erro(this,
+                        QStringLiteral("Não foi possível gravar o arquivo PORT.INI na pasta de trabalho."));
         return;
     }
     close();

@@ -7,6 +7,7 @@
 
 #include "DataModule.h"
 #include "EtiquetaZPL.h"
+#include "Formato.h"
 #include "ExecucaoEtiqueta.h"
 #include "LoteEntrada.h"
 #include "Module.h"
@@ -59,10 +60,13 @@ protected:
         ModuleFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         DataModule_Library->SetEmpresa(1);
+        // Labels are made while the station screen is open, with its number format.
+        FormatoNumerico::Define(FormatoNumerico::kEstacao);
         anterior_ = QDir::currentPath();
         QDir::setCurrent(pasta_.path());
     }
     void TearDown() override {
+        FormatoNumerico::Define(FormatoNumerico::kRegional);
         if (!anterior_.isEmpty()) QDir::setCurrent(anterior_);
         ModuleFixture::TearDown();
     }

@@ -1,0 +1,435 @@
+// The station screen: creation, start-up, the line layout, closing.
+
+#include "U_ImpressaoEtiquetas.h"
+
+#include "Balancas.h"
+#include "DataModule.h"
+#include "Formato.h"
+#include "Indicadores.h"
+#include "Lotes.h"
+#include "Mensagens.h"
+#include "ModuleErrors.h"
+#include "Ordens.h"
+#include "PortaSerial.h"
+#include "RecipienteIndustrial.h"
+#include "RegistroExecucoes.h"
+#include "Sessao.h"
+#include "U_ImpressaoEtiquetasLogin.h"
+#include "U_ImpressaoEtiquetasMensagem.h"
+#include "U_MensagemPadrao.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+
+using zdb::Query;
+using zdb::Value;
+
+TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
+    : TF_Single_Form5(login),
+      Q_Parametros(&ModuleDatabase()),
+      Q_ParametroNumeroEtiqueta(&ModuleDatabase()),
+      Q_BuscaLote(&ModuleDatabase()),
+      Q_BuscaLoteOP(&ModuleDatabase()),
+      login_(login) {
+    setObjectName(QStringLiteral("F_ImpressaoEtiquetas"));
+    MontaTela();
+    balancas_ = std::make_unique<BalancasEstacao>(*this);
+    ordens_ = std::make_unique<OrdensEstacao>(*this);
+    lotes_ = std::make_unique<LotesEstacao>(*this);
+    recipiente_ = std::make_unique<RecipienteIndustrial>(*this);
+    estado.vPreEtiquetasID = 0;
+    estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
+    F_MensagemPadrao = new TF_MensagemPadrao(this);
+    if (!F_ImpressaoEtiquetasMensagem) F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(this);
+    // While the station screen exists the module writes numbers with "." and ",".
+    FormatoNumerico::Define(FormatoNumerico::kEstacao);
+    Q_Parametros.SetSQL(QStringLiteral(
+        "SELECT /*PRG# 4902*/ t.producao, t.reprocessamento, t.reclassificacao, t.miudos, t.desossa, "
+        "t.hora_inicio_dia,"
+        "       to_char(sysdate(), 'HH24:MI') AS hora_transacao, t.atualiza_tara_embalagem, "
+        "t.informar_layout_reprocesso,"
+        "       t.impressao_automatica_producao, t.impressao_automatica_miudos, "
+        "t.impressao_automatica_tendal,"
+        "       t.utiliza_estocagem_producao, t.utiliza_estocagem_miudos, t.tipo_mov_industrializado, "
+        "t.tara_carretilha,"
+        "       t.tara_gancheira, t.desmontar_pallet_ler_etq_exp,"
+        "       COALESCE((SELECT pp.habilitado_ue FROM zorva_pec.parametros pp WHERE pp.codigo_empresa = "
+        "t.codigo_empresa), 0)"
+        "         AS habilitado_ue,"
+        "       t.imprime_lote_abate_testeira, t.utiliza_controle_paradas, t.id_motivo_estorno,"
+        "       COALESCE(t.limite_tempo_estorno_etiqueta, 5) AS limite_tempo_estorno_etiqueta, "
+        "t.utiliza_coleta_amostra_lote,"
+        "       t.quantidade_segunda_via, t.confirmar_produto_saida_prod"
+        "  FROM zorva_pcp.parametros t WHERE t.codigo_empresa = :codigo_empresa"));
+    Q_ParametroNumeroEtiqueta.SetSQL(
+        QStringLiteral("SELECT /*PRG# 4902*/ p.*, e.sif, p.imprime_empresa"
+                       "  FROM zorva_pcp.parametro_numero_etiqueta p JOIN zorva_fis.empresa e ON "
+                       "p.codigo_empresa = e.codigo_empresa"
+                       " WHERE e.codigo_empresa = :codigo_empresa"));
+    sqlBuscaLoteOP = Q_BuscaLoteOP.SQLText();
+    sqlBuscaLote = Q_BuscaLote.SQLText();
+    LigaEventos();
+    auto* relogio = new QTimer(this);
+    relogio->setObjectName(QStringLiteral("TimerDispositivos"));
+    connect(relogio, &QTimer::timeout, this, [this] { AtualizaStatusDispositivos(); });
+    relogio->start(1000);
+}
+
+TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
+    // Runs report to this screen: none may outlive it.
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
+    balancas_->FechaTudo();
+    FormatoNumerico::Define(FormatoNumerico::kRegional);
+}
+
+void TF_ImpressaoEtiquetas::LigaEventos() {
+    connect(B_Producao, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
+    connect(btnProduto, &QPushButton::clicked, this, [this] {
+        if (Edit2->isEnabled() && Edit2->isVisible() && !Edit2->hasFocus()) Edit2->setFocus();
+    });
+    connect(B_Tara, &QPushButton::clicked, this, [this] {
+        if (cmbRecipienteIndustrial->isEnabled() && cmbRecipienteIndustrial->isVisible())
+            cmbRecipienteIndustrial->setFocus();
+    });
+    connect(edtVaras, &QSpinBox::valueChanged, this,
+            [this](int) { Guarded(this, [this] { CalculaTaraRecipiente(); }); });
+    connect(cmbRecipienteIndustrial, &QComboBox::activated, this,
+            [this](int) { Guarded(this, [this] { CalculaTaraRecipiente(); }); });
+    ctrlProdutos->installEventFilter(this);
+}
+
+QString TF_ImpressaoEtiquetas::TipoProcesso() {
+    return login_->v_origem;
+}
+
+Value TF_ImpressaoEtiquetas::Linha(const QString& coluna) {
+    return login_->Linha(coluna);
+}
+
+void TF_ImpressaoEtiquetas::ResetaEstado() {
+    const TParametrizacaoPeriferico periferico = estado.parametroPeriferico;
+    estado = EstadoEstacao();
+    estado.parametroPeriferico = periferico;
+}
+
+namespace {
+// Grey (button face) or white, as the station shows a field it does or does not take input in.
+void fundo(QWidget* w, bool cinza) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, cinza ? w->palette().color(QPalette::Button) : QColor(Qt::white));
+    w->setPalette(p);
+}
+}  // namespace
+
+bool TF_ImpressaoEtiquetas::FormShow() {
+    try {
+        // 1-3. The state, the product field and the date.
+        ResetaEstado();
+        gbRastreabilidadePc->hide();
+        Label22->clear();
+        Edit2->clear();
+        Label5->clear();
+        AdrockDateTimeEdit1->setDate(DataServidor().date());
+        Label14->setText(UsuarioAtual());
+        Edit2->setEnabled(false);
+        fundo(Edit2, true);
+        AdrockSpinEdit1->setEnabled(false);
+        fundo(AdrockSpinEdit1, true);
+        SpeedButton1->setEnabled(false);
+        Checkbox_Data->setEnabled(false);
+        cbDataFixa->setEnabled(false);
+        // 4. Installation settings.
+        const Value rendimento = LeConfiguracao(QStringLiteral("utiliza_rendimento"));
+        estado.utiliza_rendimento = rendimento.isNull() ? Value(0.0) : rendimento;
+        estado.v_permite_data_abate_impres_etq =
+            LeConfiguracao(QStringLiteral("permite_data_abate_impres_etq")).toDouble() == 1;
+        // 5. The line.
+        DBLookupComboBox2->clear();
+        DBLookupComboBox2->addItem(Linha(QStringLiteral("DESCRICAO")).toString(),
+                                   Linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+        balancas_->LimpaBuffersBalanca();
+        // 6. The company's production parameters.
+        if (!CarregaParametros()) return false;
+        // 7.
+        estado.vHabilitado_UE = Q_Parametros.FieldByName(QStringLiteral("habilitado_ue")).AsInteger() == 1;
+        // 8-9. The station's scales.
+        const double empresa = Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble();
+        if (balancas_->AbreLista(empresa, NomeEstacao())) {
+            B_Producao->setEnabled(true);
+        } else {
+            Mensagens::Aviso(
+                this, QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."));
+            B_Producao->setEnabled(false);
+        }
+        ExibeSelecaoBalanca();
+        // 10-11. The selected scale item's configuration.
+        estado.parametroPeriferico = CarregarParametrizacaoPeriferico(
+            static_cast<int>(empresa), NomeEstacao(), static_cast<int>(balancas_->ItemSelecionado()));
+        balancas_->ConfiguraBalanca();
+        // 12. Serial devices.
+        if (estado.parametroPeriferico.TerminalSemPortaSerial != 0) {
+            b_Liga->hide();
+            estado.parametrizado = false;
+        } else {
+            ConectaLeitor();
+            b_Liga->setVisible(!login_->arquivo_balanca.isEmpty());
+            estado.parametrizado = true;
+            MontaListaBalancas();
+        }
+        // 13-14. The weighing confirmation.
+        if (!RegrasEstacao::ConfirmacaoSempreHabilitada(TipoProcesso())) {
+            BitBtn3->setEnabled(false);
+            LedConfirma->Ligar(false);
+        }
+        if (estado.parametroPeriferico.protocoloBalancaPrix == 1 && !CheckBox5->isChecked() &&
+            !Edit2->text().trimmed().isEmpty()) {
+            BitBtn3->setEnabled(true);
+            LedConfirma->Ligar(true);
+            lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
+            lblPesoLiq->setText(QStringLiteral("0.000"));
+        }
+        // 15. The line's process type.
+        const RegrasEstacao::OrigemLinha origem = RegrasEstacao::OrigemDoTipoProcesso(TipoProcesso());
+        if (origem.conhecida) {
+            Label15->setText(origem.rotulo);
+            estado.Origem = origem.origem;
+            B_Producao->setText(QStringLiteral("<F1> Pr&odução"));
+            B_SegundaVia->setEnabled(true);
+            B_UltimaEtiqueta->setEnabled(true);
+            AplicaRegraEstorno();
+        }
+        // 16.
+        if (!Q_Parametros.IsEmpty() && !Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).IsNull())
+            estado.tipo_movimento = Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).AsFloat();
+        // 17. The standard-weight box, by the user's right.
+        CheckBox5->setEnabled(false);
+        ndtPesoPadrao->hide();
+        {
+            Query q(&ModuleDatabase());
+            q.SetSQL(QStringList{
+                QStringLiteral("SELECT /*PRG# 4902*/ UTILIZA_PESO_PADRAO FROM ZORVA_RH.FUNCIONARIO"),
+                QStringLiteral("WHERE UPPER(USERNAME) = UPPER(:USERNAME)")});
+            q.ParamByName(QStringLiteral("USERNAME")).SetAsString(UsuarioAtual());
+            q.Open();
+            if (!q.IsEmpty()) CheckBox5->setVisible(q.Fields(0).AsInteger() == 1);
+        }
+        // 18. The plant code the numbering prints.
+        const Value fabrica = Linha(QStringLiteral("CODIGO_FABRICA"));
+        estado.vEmpresaEtiqueta = fabrica.isNull() ? QString() : fabrica.toString();
+        Q_ParametroNumeroEtiqueta.Close();
+        Q_ParametroNumeroEtiqueta.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
+        Q_ParametroNumeroEtiqueta.Open();
+        if (estado.vEmpresaEtiqueta.isEmpty() && !Q_ParametroNumeroEtiqueta.IsEmpty() &&
+            Q_ParametroNumeroEtiqueta.FieldByName(QStringLiteral("imprime_empresa")).AsInteger() == 1) {
+            Mensagens::Erro(
+                this, QStringLiteral(
+                          "É necessário preencher o Código de Fábrica no Cadastro de Linhas de Produção!"));
+            return false;
+        }
+        // 19-20.
+        AplicaRegraEstorno();
+        ordens_->AbreOrdens();
+        estado.nomeTerminal = NomeEstacao();
+        AtualizaPainelLoteAbate();
+        PreparaLoteAbateOrdem(0);
+        edtEtiqueta->setEnabled(false);
+        fundo(edtEtiqueta, true);
+        // 21. Production stops.
+        pnlParar->setVisible(
+            Q_Parametros.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PARADAS")).AsInteger() == 1);
+        // 22. The process product grid.
+        if (pnlProcesso->isVisibleTo(this)) {
+            txtPercentual->setGeometry(0, 3, cxDBProgressBarProducao->width(),
+                                       cxDBProgressBarProducao->height());
+            Query q(&ModuleDatabase());
+            q.SetSQL(QStringLiteral(
+                "SELECT /*PRG# 4902*/ count(*) FROM zorva_pcp.linha_proc_terminal_produto ltp"
+                "  JOIN zorva_pcp.linha_producao_proc_terminal lt"
+                "    ON lt.id_linha_producao_proc_term = ltp.id_linha_producao_proc_term"
+                "  JOIN zorva_pcp.parametro_balanca p ON p.id_parametro_balanca = lt.id_parametro_balanca"
+                " WHERE lt.tipo = 'S' AND p.estacao = :estacao"));
+            q.ParamByName(QStringLiteral("estacao")).SetAsString(estado.nomeTerminal);
+            q.Open();
+            cmbItens->setCurrentIndex(q.Fields(0).AsInteger() > 0 ? 1 : 0);
+            atualizarGridProdutosProcessos();
+        }
+        // 23. The weighing-done banner.
+        lblConfirmaPesagem->setAlignment(Qt::AlignCenter);
+        lblConfirmaPesagem->setWordWrap(true);
+        lblConfirmaPesagem->setText(QStringLiteral("Pesagem\nRealizada"));
+        // 24. The container tare of the product in the field.
+        ConfiguraRecipienteIndustrial(Edit2->text());
+        SugereRecipienteIndustrial();
+        CalculaTaraRecipiente();
+        AtualizaBotaoPreEtiqueta();
+        // 26.
+        estado.vAumomatizarLeituraPreEtiquetaSaidaProducao = false;
+        BuscaResumoProducao();
+        AtualizaStatusDispositivos();
+        return true;
+    } catch (const SilentAbort&) {
+        return false;
+    }
+}
+
+bool TF_ImpressaoEtiquetas::CarregaParametros() {
+    Q_Parametros.Close();
+    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa"))
+        .SetAsFloat(Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
+    Q_Parametros.Open();
+    if (Q_Parametros.IsEmpty() || Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).IsNull()) {
+        Mensagens::Erro(
+            this,
+            QStringLiteral(
+                "É necessário configurar a especie de movimentação da produção nos Parâmetros de Produção!"));
+        return false;
+    }
+    auto especie = [](const Value& tipo) -> QString {
+        if (tipo.isNull()) return {};
+        return BuscaValor(QStringLiteral("ZORVA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
+                          QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(), tipo)
+            .toString();
+    };
+    estado.v_especieMovimento = especie(Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).GetValue());
+    estado.v_especieReprocessamento =
+        especie(Q_Parametros.FieldByName(QStringLiteral("REPROCESSAMENTO")).GetValue());
+    estado.v_especieReclassificacao =
+        especie(Q_Parametros.FieldByName(QStringLiteral("RECLASSIFICACAO")).GetValue());
+    return true;
+}
+
+// ---- the line layout
+// ------------------------------------------------------------------------------------------------
+
+void TF_ImpressaoEtiquetas::LayoutSemEtapas() {
+    pnlProcesso->hide();
+    pnlProdutosProcessos->hide();
+    B_SaldoProducao->show();
+    resize(1035 - pnlProdutosProcessos->width(), height());
+}
+
+void TF_ImpressaoEtiquetas::LayoutComEtapas(double idProcesso) {
+    pnlProcesso->show();
+    pnlProdutosProcessos->show();
+    B_SaldoProducao->hide();
+    {
+        const QSignalBlocker bloqueio(cmbProcessoDetalhe);
+        cmbProcessoDetalhe->clear();
+        zdb::Query& q = login_->Q_Processo;
+        const int atual = q.RecNo();
+        for (q.First(); !q.Eof(); q.Next())
+            cmbProcessoDetalhe->addItem(q.FieldByName(QStringLiteral("DESCRICAO_PROCESSO")).AsString(),
+                                        q.FieldByName(QStringLiteral("ID_PROCESSO")).AsFloat());
+        if (atual > 0) q.SetRecNo(atual);
+        cmbProcessoDetalhe->setCurrentIndex(cmbProcessoDetalhe->findData(idProcesso));
+    }
+    resize(1023, height());
+}
+
+void TF_ImpressaoEtiquetas::LayoutPaineis(bool mostraEtiqueta) {
+    pnlEtiqueta->setVisible(mostraEtiqueta);
+    int altura = 195;
+    if (!pnlEtiqueta->isVisibleTo(this)) altura -= pnlEtiqueta->height();
+    if (!pnlProcesso->isVisibleTo(this)) altura -= pnlProcesso->height();
+    Panel3->setFixedHeight(qMax(altura, 0));
+}
+
+// ---- closing
+// ----------------------------------------------------------------------------------------------------------
+
+void TF_ImpressaoEtiquetas::FormClose() {
+    if (fechado_) return;
+    fechado_ = true;
+    estado.pesagemAtiva = false;
+    if (estado.parametroPeriferico.TipoLeitor == u"S") balancas_->FechaLeitor();
+}
+
+void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
+    TF_Single_Form5::closeEvent(event);
+}
+
+void TF_ImpressaoEtiquetas::done(int r) {
+    FormClose();
+    // Label runs in progress finish before the screen they report to goes.
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
+    TF_Single_Form5::done(r);
+}
+
+void TF_ImpressaoEtiquetas::resizeEvent(QResizeEvent* event) {
+    TF_Single_Form5::resizeEvent(event);
+    linhasProdutos_ = RegrasEstacao::LinhasGradeProdutos(ctrlProdutos->height());
+}
+
+// ---- device state in sight
+// --------------------------------------------------------------------------------------------
+
+void TF_ImpressaoEtiquetas::AtualizaStatusDispositivos() {
+    bool bom = false;
+    lblStatusBalanca->setText(balancas_->Situacao(&bom));
+    LampadaBalanca->DefinirCor(bom ? QColor(46, 204, 64) : QColor(229, 57, 53));
+    LampadaBalanca->Ligar(true);
+    const QString porta = login_->ComboBox1->currentText().trimmed();
+    lblImpressora->setText(QStringLiteral("Impressora: ") +
+                           (porta.isEmpty() ? QStringLiteral("não informada") : porta));
+}
+
+// ---- the concerns' routines
+// ---------------------------------------------------------------------------------------------
+
+void TF_ImpressaoEtiquetas::MontaListaBalancas() {
+    balancas_->MontaListaBalancas();
+}
+void TF_ImpressaoEtiquetas::ExibeSelecaoBalanca() {
+    balancas_->ExibeSelecaoBalanca();
+}
+void TF_ImpressaoEtiquetas::ConectaLeitor() {
+    balancas_->ConectaLeitor();
+}
+bool TF_ImpressaoEtiquetas::IdentificaProdutoCodigoBarra() {
+    return balancas_->IdentificaProdutoCodigoBarra();
+}
+void TF_ImpressaoEtiquetas::LocalizaOrdemProducao() {
+    ordens_->LocalizaOrdemProducao();
+}
+void TF_ImpressaoEtiquetas::BuscaResumoProducao() {
+    ordens_->BuscaResumoProducao();
+}
+void TF_ImpressaoEtiquetas::atualizarGridProdutosProcessos() {
+    ordens_->atualizarGridProdutosProcessos();
+}
+void TF_ImpressaoEtiquetas::BuscaLote() {
+    lotes_->BuscaLote();
+}
+void TF_ImpressaoEtiquetas::AtualizaPainelLoteAbate() {
+    lotes_->AtualizaPainelLoteAbate();
+}
+void TF_ImpressaoEtiquetas::PreparaLoteAbateOrdem(double idTabelaPcp) {
+    lotes_->PreparaLoteAbateOrdem(idTabelaPcp);
+}
+void TF_ImpressaoEtiquetas::ConfiguraRecipienteIndustrial(const QString& codigo) {
+    recipiente_->ConfiguraRecipienteIndustrial(codigo);
+}
+void TF_ImpressaoEtiquetas::SugereRecipienteIndustrial() {
+    recipiente_->SugereRecipienteIndustrial();
+}
+void TF_ImpressaoEtiquetas::CalculaTaraRecipiente() {
+    recipiente_->CalculaTaraRecipiente();
+}
+
+// The tare shown: the container and rods for now; the product's tare rules come with product entry.
+void TF_ImpressaoEtiquetas::Atualiza_Tara() {
+    lblTara->setText(FormatarNumero(QStringLiteral("0.000"), estado.vTaraTotalRecipiente));
+}

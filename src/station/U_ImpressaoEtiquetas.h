@@ -1,0 +1,201 @@
+#pragma once
+
+#include "C_Form5.h"
+#include "EstadoEstacao.h"
+#include "RegrasEstacao.h"
+#include "db/Query.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTableView;
+class Interruptor;
+class Lampada;
+class TF_ImpressaoEtiquetasLogin;
+class TF_ImpressaoEtiquetasMensagem;
+class TF_MensagemPadrao;
+class BalancasEstacao;
+class OrdensEstacao;
+class LotesEstacao;
+class RecipienteIndustrial;
+
+// The station screen, "Saída da Produção": the operator's working screen at a production line. The form
+// owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
+// work (scales and readers, orders and summary, lots, the industrial container tare, ...), each a class
+// of its own. It is created and shown modally by the login, which stays behind it: the line, process,
+// printer port and rights come from there.
+class TF_ImpressaoEtiquetas final : public TF_Single_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login);
+    ~TF_ImpressaoEtiquetas() override;
+
+    TF_ImpressaoEtiquetasLogin* Login() const { return login_; }
+    EstadoEstacao estado;
+
+    // ---- header: line, process type, user, production date, scale, device status
+    QLabel* Label15;                 // the line's process type ("Desossa", ...)
+    QComboBox* DBLookupComboBox2;    // the line
+    QLabel* Label14;                 // the user
+    QDateEdit* AdrockDateTimeEdit1;  // production date
+    QCheckBox* Checkbox_Data;
+    QCheckBox* cbDataFixa;
+    QComboBox* cmbBalanca;  // the station's scale items
+    Lampada* LampadaBalanca;
+    QLabel* lblStatusBalanca;
+    QLabel* lblImpressora;
+
+    // ---- product, pieces, lot
+    QLineEdit* Edit2;           // product code or bar code
+    QPushButton* SpeedButton1;  // product search
+    QLabel* Label5;             // product description
+    QSpinBox* AdrockSpinEdit1;  // pieces
+    QLabel* Label22;            // lot number
+    QCheckBox* CheckBox5;       // standard weight
+    QDoubleSpinBox* ndtPesoPadrao;
+    QGroupBox* gbRastreabilidadePc;
+
+    // ---- weights and confirmation
+    QLabel* lblPesoBruto;
+    QLabel* lblTara;
+    QLabel* lblPesoLiq;
+    Lampada* LedConfirma;
+    QPushButton* BitBtn3;  // "<F5> Confirma"
+    QFrame* pnlConfirmaPesagem;
+    QLabel* lblConfirmaPesagem;
+    QCheckBox* CheckBox2;  // automatic weighing
+    Interruptor* b_Liga;   // weighing from the weight file
+
+    // ---- side panels
+    QFrame* Panel3;
+    QFrame* pnlEtiqueta;
+    QLineEdit* edtEtiqueta;
+    QFrame* pnlProcesso;
+    QComboBox* cmbProcessoDetalhe;
+    QProgressBar* cxDBProgressBarProducao;
+    QLabel* txtPercentual;
+    QFrame* pnlProdutosProcessos;
+    QTableView* ctrlProdutos;
+    QComboBox* cmbItens;
+    QComboBox* cmbClassificar;
+    QFrame* pnlLoteAbate;
+    QLineEdit* dbeNumeroLote;
+    QLineEdit* dbeQuantidadePecas;
+    QPushButton* b_confirmaLote;
+    QFrame* PnlPallet;
+    QPushButton* b_pallet;
+    QPushButton* b_reabrirpallet;
+    QFrame* pnlParar;
+    QPushButton* b_parar;
+    QGroupBox* GroupBox2;  // "Taras"
+    QFrame* pnlTaraRecipienteIndustrial;
+    QComboBox* cmbRecipienteIndustrial;
+    QSpinBox* edtVaras;
+    QLabel* lblTaraRecipiente;
+    QLabel* lblTaraVara;
+
+    // ---- actions
+    QPushButton* B_Producao;               // "<F1> Pr&odução"
+    QPushButton* btnProduto;               // "<F2> Produto"
+    QPushButton* B_Tara;                   // "<Alt+F6>Tara"
+    QPushButton* B_UltimaEtiqueta;         // "<F8> Última Etiq."
+    QPushButton* B_Lote;                   // "<Alt+F9> Lote"
+    QPushButton* btnLerPreEtiqueta;        // "<F9> Pré-Etiqueta"
+    QPushButton* B_SegundaVia;             // "<F10> 2ª Via"
+    QPushButton* B_Estorno;                // "<F11>&Estorno"
+    QPushButton* b_EstornaUltimaEtiqueta;  // "<Alt+F11>&Est. Última"
+    QPushButton* B_SaldoProducao;
+    QStatusBar* StatusBar1;
+    QProgressBar* BarraProgresso;
+
+    // ---- queries
+    zdb::Query Q_Parametros;
+    zdb::Query Q_ParametroNumeroEtiqueta;
+    zdb::Query Q_BuscaLote;
+    zdb::Query Q_BuscaLoteOP;
+    QString sqlBuscaLote;
+    QString sqlBuscaLoteOP;
+
+    // ---- owned dialogs
+    TF_MensagemPadrao* F_MensagemPadrao = nullptr;
+    TF_ImpressaoEtiquetasMensagem* F_ImpressaoEtiquetasMensagem = nullptr;
+
+    // Start-up, as the login shows the form: false when the station must not open (the message was shown).
+    bool FormShow();
+    // The ready (true) or idle (false) state of the controls.
+    void Habilita_Desabilita_Botoes(bool situacao);
+    // The reversal buttons by the user's reversal permission.
+    void AplicaRegraEstorno();
+    void B_ProducaoClick();
+    void AtualizaBotaoPreEtiqueta();
+    // Runs the action of a key of the station's map; false when the action is unavailable now.
+    bool ExecutaAcao(RegrasEstacao::Acao acao);
+    // Rows the process product grid shows for its height.
+    int LinhasVisiveisProdutos() const { return linhasProdutos_; }
+
+    // The line layout, as the login applies it.
+    void LayoutSemEtapas();
+    void LayoutComEtapas(double idProcesso);
+    void LayoutPaineis(bool mostraEtiqueta);
+
+    // The line's process type and columns, from the login.
+    QString TipoProcesso();
+    zdb::Value Linha(const QString& coluna);
+
+    // Routines of the concerns, by the names the station uses.
+    void MontaListaBalancas();
+    void ExibeSelecaoBalanca();
+    void ConectaLeitor();
+    bool IdentificaProdutoCodigoBarra();
+    void LocalizaOrdemProducao();
+    void BuscaResumoProducao();
+    void atualizarGridProdutosProcessos();
+    void BuscaLote();
+    void AtualizaPainelLoteAbate();
+    void PreparaLoteAbateOrdem(double idTabelaPcp);
+    void ConfiguraRecipienteIndustrial(const QString& codigoProduto);
+    void SugereRecipienteIndustrial();
+    void CalculaTaraRecipiente();
+    void Atualiza_Tara();
+
+    BalancasEstacao& Balancas() { return *balancas_; }
+    OrdensEstacao& Ordens() { return *ordens_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int r) override;
+
+private:
+    void MontaTela();
+    QWidget* MontaCabecalho();
+    QWidget* MontaProduto();
+    QWidget* MontaPesos();
+    QWidget* MontaLateral();
+    QWidget* MontaBotoes();
+    void LigaEventos();
+    void ResetaEstado();
+    bool CarregaParametros();
+    void FormClose();
+    void AtualizaStatusDispositivos();
+
+    TF_ImpressaoEtiquetasLogin* login_;
+    std::unique_ptr<BalancasEstacao> balancas_;
+    std::unique_ptr<OrdensEstacao> ordens_;
+    std::unique_ptr<LotesEstacao> lotes_;
+    std::unique_ptr<RecipienteIndustrial> recipiente_;
+    int linhasProdutos_ = 0;
+    bool fechado_ = false;
+};

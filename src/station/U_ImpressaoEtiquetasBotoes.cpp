@@ -1,0 +1,226 @@
+// The station screen's button states, production start and keys.
+
+#include "Balancas.h"
+#include "Indicadores.h"
+#include "ModuleErrors.h"
+#include "PortaSerial.h"
+#include "RotinasBalanca.h"
+#include "Sessao.h"
+#include "U_ImpressaoEtiquetas.h"
+#include "U_ImpressaoEtiquetasLogin.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTableView>
+
+using RegrasEstacao::Acao;
+
+namespace {
+void fundo(QWidget* w, bool cinza) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, cinza ? w->palette().color(QPalette::Button) : QColor(Qt::white));
+    w->setPalette(p);
+}
+bool podeFocar(const QWidget* w) {
+    return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
+}
+}  // namespace
+
+void TF_ImpressaoEtiquetas::AplicaRegraEstorno() {
+    const zdb::Query& q = login_->Q_DireitosUsuarioEstorno;
+    QString tipo;
+    if (q.Active() && !q.IsEmpty())
+        tipo =
+            login_->Q_DireitosUsuarioEstorno.FieldByName(QStringLiteral("TIPO_PERMISSAO_ESTORNO")).AsString();
+    const RegrasEstacao::PermissaoEstorno p = RegrasEstacao::RegraEstorno(tipo);
+    B_Estorno->setEnabled(p.estorno);
+    b_EstornaUltimaEtiqueta->setEnabled(p.estornoUltima);
+}
+
+void TF_ImpressaoEtiquetas::Habilita_Desabilita_Botoes(bool situacao) {
+    if (situacao) {
+        AdrockDateTimeEdit1->setEnabled(Checkbox_Data->isChecked());
+        Edit2->setEnabled(true);
+        SpeedButton1->setEnabled(true);
+        const bool pecas = Linha(QStringLiteral("INFORMAR_QTDE_PECAS")).toDouble() == 1 &&
+                           !estado.vProdutoExigeLeituraEtiqueta;
+        AdrockSpinEdit1->setEnabled(pecas);
+        fundo(AdrockSpinEdit1, !pecas);
+        BitBtn3->setEnabled(true);
+        B_Lote->setEnabled(true);
+        AplicaRegraEstorno();
+        fundo(Edit2, IdentificaProdutoCodigoBarra());
+        B_UltimaEtiqueta->setEnabled(true);
+        estado.AbortaProcesso = false;
+        return;
+    }
+    Edit2->clear();
+    AdrockSpinEdit1->setValue(0);
+    Label5->clear();
+    AdrockDateTimeEdit1->setEnabled(Checkbox_Data->isChecked());
+    Edit2->setEnabled(false);
+    SpeedButton1->setEnabled(false);
+    AdrockSpinEdit1->setEnabled(false);
+    if (estado.replicar == 0 && !RegrasEstacao::ConfirmacaoSempreHabilitada(TipoProcesso())) {
+        BitBtn3->setEnabled(false);
+        LedConfirma->Ligar(false);
+    }
+    B_Lote->setEnabled(false);
+    B_Estorno->setEnabled(false);
+    b_EstornaUltimaEtiqueta->setEnabled(false);
+    B_UltimaEtiqueta->setEnabled(false);
+    fundo(Edit2, true);
+    fundo(AdrockSpinEdit1, true);
+    B_Producao->setEnabled(true);
+    edtEtiqueta->setEnabled(true);
+    fundo(edtEtiqueta, false);
+    estado.AbortaProcesso = true;
+}
+
+void TF_ImpressaoEtiquetas::B_ProducaoClick() {
+    if (!B_Producao->isEnabled()) return;
+    BalancasEstacao& b = *balancas_;
+    // The scale's packets wait while production starts; whatever happens, the confirmation waits for a
+    // product and the packets flow again.
+    b.ComDataPacketBalanca->SetComPort(nullptr);
+    const auto fim = qScopeGuard([this, &b] {
+        BitBtn3->setEnabled(false);
+        if (b.ComPortBalanca->isOpen()) b.ComDataPacketBalanca->SetComPort(b.ComPortBalanca);
+    });
+    if (!CheckBox2->isChecked()) {
+        b_Liga->setEnabled(true);
+        b_Liga->setChecked(true);
+    }
+    estado.Operacao = QStringLiteral("PR");
+    estado.producao = true;
+    estado.codigo_produto_new.clear();
+    estado.id_item_tabela_pcp_new.clear();
+    BuscaLote();
+    MontaListaBalancas();
+    const double empresa = Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble();
+    estado.parametroPeriferico = CarregarParametrizacaoPeriferico(static_cast<int>(empresa), NomeEstacao(),
+                                                                  static_cast<int>(b.ItemSelecionado()));
+    if (estado.parametroPeriferico.TerminalSemPortaSerial == 0) {
+        if (estado.parametroPeriferico.TipoRotinaBalanca == u"G") b.ConfiguraBalanca();
+        if (!b.PortaBalancaAberta()) b.AbreBalancaSelecionada();
+        if (!b.PortaLeitorAberta()) ConectaLeitor();
+    }
+    estado.Nova_Pesagem = true;
+    estado.pesagemAtiva = true;
+    if (RegrasEstacao::TipoProcessoDaEstacao(TipoProcesso())) {
+        Edit2->setEnabled(true);
+        fundo(Edit2, IdentificaProdutoCodigoBarra());
+        SpeedButton1->setEnabled(true);
+        const bool pecas = Linha(QStringLiteral("INFORMAR_QTDE_PECAS")).toDouble() == 1 &&
+                           !estado.vProdutoExigeLeituraEtiqueta;
+        AdrockSpinEdit1->setEnabled(pecas);
+        fundo(AdrockSpinEdit1, !pecas);
+        B_SegundaVia->setEnabled(true);
+        B_UltimaEtiqueta->setEnabled(true);
+        AplicaRegraEstorno();
+    }
+    if (podeFocar(Edit2)) Edit2->setFocus();
+    B_Producao->setEnabled(false);
+    edtEtiqueta->setEnabled(true);
+    fundo(edtEtiqueta, false);
+    if (pnlProcesso->isVisibleTo(this)) atualizarGridProdutosProcessos();
+    if (estado.parametroPeriferico.protocoloBalancaPrix == 1 && !CheckBox5->isChecked() &&
+        !Edit2->text().trimmed().isEmpty()) {
+        LedConfirma->Ligar(true);
+        lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
+        lblPesoLiq->setText(QStringLiteral("0.000"));
+    }
+    AtualizaBotaoPreEtiqueta();
+    AtualizaStatusDispositivos();
+}
+
+void TF_ImpressaoEtiquetas::AtualizaBotaoPreEtiqueta() {
+    if (btnLerPreEtiqueta->isVisibleTo(this)) btnLerPreEtiqueta->setEnabled(estado.pesagemAtiva);
+    AdrockSpinEdit1->setReadOnly(estado.vUtilizaPrePesagem);
+}
+
+bool TF_ImpressaoEtiquetas::ExecutaAcao(Acao acao) {
+    auto clica = [](QPushButton* b) {
+        if (!b->isEnabled() || !b->isVisible()) return false;
+        b->click();
+        return true;
+    };
+    switch (acao) {
+        case Acao::Nenhuma:
+            return false;
+        case Acao::Producao:
+            return clica(B_Producao);
+        case Acao::Produto:
+            return clica(btnProduto);
+        case Acao::PecasOuLoteAbate:
+            if (pnlLoteAbate->isVisible()) {
+                if (dbeQuantidadePecas->hasFocus())
+                    dbeNumeroLote->setFocus();
+                else if (dbeNumeroLote->hasFocus())
+                    dbeQuantidadePecas->setFocus();
+                else
+                    dbeNumeroLote->setFocus();
+                return true;
+            }
+            if (estado.vProdutoExigeLeituraEtiqueta || !podeFocar(AdrockSpinEdit1)) return false;
+            AdrockSpinEdit1->setFocus();
+            return true;
+        case Acao::FecharPallet:
+            return PnlPallet->isVisible() && clica(b_pallet);
+        case Acao::Confirmar:
+            if (podeFocar(b_confirmaLote)) return clica(b_confirmaLote);
+            return clica(BitBtn3);
+        case Acao::Tara:
+            return clica(B_Tara);
+        case Acao::ReabrirPallet:
+            return PnlPallet->isVisible() && clica(b_reabrirpallet);
+        case Acao::Etiqueta:
+            if (!pnlEtiqueta->isVisible() || !podeFocar(edtEtiqueta)) return false;
+            edtEtiqueta->setFocus();
+            return true;
+        case Acao::UltimaEtiqueta:
+            return clica(B_UltimaEtiqueta);
+        case Acao::Lote:
+            return clica(B_Lote);
+        case Acao::LerPreEtiqueta:
+            return clica(btnLerPreEtiqueta);
+        case Acao::SegundaVia:
+            return clica(B_SegundaVia);
+        case Acao::EstornoUltima:
+            return clica(b_EstornaUltimaEtiqueta);
+        case Acao::Estorno:
+            return clica(B_Estorno);
+        case Acao::Parar:
+            if (dbeNumeroLote->hasFocus() || dbeQuantidadePecas->hasFocus() || !pnlParar->isVisible())
+                return false;
+            return clica(b_parar);
+    }
+    return false;
+}
+
+bool TF_ImpressaoEtiquetas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ctrlProdutos && event->type() == QEvent::Resize) {
+        linhasProdutos_ = RegrasEstacao::LinhasGradeProdutos(ctrlProdutos->height());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || (w != this && !isAncestorOf(w))) return false;
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    estado.teclaPressionada = tecla->key();
+    const Acao acao = RegrasEstacao::AcaoDaTecla(tecla->key(), tecla->modifiers());
+    if (acao != Acao::Nenhuma) {
+        Guarded(this, [this, acao] { ExecutaAcao(acao); });
+        return true;
+    }
+    // Enter does not move the focus on this screen, and Esc does not close it: the operator leaves by Sair.
+    if (tecla->key() == Qt::Key_Escape) return true;
+    return false;
+}

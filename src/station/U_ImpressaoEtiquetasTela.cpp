@@ -1,0 +1,357 @@
+// The station screen's controls and their places. A production-line screen: the weights and the product in
+// large type, the keys on the buttons, the devices' state always in sight.
+
+#include "Indicadores.h"
+#include "U_ImpressaoEtiquetas.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T, typename... A>
+T* cria(QWidget* pai, const char* nome, A&&... args) {
+    T* w = new T(std::forward<A>(args)..., pai);
+    w->setObjectName(QString::fromLatin1(nome));
+    return w;
+}
+
+QFrame* painel(QWidget* pai, const char* nome) {
+    auto* f = cria<QFrame>(pai, nome);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+void fonte(QWidget* w, int pixels, bool negrito = false) {
+    QFont f = w->font();
+    f.setPixelSize(pixels);
+    f.setBold(negrito);
+    w->setFont(f);
+}
+
+QLabel* rotulo(QWidget* pai, const QString& texto, int pixels = 14) {
+    auto* l = new QLabel(texto, pai);
+    fonte(l, pixels);
+    return l;
+}
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto) {
+    auto* b = cria<QPushButton>(pai, nome, texto);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(44);
+    fonte(b, 15, true);
+    return b;
+}
+
+// A weight shown from afar: big digits on a dark field.
+QLabel* peso(QWidget* pai, const char* nome, int pixels) {
+    auto* l = cria<QLabel>(pai, nome, QStringLiteral("0.000"));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("QLabel { background: #101010; color: #39ff14; padding: 4px 12px; }"));
+    fonte(l, pixels, true);
+    return l;
+}
+
+}  // namespace
+
+void TF_ImpressaoEtiquetas::MontaTela() {
+    setWindowTitle(QStringLiteral("Saída da Produção"));
+    resize(1023, 720);
+    auto* corpo = new QVBoxLayout;
+    corpo->setContentsMargins(6, 6, 6, 6);
+    corpo->setSpacing(6);
+    corpo->addWidget(MontaCabecalho());
+    auto* meio = new QHBoxLayout;
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(MontaProduto());
+    esquerda->addWidget(MontaPesos(), 1);
+    meio->addLayout(esquerda, 1);
+    meio->addWidget(MontaLateral());
+    // The process products: a column of its own at the right, only on lines with production steps.
+    meio->addWidget(pnlProdutosProcessos);
+    corpo->addLayout(meio, 1);
+    corpo->addWidget(MontaBotoes());
+    StatusBar1 = cria<QStatusBar>(Corpo, "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    fonte(StatusBar1, 14);
+    BarraProgresso = cria<QProgressBar>(StatusBar1, "BarraProgresso");
+    BarraProgresso->setMaximumWidth(220);
+    BarraProgresso->setValue(0);
+    StatusBar1->addPermanentWidget(BarraProgresso);
+    corpo->addWidget(StatusBar1);
+    CorpoLayout->setContentsMargins(0, 0, 0, 0);
+    CorpoLayout->addLayout(corpo);
+}
+
+QWidget* TF_ImpressaoEtiquetas::MontaCabecalho() {
+    auto* f = painel(Corpo, "pnlCabecalho");
+    auto* g = new QGridLayout(f);
+    g->setContentsMargins(6, 4, 6, 4);
+    Label15 = cria<QLabel>(f, "Label15");
+    fonte(Label15, 26, true);
+    g->addWidget(Label15, 0, 0, 2, 1);
+    DBLookupComboBox2 = cria<QComboBox>(f, "DBLookupComboBox2");
+    DBLookupComboBox2->setEnabled(false);
+    DBLookupComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DBLookupComboBox2->setMinimumContentsLength(14);
+    fonte(DBLookupComboBox2, 16, true);
+    g->addWidget(DBLookupComboBox2, 0, 1);
+    Label14 = cria<QLabel>(f, "Label14");
+    fonte(Label14, 16, true);
+    g->addWidget(Label14, 0, 2);
+    auto* datas = new QHBoxLayout;
+    AdrockDateTimeEdit1 = cria<QDateEdit>(f, "AdrockDateTimeEdit1");
+    AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    AdrockDateTimeEdit1->setCalendarPopup(true);
+    fonte(AdrockDateTimeEdit1, 16);
+    datas->addWidget(AdrockDateTimeEdit1);
+    Checkbox_Data = cria<QCheckBox>(f, "Checkbox_Data", QStringLiteral("Alterar"));
+    datas->addWidget(Checkbox_Data);
+    cbDataFixa = cria<QCheckBox>(f, "cbDataFixa", QStringLiteral("Fixa"));
+    datas->addWidget(cbDataFixa);
+    g->addLayout(datas, 0, 3);
+    auto* dispositivos = new QHBoxLayout;
+    cmbBalanca = cria<QComboBox>(f, "cmbBalanca");
+    dispositivos->addWidget(cmbBalanca);
+    LampadaBalanca = cria<Lampada>(f, "LampadaBalanca", QColor(46, 204, 64));
+    dispositivos->addWidget(LampadaBalanca);
+    lblStatusBalanca = cria<QLabel>(f, "lblStatusBalanca");
+    fonte(lblStatusBalanca, 14, true);
+    lblStatusBalanca->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    dispositivos->addWidget(lblStatusBalanca, 2);
+    lblImpressora = cria<QLabel>(f, "lblImpressora");
+    fonte(lblImpressora, 14, true);
+    lblImpressora->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    dispositivos->addWidget(lblImpressora, 1);
+    g->addLayout(dispositivos, 1, 1, 1, 3);
+    g->setColumnStretch(1, 1);
+    return f;
+}
+
+QWidget* TF_ImpressaoEtiquetas::MontaProduto() {
+    auto* f = painel(Corpo, "pnlProduto");
+    auto* g = new QGridLayout(f);
+    g->addWidget(rotulo(f, QStringLiteral("Produto / Código de Barras"), 15), 0, 0, 1, 2);
+    Edit2 = cria<QLineEdit>(f, "Edit2");
+    fonte(Edit2, 30, true);
+    Edit2->setMaxLength(44);
+    g->addWidget(Edit2, 1, 0);
+    SpeedButton1 = cria<QPushButton>(f, "SpeedButton1", QStringLiteral("..."));
+    SpeedButton1->setAutoDefault(false);
+    SpeedButton1->setFixedWidth(48);
+    SpeedButton1->setMinimumHeight(44);
+    g->addWidget(SpeedButton1, 1, 1);
+    g->addWidget(rotulo(f, QStringLiteral("Peças"), 15), 0, 2);
+    AdrockSpinEdit1 = cria<QSpinBox>(f, "AdrockSpinEdit1");
+    AdrockSpinEdit1->setRange(0, 99999);
+    fonte(AdrockSpinEdit1, 30, true);
+    g->addWidget(AdrockSpinEdit1, 1, 2);
+    g->addWidget(rotulo(f, QStringLiteral("Lote"), 15), 0, 3);
+    Label22 = cria<QLabel>(f, "Label22");
+    fonte(Label22, 26, true);
+    g->addWidget(Label22, 1, 3);
+    Label5 = cria<QLabel>(f, "Label5");
+    fonte(Label5, 32, true);
+    Label5->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label5->setWordWrap(true);
+    Label5->setMinimumHeight(48);
+    g->addWidget(Label5, 2, 0, 1, 4);
+    auto* padrao = new QHBoxLayout;
+    CheckBox5 = cria<QCheckBox>(f, "CheckBox5", QStringLiteral("Peso Padrão"));
+    padrao->addWidget(CheckBox5);
+    ndtPesoPadrao = cria<QDoubleSpinBox>(f, "ndtPesoPadrao");
+    ndtPesoPadrao->setDecimals(3);
+    ndtPesoPadrao->setRange(0, 99999);
+    padrao->addWidget(ndtPesoPadrao);
+    gbRastreabilidadePc =
+        cria<QGroupBox>(f, "gbRastreabilidadePc", QStringLiteral("Rastreabilidade de Peças"));
+    padrao->addWidget(gbRastreabilidadePc);
+    padrao->addStretch(1);
+    g->addLayout(padrao, 3, 0, 1, 4);
+    g->setColumnStretch(0, 1);
+    return f;
+}
+
+QWidget* TF_ImpressaoEtiquetas::MontaPesos() {
+    auto* f = painel(Corpo, "pnlPesos");
+    auto* g = new QGridLayout(f);
+    g->addWidget(rotulo(f, QStringLiteral("Peso Bruto"), 18), 0, 0);
+    lblPesoBruto = peso(f, "lblPesoBruto", 56);
+    g->addWidget(lblPesoBruto, 1, 0);
+    g->addWidget(rotulo(f, QStringLiteral("Tara"), 18), 0, 1);
+    lblTara = peso(f, "lblTara", 40);
+    g->addWidget(lblTara, 1, 1);
+    g->addWidget(rotulo(f, QStringLiteral("Peso Líquido"), 22), 2, 0, 1, 2);
+    lblPesoLiq = peso(f, "lblPesoLiq", 96);
+    g->addWidget(lblPesoLiq, 3, 0, 1, 2);
+    auto* confirma = new QHBoxLayout;
+    LedConfirma = cria<Lampada>(f, "LedConfirma", QColor(46, 204, 64));
+    LedConfirma->setMinimumSize(44, 44);
+    confirma->addWidget(LedConfirma);
+    BitBtn3 = botao(f, "BitBtn3", QStringLiteral("<F5> Confirma"));
+    BitBtn3->setMinimumHeight(64);
+    fonte(BitBtn3, 22, true);
+    confirma->addWidget(BitBtn3, 1);
+    auto* automatico = new QVBoxLayout;
+    CheckBox2 = cria<QCheckBox>(f, "CheckBox2", QStringLiteral("Pesagem automática"));
+    fonte(CheckBox2, 15);
+    automatico->addWidget(CheckBox2);
+    b_Liga = cria<Interruptor>(f, "b_Liga", QStringLiteral("Liga"));
+    automatico->addWidget(b_Liga);
+    confirma->addLayout(automatico);
+    g->addLayout(confirma, 4, 0, 1, 2);
+    // The weighing-done banner covers the weights for a moment after each good label.
+    pnlConfirmaPesagem = cria<QFrame>(f, "pnlConfirmaPesagem");
+    pnlConfirmaPesagem->setStyleSheet(QStringLiteral("QFrame { background: #2e7d32; }"));
+    auto* banner = new QVBoxLayout(pnlConfirmaPesagem);
+    lblConfirmaPesagem = cria<QLabel>(pnlConfirmaPesagem, "lblConfirmaPesagem");
+    lblConfirmaPesagem->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    fonte(lblConfirmaPesagem, 64, true);
+    banner->addWidget(lblConfirmaPesagem);
+    g->addWidget(pnlConfirmaPesagem, 0, 0, 5, 2);
+    pnlConfirmaPesagem->hide();
+    g->setColumnStretch(0, 3);
+    g->setColumnStretch(1, 2);
+    return f;
+}
+
+QWidget* TF_ImpressaoEtiquetas::MontaLateral() {
+    auto* lateral = new QWidget(Corpo);
+    lateral->setObjectName(QStringLiteral("pnlLateral"));
+    lateral->setFixedWidth(240);
+    auto* v = new QVBoxLayout(lateral);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    Panel3 = painel(lateral, "Panel3");
+    auto* p3 = new QVBoxLayout(Panel3);
+    pnlEtiqueta = painel(Panel3, "pnlEtiqueta");
+    auto* et = new QHBoxLayout(pnlEtiqueta);
+    et->addWidget(rotulo(pnlEtiqueta, QStringLiteral("<F7> Etiqueta OP")));
+    edtEtiqueta = cria<QLineEdit>(pnlEtiqueta, "edtEtiqueta");
+    et->addWidget(edtEtiqueta, 1);
+    p3->addWidget(pnlEtiqueta);
+    pnlProcesso = painel(Panel3, "pnlProcesso");
+    auto* pr = new QVBoxLayout(pnlProcesso);
+    pr->addWidget(rotulo(pnlProcesso, QStringLiteral("Processo")));
+    cmbProcessoDetalhe = cria<QComboBox>(pnlProcesso, "cmbProcessoDetalhe");
+    pr->addWidget(cmbProcessoDetalhe);
+    cxDBProgressBarProducao = cria<QProgressBar>(pnlProcesso, "cxDBProgressBarProducao");
+    cxDBProgressBarProducao->setTextVisible(false);
+    pr->addWidget(cxDBProgressBarProducao);
+    txtPercentual = cria<QLabel>(cxDBProgressBarProducao, "txtPercentual");
+    txtPercentual->setAlignment(Qt::AlignCenter);
+    txtPercentual->setAttribute(Qt::WA_TranslucentBackground);
+    p3->addWidget(pnlProcesso);
+    v->addWidget(Panel3);
+
+    pnlProdutosProcessos = painel(Corpo, "pnlProdutosProcessos");
+    pnlProdutosProcessos->setFixedWidth(300);
+    auto* pp = new QVBoxLayout(pnlProdutosProcessos);
+    auto* filtros = new QHBoxLayout;
+    cmbItens = cria<QComboBox>(pnlProdutosProcessos, "cmbItens");
+    cmbItens->addItems({QStringLiteral("Todos os produtos"), QStringLiteral("Produtos da estação")});
+    filtros->addWidget(cmbItens);
+    cmbClassificar = cria<QComboBox>(pnlProdutosProcessos, "cmbClassificar");
+    cmbClassificar->addItems(
+        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Mais produzidos")});
+    filtros->addWidget(cmbClassificar);
+    pp->addLayout(filtros);
+    ctrlProdutos = cria<QTableView>(pnlProdutosProcessos, "ctrlProdutos");
+    ctrlProdutos->verticalHeader()->setDefaultSectionSize(50);
+    pp->addWidget(ctrlProdutos, 1);
+
+    pnlLoteAbate = painel(lateral, "pnlLoteAbate");
+    auto* la = new QHBoxLayout(pnlLoteAbate);
+    la->addWidget(rotulo(pnlLoteAbate, QStringLiteral("Lote Abate")));
+    dbeNumeroLote = cria<QLineEdit>(pnlLoteAbate, "dbeNumeroLote");
+    la->addWidget(dbeNumeroLote);
+    la->addWidget(rotulo(pnlLoteAbate, QStringLiteral("Peças")));
+    dbeQuantidadePecas = cria<QLineEdit>(pnlLoteAbate, "dbeQuantidadePecas");
+    la->addWidget(dbeQuantidadePecas);
+    b_confirmaLote = botao(pnlLoteAbate, "b_confirmaLote", QStringLiteral("<F5> Confirma Lote"));
+    la->addWidget(b_confirmaLote);
+    v->addWidget(pnlLoteAbate);
+
+    PnlPallet = painel(lateral, "PnlPallet");
+    auto* pa = new QHBoxLayout(PnlPallet);
+    b_pallet = botao(PnlPallet, "b_pallet", QStringLiteral("<F4> Fecha Pallet"));
+    pa->addWidget(b_pallet);
+    b_reabrirpallet = botao(PnlPallet, "b_reabrirpallet", QStringLiteral("<F6> Reabre Pallet"));
+    pa->addWidget(b_reabrirpallet);
+    v->addWidget(PnlPallet);
+    PnlPallet->hide();
+
+    GroupBox2 = cria<QGroupBox>(lateral, "GroupBox2", QStringLiteral("Taras"));
+    auto* tg = new QVBoxLayout(GroupBox2);
+    pnlTaraRecipienteIndustrial = cria<QFrame>(GroupBox2, "pnlTaraRecipienteIndustrial");
+    auto* tr = new QGridLayout(pnlTaraRecipienteIndustrial);
+    tr->setContentsMargins(0, 0, 0, 0);
+    tr->addWidget(rotulo(pnlTaraRecipienteIndustrial, QStringLiteral("Recipiente")), 0, 0);
+    cmbRecipienteIndustrial = cria<QComboBox>(pnlTaraRecipienteIndustrial, "cmbRecipienteIndustrial");
+    tr->addWidget(cmbRecipienteIndustrial, 0, 1);
+    lblTaraRecipiente =
+        cria<QLabel>(pnlTaraRecipienteIndustrial, "lblTaraRecipiente", QStringLiteral("0.000"));
+    tr->addWidget(lblTaraRecipiente, 0, 2);
+    tr->addWidget(rotulo(pnlTaraRecipienteIndustrial, QStringLiteral("Varas")), 1, 0);
+    edtVaras = cria<QSpinBox>(pnlTaraRecipienteIndustrial, "edtVaras");
+    edtVaras->setRange(0, 999);
+    tr->addWidget(edtVaras, 1, 1);
+    lblTaraVara = cria<QLabel>(pnlTaraRecipienteIndustrial, "lblTaraVara", QStringLiteral("0.000"));
+    tr->addWidget(lblTaraVara, 1, 2);
+    tg->addWidget(pnlTaraRecipienteIndustrial);
+    B_Tara = botao(GroupBox2, "B_Tara", QStringLiteral("<Alt+F6>Tara"));
+    tg->addWidget(B_Tara);
+    tg->addStretch(1);
+    GroupBox2->setFixedHeight(144);
+    v->addWidget(GroupBox2);
+
+    v->addStretch(1);
+    pnlParar = painel(lateral, "pnlParar");
+    auto* pp2 = new QHBoxLayout(pnlParar);
+    b_parar = botao(pnlParar, "b_parar", QStringLiteral("<F12> Parada"));
+    pp2->addWidget(b_parar);
+    v->addWidget(pnlParar);
+    pnlParar->hide();
+    return lateral;
+}
+
+QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
+    auto* f = painel(Corpo, "pnlBotoes");
+    auto* h = new QGridLayout(f);
+    h->setSpacing(4);
+    B_Producao = botao(f, "B_Producao", QStringLiteral("<F1> Pr&odução"));
+    btnProduto = botao(f, "btnProduto", QStringLiteral("<F2> Produto"));
+    B_UltimaEtiqueta = botao(f, "B_UltimaEtiqueta", QStringLiteral("<F8> Última Etiq."));
+    B_Lote = botao(f, "B_Lote", QStringLiteral("<Alt+F9> Lote"));
+    btnLerPreEtiqueta = botao(f, "btnLerPreEtiqueta", QStringLiteral("<F9> Pré-Etiqueta"));
+    B_SegundaVia = botao(f, "B_SegundaVia", QStringLiteral("<F10> 2ª Via"));
+    B_Estorno = botao(f, "B_Estorno", QStringLiteral("<F11>&Estorno"));
+    b_EstornaUltimaEtiqueta = botao(f, "b_EstornaUltimaEtiqueta", QStringLiteral("<Alt+F11>&Est. Última"));
+    B_SaldoProducao = botao(f, "B_SaldoProducao", QStringLiteral("Saldo Produção"));
+    int i = 0;
+    for (QPushButton* b : {B_Producao, btnProduto, B_UltimaEtiqueta, B_Lote, btnLerPreEtiqueta, B_SegundaVia,
+                           B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao}) {
+        fonte(b, 13, true);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        h->addWidget(b, i / 5, i % 5);
+        ++i;
+    }
+    btnLerPreEtiqueta->hide();
+    return f;
+}
