@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 const QString secao = QStringLiteral("[PortaSerial]");
@@ -62,6 +64,9 @@ QStringList linhasFora(const QString& arquivo) {
 }  // namespace
 
 TComPort::TComPort(QObject* parent) : QSerialPort(parent) {
+    setReadBufferSize(LimiteLeitura);
+    // Connected first, so it runs before any reader.
+    connect(this, &QIODevice::readyRead, this, &TComPort::descartarAntigos);
     SetPorta(QStringLiteral("COM1"));
     setBaudRate(9600);
     setDataBits(Data8);
@@ -72,6 +77,13 @@ TComPort::TComPort(QObject* parent) : QSerialPort(parent) {
 
 TComPort::~TComPort() {
     if (isOpen()) close();
+}
+
+void TComPort::descartarAntigos() {
+    // Our own connection is the only one: nobody reads this port now.
+    if (receivers(SIGNAL(readyRead())) > 1) return;
+    const qint64 excesso = bytesAvailable() - RetidoSemLeitor;
+    if (excesso > 0) skip(excesso);
 }
 
 void TComPort::SetPorta(const QString& porta) {
@@ -165,7 +177,13 @@ void TComDataPacket::SetComPort(QIODevice* dispositivo) {
 }
 
 void TComDataPacket::lerDispositivo() {
-    if (dispositivo_) Receber(dispositivo_->readAll());
+    // Until nothing is left: what arrived while a packet was handled (a handler may run a nested event
+    // loop, during which the port signals nothing) is read too, and reading lets a full port go on.
+    for (QIODevice* d = dispositivo_.data(); d && d->bytesAvailable() > 0; d = dispositivo_.data()) {
+        const QByteArray dados = d->readAll();
+        if (dados.isEmpty()) break;
+        Receber(dados);
+    }
 }
 
 void TComDataPacket::Receber(const QByteArray& dados) {
@@ -192,8 +210,11 @@ void TComDataPacket::Receber(const QByteArray& dados) {
         }
         const qsizetype fim = buffer_.indexOf(StopString, StartString.size());
         if (fim < 0) {
-            if (buffer_.size() > MaxBufferSize) buffer_.clear();
-            return;
+            if (buffer_.size() <= MaxBufferSize) return;
+            // Too long for a packet: the oldest bytes go. A start string among the rest begins a packet.
+            buffer_.remove(0, buffer_.size() - std::max(MaxBufferSize, 0));
+            if (StartString.isEmpty()) return;
+            continue;
         }
         const qsizetype tamanho = fim + StopString.size();
         // A frame cut short by a new start: the packet is the last complete one.

@@ -9,9 +9,17 @@
 // A serial port named as the station's configuration names it (COM1, COM12, "\\.\COM3"): the name is
 // mapped to a Linux device through CaminhoDispositivo, and the port keeps its basic settings (name,
 // baud rate, data bits, stop bits, parity, flow control) in an ini file between runs.
+//
+// Received data is bounded. The station keeps the ports of scales it no longer reads open, and a scale
+// sends all the time: while nothing is connected to readyRead the port keeps only the newest
+// RetidoSemLeitor bytes, so whoever reads it later gets the latest frames. Whatever happens, it never holds
+// more than LimiteLeitura bytes unread (beyond that it stops taking data until it is read).
 class TComPort final : public QSerialPort {
     Q_OBJECT
 public:
+    static constexpr qint64 RetidoSemLeitor = 4096;
+    static constexpr qint64 LimiteLeitura = 64 * 1024;
+
     // One and a half stop bits are asked for as such; Linux termios has no 1.5 setting, and a UART
     // programmed with two stop bits sends one and a half with 5-bit words, so the port opens with two.
     enum class BitsParada { Um, UmEMeio, Dois };
@@ -39,6 +47,8 @@ public:
     bool CarregarConfiguracao(const QString& arquivo);
 
 private:
+    void descartarAntigos();
+
     QString porta_;
     BitsParada bitsParada_ = BitsParada::Um;
 };
@@ -46,7 +56,8 @@ private:
 // Splits what a port receives into packets: a packet runs from the start string to the stop string,
 // both included. Without a start string a packet starts with the first byte after the previous one;
 // without a stop string everything received so far is a packet. Bytes before a start string are dropped,
-// and an unfinished packet longer than the limit is dropped too, so line noise cannot grow the buffer.
+// and of an unfinished packet longer than the limit only the newest MaxBufferSize bytes are kept (a start
+// string among them begins the next packet), so line noise cannot grow the buffer.
 class TComDataPacket final : public QObject {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "Dispositivos.h"
 #include "RawTcp.h"
+#include "Settings.h"
 #include "Spooler.h"
 
 #include <cups/ipp.h>
@@ -10,6 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -27,6 +38,120 @@ Via viaDaPorta(const QString& porta, bool arquivoRenderizado, RawTcp::Endereco* 
 
 QString abrirConexao(const QString& porta) {
     return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !");
+}
+
+// Writing a label to a file or a device (COMn, LPTn, a device path). A printer that is offline does not
+// drain its port, so nothing here may block: the device is opened non-blocking (and without waiting for a
+// serial line's carrier), and the write gives up when the device has accepted nothing for
+// printer/write_timeout_ms, the time-out of network printers. Regular files behave as plain files.
+enum class FalhaDispositivo { Nenhuma, Abertura, Escrita, Fechamento };
+
+using Relogio = std::chrono::steady_clock;
+
+class SaidaDispositivo {
+public:
+    SaidaDispositivo() : espera_(std::chrono::milliseconds(Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000))) {}
+    ~SaidaDispositivo() {
+        if (fd_ >= 0) descartarEFechar();
+    }
+    SaidaDispositivo(const SaidaDispositivo&) = delete;
+    SaidaDispositivo& operator=(const SaidaDispositivo&) = delete;
+
+    bool Abrir(const QString& caminho) {
+        const QByteArray nome = QFile::encodeName(caminho);
+        do {
+            fd_ = ::open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) return false;
+        terminal_ = ::isatty(fd_) == 1;
+        if (terminal_) {
+            // The label's bytes go out as they are: no line-end translation by the terminal layer.
+            termios t{};
+            if (::tcgetattr(fd_, &t) == 0 && (t.c_oflag & OPOST)) {
+                t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+                ::tcsetattr(fd_, TCSANOW, &t);
+            }
+        }
+        return true;
+    }
+
+    // Everything written, and on a terminal also sent on; false when the device stopped taking data.
+    bool Escrever(const QByteArray& dados) {
+        qsizetype feito = 0;
+        auto limite = Relogio::now() + espera_;
+        bool prontoSemProgresso = false;
+        while (feito < dados.size()) {
+            const ssize_t n = ::write(fd_, dados.constData() + feito, static_cast<size_t>(dados.size() - feito));
+            if (n > 0) {
+                feito += n;
+                limite = Relogio::now() + espera_;
+                prontoSemProgresso = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            const int resta = restante(limite);
+            if (resta == 0) return false;
+            // A driver that cannot wait reports "writable" at once while refusing data: do not spin on it.
+            if (prontoSemProgresso) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pollfd p{fd_, POLLOUT, 0};
+            const int r = ::poll(&p, 1, resta);
+            if (r < 0 && errno != EINTR) return false;
+            if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return false;
+            prontoSemProgresso = r > 0;
+        }
+        return !terminal_ || aguardarEnvio();
+    }
+
+    // After a failed write whatever is still queued for the device is dropped first, so that closing a
+    // terminal does not wait for it to drain.
+    bool Fechar(bool descartar) {
+        if (descartar) return descartarEFechar();
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    static int restante(Relogio::time_point limite) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()).count();
+        return ms > 0 ? static_cast<int>(ms) : 0;
+    }
+
+    // The terminal's output queue empties, or stops shrinking for the time-out.
+    bool aguardarEnvio() {
+        int pendente = 0;
+        int antes = -1;
+        auto limite = Relogio::now() + espera_;
+        while (::ioctl(fd_, TIOCOUTQ, &pendente) == 0 && pendente > 0) {
+            if (pendente != antes) {
+                antes = pendente;
+                limite = Relogio::now() + espera_;
+            } else if (restante(limite) == 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    bool descartarEFechar() {
+        if (terminal_) ::tcflush(fd_, TCOFLUSH);
+        return Fechar(false);
+    }
+
+    std::chrono::milliseconds espera_;
+    int fd_ = -1;
+    bool terminal_ = false;
+};
+
+FalhaDispositivo escreverDispositivo(const QString& caminho, const QByteArray& dados) {
+    SaidaDispositivo saida;
+    if (!saida.Abrir(caminho)) return FalhaDispositivo::Abertura;
+    const bool escrito = saida.Escrever(dados);
+    const bool fechado = saida.Fechar(!escrito);
+    if (!escrito) return FalhaDispositivo::Escrita;
+    return fechado ? FalhaDispositivo::Nenhuma : FalhaDispositivo::Fechamento;
 }
 
 }  // namespace
@@ -62,16 +187,10 @@ void EnviarParaPorta(const QString& dados, const QString& porta) {
         case Via::Tcp:
             if (RawTcp::Envia(endereco, bytes + kFimLinha) != RawTcp::Falha::Nenhuma) throw FalhaImpressao(abrirConexao(porta));
             return;
-        case Via::Arquivo: {
-            QFile f(CaminhoDispositivo(porta));
-            if (porta.trimmed().isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                f.write(bytes + kFimLinha) != bytes.size() + kFimLinha.size() || !f.flush()) {
+        case Via::Arquivo:
+            if (porta.trimmed().isEmpty() || escreverDispositivo(CaminhoDispositivo(porta), bytes + kFimLinha) != FalhaDispositivo::Nenhuma)
                 throw FalhaImpressao(abrirConexao(porta));
-            }
-            f.close();
-            if (f.error() != QFileDevice::NoError) throw FalhaImpressao(abrirConexao(porta));
             return;
-        }
     }
 }
 
@@ -151,16 +270,19 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
                 mostra(abrirConexao(porta));
                 break;
             }
-            QFile out(CaminhoDispositivo(porta));
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                mostra(QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !"));
-                break;
+            switch (escreverDispositivo(CaminhoDispositivo(porta), texto + kFimLinha)) {
+                case FalhaDispositivo::Nenhuma:
+                    break;
+                case FalhaDispositivo::Abertura:
+                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !"));
+                    break;
+                case FalhaDispositivo::Escrita:
+                    mostra(QStringLiteral("Problemas ao enviar dados para a impressora !"));
+                    break;
+                case FalhaDispositivo::Fechamento:
+                    mostra(QStringLiteral("Problemas ao fechar a conexão com a impressora !"));
+                    break;
             }
-            if (out.write(texto + kFimLinha) != texto.size() + kFimLinha.size())
-                mostra(QStringLiteral("Problemas ao enviar dados para a impressora !"));
-            out.close();
-            if (out.error() != QFileDevice::NoError && !disparaSomErro)
-                mostra(QStringLiteral("Problemas ao fechar a conexão com a impressora !"));
             break;
         }
     }

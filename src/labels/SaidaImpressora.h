@@ -11,6 +11,8 @@
 //   "host:port" or "tcp://host:port"                    raw over TCP (network label printers, port 9100)
 //   anything else                                        a file or device (COMn, LPTn through the device
 //                                                        settings; PRN for templates is LPT1)
+// A device never blocks a sender: it is opened non-blocking, and a printer that takes no data for
+// printer/write_timeout_ms (as for network printers) fails the write; what it still had queued is dropped.
 
 // Shows the messages of a sender; the label generator shows them to the operator and waits.
 class ExibidorMensagens {

@@ -24,7 +24,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using zdb::Query;
@@ -58,6 +64,11 @@ public:
     bool ok() const { return mestre_ >= 0; }
     QString caminho() const { return QString::fromLocal8Bit(nome_); }
     void escrever(const QByteArray& b) const { ASSERT_EQ(::write(mestre_, b.constData(), static_cast<size_t>(b.size())), b.size()); }
+    // As much of b as the terminal takes now (0 when it is full).
+    qsizetype escreverParte(const QByteArray& b) const {
+        const ssize_t n = ::write(mestre_, b.constData(), static_cast<size_t>(b.size()));
+        return n > 0 ? n : 0;
+    }
     QByteArray ler() const {
         char buf[512];
         const ssize_t n = ::read(mestre_, buf, sizeof buf);
@@ -181,6 +192,8 @@ TEST(Perifericos, PacketSplitterKeepsDelimitersAndDropsNoise) {
         {"two-character delimiters", QByteArray("<<"), QByteArray(">>"), {QByteArray("<"), QByteArray("<7.5>"), QByteArray(">")},
          {QStringLiteral("<<7.5>>")}, {}},
         {"noise without a start", stx, cr, {QByteArray("\x7f\xff garbage\r")}, {}, {}},
+        {"an overlong packet keeps its newest bytes: the frame begun in them completes",
+         stx, cr, {stx + QByteArray(5000, 'x') + QByteArray("\x02" "E 01"), QByteArray("2340\r")}, {QStringLiteral("\x02" "E 012340\r")}, {}},
     };
     for (const auto& c : casos) {
         TComDataPacket p;
@@ -293,6 +306,58 @@ TEST_F(PortasSeriais, ScaleFramesArriveAsPackets) {
     b.processarString(spy.at(0).at(0).toString());
     EXPECT_DOUBLE_EQ(b.Peso, 12.34);
     EXPECT_TRUE(b.PesoEstavel);
+    FecharDispositivo(&porta);
+}
+
+// The station keeps the port of a scale it no longer reads open (choosing another scale only moves the
+// packet splitter), and a continuous-output scale goes on sending. What the port holds must stay bounded,
+// and once it is read again the newest frames come through.
+TEST_F(PortasSeriais, PortNobodyReadsStaysBoundedAndKeepsTheNewestFrames) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    mapear(7, pty.caminho());
+    TComPort porta;
+    TComDataPacket pacote;
+    pacote.SetComPort(&porta);
+    pacote.StartString = QByteArray("\x02");
+    pacote.StopString = QByteArray("\r");
+    ASSERT_TRUE(AbrirDispositivoBalanca(&porta, balanca(QStringLiteral("COM7"))));
+    pacote.SetComPort(nullptr);  // another scale was chosen
+
+    // Numbered frames of 11 bytes: far more than any buffer on the way.
+    auto quadro = [](int i) { return QByteArray("\x02") + QByteArray::number(i).rightJustified(9, '0') + "\r"; };
+    const int total = 200000;
+    QByteArray pendente;
+    int proximo = 0;
+    qint64 maior = 0;
+    int semProgresso = 0;
+    while (proximo < total || !pendente.isEmpty()) {
+        while (pendente.size() < 65536 && proximo < total) pendente += quadro(proximo++);
+        const qsizetype n = pty.escreverParte(pendente);
+        pendente.remove(0, n);
+        semProgresso = n > 0 ? 0 : semProgresso + 1;
+        ASSERT_LT(semProgresso, 200) << "the port stopped taking data after " << (proximo * 11 - pendente.size()) << " bytes";
+        porta.waitForReadyRead(20);
+        maior = std::max(maior, porta.bytesAvailable());
+    }
+    EXPECT_LE(maior, 64 * 1024) << "unread data grows with what the scale sends";
+
+    // Read again: packets follow on from the newest data, the last frame sent included.
+    QStringList recebidos;
+    QObject::connect(&pacote, &TComDataPacket::Packet, [&recebidos](const QString& p) { recebidos << p; });
+    pacote.SetComPort(&porta);
+    pty.escrever(quadro(total));
+    const QString ultimo = QString::fromLatin1(quadro(total));
+    for (int i = 0; i < 200 && (recebidos.isEmpty() || recebidos.last() != ultimo); ++i) porta.waitForReadyRead(50);
+    ASSERT_FALSE(recebidos.isEmpty());
+    EXPECT_EQ(recebidos.last(), ultimo);
+    ASSERT_GE(recebidos.size(), 2);
+    EXPECT_EQ(recebidos.at(recebidos.size() - 2), QString::fromLatin1(quadro(total - 1)));
+    // Consecutive frames up to the last: the oldest ones are what was dropped.
+    const int primeiro = recebidos.first().mid(1, 9).toInt();
+    EXPECT_GT(primeiro, 0);
+    for (qsizetype i = 0; i < recebidos.size(); ++i)
+        EXPECT_EQ(recebidos.at(i), QString::fromLatin1(quadro(primeiro + static_cast<int>(i)))) << i;
     FecharDispositivo(&porta);
 }
 
@@ -432,6 +497,59 @@ TEST_F(PortasSeriais, SimulatorServesPolledAndScriptedScales) {
     FecharDispositivo(&porta);
 }
 
+namespace {
+
+// Where each routine of the station cuts the weight text out of a simulator frame (the generic frame: its
+// sign position and digits), and whether the frame says stable.
+std::string corte(simbalanca::Protocolo p, const std::string& q, bool& estavel) {
+    using namespace simbalanca;
+    const Formato f = Formato::padrao(p);
+    const auto a = q.find('\x02'), b = q.find('\x03');
+    switch (p) {
+        case Protocolo::Toledo: {  // skip start and next; status, one more, 6 characters
+            const std::string linha = q.substr(a + 2, b - a - 2);
+            estavel = linha.find(f.estavel) != std::string::npos;
+            return linha.substr((estavel ? linha.find(f.estavel) : linha.find(f.oscilando)) + 2, 6);
+        }
+        case Protocolo::Digitron: {  // from the start: status at 2, 7 characters from 3
+            const std::string linha = q.substr(a, b);  // Copy(frame, a, b - 1), 1-based
+            estavel = linha[1] == f.estavel;
+            return linha.substr(2, 7);
+        }
+        case Protocolo::LibraTek: {  // 25-character body, 7 characters from 19
+            const std::string linha = q.substr(a + 1, b - 1);  // Copy(frame, a + 1, b - 2), 1-based
+            if (linha.size() != 25) return {};
+            estavel = linha.find(f.estavel) != std::string::npos;
+            return linha.substr(18, 7);
+        }
+        case Protocolo::Lider: {  // payload between STX and ETX, status last
+            const std::string carga = q.substr(a + 1, b - a - 1);
+            estavel = carga.back() != f.oscilando;
+            return carga.substr(0, carga.size() - 1);
+        }
+        case Protocolo::Generico: {  // STX status sign digits CR
+            estavel = q[1] == f.estavel;
+            return q.substr(2, static_cast<std::size_t>(1 + f.digitos));
+        }
+    }
+    return {};
+}
+
+// The weight a cut text stands for: digits with implied decimals (generic, Toledo, Digitron), or a number
+// with its point (Lider, LibraTek). Nothing when the text is not a number.
+std::optional<double> leitura(simbalanca::Protocolo p, const std::string& texto) {
+    using namespace simbalanca;
+    std::string t = texto;
+    if (!t.empty() && t[0] == ' ') t.erase(0, 1);  // the blank sign position of a positive weight
+    char* fim = nullptr;
+    const double v = std::strtod(t.c_str(), &fim);
+    if (t.empty() || *fim) return std::nullopt;
+    if (p == Protocolo::Lider || p == Protocolo::LibraTek) return v;
+    return v / std::pow(10.0, Formato::padrao(p).decimais);
+}
+
+}  // namespace
+
 TEST(Simulador, FramesCarryTheWeightWhereEachProtocolReadsIt) {
     using namespace simbalanca;
     // Where each routine of the station cuts the weight text, and how it scales it.
@@ -439,35 +557,6 @@ TEST(Simulador, FramesCarryTheWeightWhereEachProtocolReadsIt) {
         Protocolo p;
         double peso;
         std::string texto;  // weight text at the protocol's position
-    };
-    auto corte = [](Protocolo p, const std::string& q, bool& estavel) -> std::string {
-        const Formato f = Formato::padrao(p);
-        const auto a = q.find('\x02'), b = q.find('\x03');
-        switch (p) {
-            case Protocolo::Toledo: {  // skip start and next; status, one more, 6 characters
-                const std::string linha = q.substr(a + 2, b - a - 2);
-                estavel = linha.find(f.estavel) != std::string::npos;
-                return linha.substr((estavel ? linha.find(f.estavel) : linha.find(f.oscilando)) + 2, 6);
-            }
-            case Protocolo::Digitron: {  // from the start: status at 2, 7 characters from 3
-                const std::string linha = q.substr(a, b);  // Copy(frame, a, b - 1), 1-based
-                estavel = linha[1] == f.estavel;
-                return linha.substr(2, 7);
-            }
-            case Protocolo::LibraTek: {  // 25-character body, 7 characters from 19
-                const std::string linha = q.substr(a + 1, b - 1);  // Copy(frame, a + 1, b - 2), 1-based
-                if (linha.size() != 25) return {};
-                estavel = linha.find(f.estavel) != std::string::npos;
-                return linha.substr(18, 7);
-            }
-            case Protocolo::Lider: {  // payload between STX and ETX, status last
-                const std::string carga = q.substr(a + 1, b - a - 1);
-                estavel = carga.back() != f.oscilando;
-                return carga.substr(0, carga.size() - 1);
-            }
-            case Protocolo::Generico: return {};
-        }
-        return {};
     };
     const std::vector<Caso> casos{{Protocolo::Toledo, 12.34, "001234"},
                                   {Protocolo::Digitron, 12.34, " 001234"},
@@ -477,8 +566,8 @@ TEST(Simulador, FramesCarryTheWeightWhereEachProtocolReadsIt) {
         for (bool estavel : {true, false}) {
             bool lido = !estavel;
             const std::string q = quadro(Formato::padrao(c.p), c.peso, estavel);
-            EXPECT_EQ(corte(c.p, q, lido), c.texto) << static_cast<int>(c.p);
-            EXPECT_EQ(lido, estavel) << static_cast<int>(c.p);
+            EXPECT_EQ(corte(c.p, q, lido), c.texto) << nomeDoProtocolo(c.p);
+            EXPECT_EQ(lido, estavel) << nomeDoProtocolo(c.p);
         }
     }
 
@@ -492,7 +581,7 @@ TEST(Simulador, FramesCarryTheWeightWhereEachProtocolReadsIt) {
     b.TamanhoPeso = static_cast<qint16>(g.digitos);
     b.CasasDecimaisPeso = static_cast<qint16>(g.decimais);
     std::string erro;
-    const auto passos = lerSequencia("estabilizando:7.25:4, estavel:7.25:2, vazia:1", erro);
+    const auto passos = lerSequencia("estabilizando:7.25:4, estavel:7.25:2, vazia:1", g, erro);
     ASSERT_TRUE(passos) << erro;
     Reprodutor r(g, *passos, false);
     std::vector<std::pair<double, bool>> lidos;
@@ -506,7 +595,128 @@ TEST(Simulador, FramesCarryTheWeightWhereEachProtocolReadsIt) {
     EXPECT_EQ(lidos[6], std::make_pair(0.0, true));
 
     for (const char* ruim : {"", "pesado:1:1", "estavel:x:1", "vazia:0", "estavel:1"}) {
-        EXPECT_FALSE(lerSequencia(ruim, erro)) << ruim;
+        EXPECT_FALSE(lerSequencia(ruim, g, erro)) << ruim;
+    }
+}
+
+TEST(Simulador, NegativeWeightsKeepTheirSignInEveryProtocol) {
+    using namespace simbalanca;
+    struct Caso {
+        Protocolo p;
+        double peso;
+        std::string texto;  // the weight text where the frame carries it, sign included
+        double lido;        // what that text stands for
+    };
+    const std::vector<Caso> casos{
+        {Protocolo::Generico, -12.34, "-012340", -12.34},  {Protocolo::Toledo, -12.34, "-01234", -12.34},
+        {Protocolo::Digitron, -12.34, "-001234", -12.34},  {Protocolo::LibraTek, -12.34, "-12.340", -12.34},
+        {Protocolo::Lider, -12.34, "-012.340", -12.34},    {Protocolo::Toledo, -999.99, "-99999", -999.99},
+        {Protocolo::LibraTek, -99.999, "-99.999", -99.999}, {Protocolo::Lider, -999.999, "-999.999", -999.999},
+        // Below the frame's last decimal a negative weight is zero, without a sign.
+        {Protocolo::Toledo, -0.001, "000000", 0},          {Protocolo::Lider, -0.0001, "0000.000", 0},
+        {Protocolo::Generico, -0.0001, " 000000", 0},
+    };
+    for (const Caso& c : casos) {
+        for (bool estavel : {true, false}) {
+            SCOPED_TRACE(std::string(nomeDoProtocolo(c.p)) + " " + std::to_string(c.peso) + (estavel ? " stable" : " moving"));
+            bool lido = !estavel;
+            const std::string texto = corte(c.p, quadro(Formato::padrao(c.p), c.peso, estavel), lido);
+            EXPECT_EQ(texto, c.texto);
+            EXPECT_EQ(lido, estavel);
+            const auto v = leitura(c.p, texto);
+            ASSERT_TRUE(v);
+            EXPECT_DOUBLE_EQ(*v, c.lido);
+        }
+    }
+}
+
+TEST(Simulador, WeightsBeyondTheFrameAreRefusedInsteadOfOverflowing) {
+    using namespace simbalanca;
+    struct Caso {
+        Protocolo p;
+        const char* cabe;     // the largest weight on that side the frame carries
+        const char* naoCabe;  // the next one, refused
+        const char* faixa;
+    };
+    const std::vector<Caso> casos{
+        {Protocolo::Generico, "999.999", "1000", "(-999.999 to 999.999 kg)"},
+        {Protocolo::Generico, "-999.999", "-1000", "(-999.999 to 999.999 kg)"},
+        {Protocolo::Toledo, "9999.99", "10000", "(-999.99 to 9999.99 kg)"},
+        {Protocolo::Toledo, "-999.99", "-1000", "(-999.99 to 9999.99 kg)"},
+        {Protocolo::Toledo, "9999.99", "9999.996", "(-999.99 to 9999.99 kg)"},  // rounds up beyond
+        {Protocolo::Lider, "9999.999", "10000", "(-999.999 to 9999.999 kg)"},
+        {Protocolo::Lider, "-999.999", "-1000", "(-999.999 to 9999.999 kg)"},
+        {Protocolo::LibraTek, "999.999", "1000", "(-99.999 to 999.999 kg)"},
+        {Protocolo::LibraTek, "999.999", "999.9996", "(-99.999 to 999.999 kg)"},
+        {Protocolo::LibraTek, "-99.999", "-100", "(-99.999 to 999.999 kg)"},
+        {Protocolo::Digitron, "9999.99", "10000", "(-9999.99 to 9999.99 kg)"},
+        {Protocolo::Digitron, "-9999.99", "-10000", "(-9999.99 to 9999.99 kg)"},
+    };
+    for (const Caso& c : casos) {
+        const Formato f = Formato::padrao(c.p);
+        SCOPED_TRACE(std::string(nomeDoProtocolo(c.p)) + " " + c.cabe + " / " + c.naoCabe);
+        const double cabe = std::stod(c.cabe), naoCabe = std::stod(c.naoCabe);
+
+        // The edge still reads back as itself.
+        bool lido = false;
+        const auto v = leitura(c.p, corte(c.p, quadro(f, cabe, true), lido));
+        ASSERT_TRUE(v);
+        EXPECT_DOUBLE_EQ(*v, cabe);
+        std::string erro;
+        EXPECT_TRUE(lerSequencia(std::string("estavel:") + c.cabe + ":1", f, erro)) << erro;
+
+        // One step beyond is refused by the script with a message saying why, and never framed.
+        for (const char* passo : {"estavel", "oscilando", "estabilizando", "truncado"}) {
+            const std::string script = std::string("vazia:1,") + passo + ":" + c.naoCabe + ":3";
+            erro.clear();
+            EXPECT_FALSE(lerSequencia(script, f, erro)) << script;
+            EXPECT_EQ(erro, std::string("step \"") + passo + ":" + c.naoCabe + ":3\": " + c.naoCabe + " kg does not fit the " +
+                                nomeDoProtocolo(c.p) + " frame " + c.faixa);
+        }
+        EXPECT_THROW(quadro(f, naoCabe, true), std::out_of_range);
+
+        // Moving readings around the edge stay inside the frame and never show the settled weight.
+        const auto passos = lerSequencia(std::string("oscilando:") + c.cabe + ":40,estabilizando:" + c.cabe + ":12", f, erro);
+        ASSERT_TRUE(passos) << erro;
+        Reprodutor r(f, *passos, false);
+        int quadros = 0;
+        while (auto q = r.proximo()) {
+            const bool ultimo = ++quadros == 52;
+            bool estavel = false;
+            const auto m = leitura(c.p, corte(c.p, *q, estavel));
+            ASSERT_TRUE(m) << *q;
+            EXPECT_EQ(estavel, ultimo);
+            if (!ultimo) {
+                EXPECT_NE(*m, cabe);
+            }
+            EXPECT_LE(std::fabs(*m), std::fabs(cabe) + 1e-9) << "moved outwards beyond the frame";
+        }
+        EXPECT_EQ(quadros, 52);
+    }
+}
+
+TEST(Simulador, RefusesAWeightItsFrameCannotCarryWhenReadingOptionsAndScripts) {
+    struct Caso {
+        QStringList args;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos{
+        {{QStringLiteral("--protocolo"), QStringLiteral("libratek"), QStringLiteral("--peso"), QStringLiteral("1000")},
+         QStringLiteral("--peso 1000: does not fit the LibraTek frame (-99.999 to 999.999 kg)")},
+        {{QStringLiteral("--peso"), QStringLiteral("-1000"), QStringLiteral("--protocolo"), QStringLiteral("toledo")},
+         QStringLiteral("--peso -1000: does not fit the Toledo frame (-999.99 to 9999.99 kg)")},
+        {{QStringLiteral("--digitos"), QStringLiteral("4"), QStringLiteral("--decimais"), QStringLiteral("2"), QStringLiteral("--sequencia"),
+          QStringLiteral("vazia:2,estabilizando:100:5")},
+         QStringLiteral("step \"estabilizando:100:5\": 100 kg does not fit the generic frame (-99.99 to 99.99 kg)")},
+    };
+    for (const Caso& c : casos) {
+        QProcess p;
+        p.start(QStringLiteral(BALANCA_BIN), c.args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << "the simulator did not refuse " << c.args.join(u' ').toStdString();
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << "no port was opened";
+        const QString erro = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(erro.contains(c.mensagem)) << erro.toStdString();
     }
 }
 

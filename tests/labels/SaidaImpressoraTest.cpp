@@ -15,7 +15,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using testsupport::CapturePrinter;
 
@@ -193,6 +201,146 @@ TEST(PortaRede, FaultsGiveTheMessageAndNeverHang) {
     }
     qunsetenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS");
     qunsetenv("ZORVA_PRINTER_CONNECT_TIMEOUT_MS");
+}
+
+// ---- serial and parallel ports (devices) -----------------------------------------------------------------------
+
+namespace {
+
+// A pseudo-terminal standing in for a printer on a serial or parallel port: its slave's path is the port
+// name. The test keeps a slave descriptor of its own, so the master reads what the port was sent and
+// nothing else reads the port unless the test does.
+class PortaPty {
+public:
+    PortaPty() {
+        mestre_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (mestre_ < 0 || grantpt(mestre_) != 0 || unlockpt(mestre_) != 0) return;
+        const char* nome = ptsname(mestre_);
+        if (!nome) return;
+        caminho_ = QString::fromLocal8Bit(nome);
+        escravo_ = ::open(nome, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~PortaPty() {
+        if (escravo_ >= 0) ::close(escravo_);
+        if (mestre_ >= 0) ::close(mestre_);
+    }
+    PortaPty(const PortaPty&) = delete;
+    PortaPty& operator=(const PortaPty&) = delete;
+    bool ok() const { return escravo_ >= 0; }
+    QString caminho() const { return caminho_; }
+
+    // What the printer has received so far, waiting up to esperaMs for more.
+    QByteArray ler(int esperaMs) const {
+        pollfd p{mestre_, POLLIN, 0};
+        if (::poll(&p, 1, esperaMs) <= 0 || !(p.revents & POLLIN)) return {};
+        char buf[65536];
+        const ssize_t n = ::read(mestre_, buf, sizeof buf);
+        return n > 0 ? QByteArray(buf, n) : QByteArray();
+    }
+
+private:
+    int mestre_ = -1;
+    int escravo_ = -1;
+    QString caminho_;
+};
+
+struct Envio {
+    bool falhou = false;
+    std::vector<QString> mensagens;
+};
+
+// Which sender a case goes through: the template sender raises, the file sender shows and returns.
+enum class Remetente { Template, Arquivo };
+
+Envio enviar(Remetente remetente, const QString& etiqueta, const QString& porta, const QString& arquivo) {
+    Envio e;
+    if (remetente == Remetente::Template) {
+        try {
+            EnviarParaPorta(etiqueta, porta);
+        } catch (const FalhaImpressao& f) {
+            e.falhou = true;
+            e.mensagens.push_back(QString::fromUtf8(f.what()));
+        }
+    } else {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(etiqueta.toUtf8()) != etiqueta.toUtf8().size()) {
+            e.mensagens.push_back(QStringLiteral("cannot write the label file"));
+            return e;
+        }
+        f.close();
+        Recorder r;
+        e.falhou = EnviarArquivoPorta(arquivo, porta, r);
+        for (const Shown& s : r.shown) e.mensagens.push_back(s.texto);
+    }
+    return e;
+}
+
+struct TempoEscrita {
+    explicit TempoEscrita(const char* ms) { qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", ms); }
+    ~TempoEscrita() { qunsetenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS"); }
+};
+
+}  // namespace
+
+// An offline printer on a serial or parallel port takes nothing: the label run must not wait for it forever
+// while it holds the module's port lock, but give up with the sender's message when the write time-out
+// passes without the device taking data. The label is larger than what the terminal layer buffers.
+TEST(PortaDispositivo, PrinterThatTakesNothingFailsWithTheMessageInsteadOfHanging) {
+    const TempoEscrita tempo("500");
+    QTemporaryDir dir;
+    const QString etiqueta = label(1024 * 1024);
+    for (const Remetente remetente : {Remetente::Template, Remetente::Arquivo}) {
+        const bool template_ = remetente == Remetente::Template;
+        SCOPED_TRACE(template_ ? "EnviarParaPorta" : "EnviarArquivoPorta");
+        PortaPty pty;
+        ASSERT_TRUE(pty.ok());
+        const QString porta = pty.caminho();
+        auto envio = std::async(std::launch::async, enviar, remetente, etiqueta, porta, dir.filePath(QStringLiteral("etq.txt")));
+        // Only a guard against hanging the whole suite: far beyond the time-out. Should the sender hang, the
+        // port is drained to free it, and the test fails.
+        if (envio.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the sender is still blocked on the device";
+            while (envio.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) pty.ler(10);
+        }
+        const Envio e = envio.get();
+        EXPECT_TRUE(e.falhou);
+        const QString esperada = template_ ? QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !")
+                                           : QStringLiteral("Problemas ao enviar dados para a impressora !");
+        ASSERT_EQ(e.mensagens.size(), 1u);
+        EXPECT_EQ(e.mensagens[0], esperada);
+    }
+}
+
+// The same port read by a printer that is online gets the whole label, byte for byte (no line-end
+// translation by the terminal layer), with one line end.
+TEST(PortaDispositivo, PrinterThatReadsGetsTheWholeLabel) {
+    const TempoEscrita tempo("5000");
+    QTemporaryDir dir;
+    const QString etiqueta = label(1024 * 1024);
+    const QByteArray esperado = etiqueta.toUtf8() + "\r\n";
+    for (const Remetente remetente : {Remetente::Template, Remetente::Arquivo}) {
+        SCOPED_TRACE(remetente == Remetente::Template ? "EnviarParaPorta" : "EnviarArquivoPorta");
+        PortaPty pty;
+        ASSERT_TRUE(pty.ok());
+        std::atomic<bool> fim{false};
+        QByteArray recebido;
+        std::thread impressora([&] {
+            // Reads while the sender writes, then what is left once it is done.
+            for (;;) {
+                const bool acabou = fim.load();
+                const QByteArray b = pty.ler(100);
+                recebido += b;
+                if (acabou && b.isEmpty()) break;
+            }
+        });
+        const Envio e = enviar(remetente, etiqueta, pty.caminho(), dir.filePath(QStringLiteral("etq.txt")));
+        fim = true;
+        impressora.join();
+        EXPECT_FALSE(e.falhou);
+        EXPECT_TRUE(e.mensagens.empty()) << (e.mensagens.empty() ? std::string() : e.mensagens[0].toStdString());
+        EXPECT_EQ(recebido.size(), esperado.size());
+        EXPECT_TRUE(recebido == esperado) << "the label arrived altered";
+    }
 }
 
 // ---- the print spooler -------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 namespace simbalanca {
 
@@ -13,21 +14,39 @@ namespace {
 constexpr char STX = 2;
 constexpr char ETX = 3;
 
-// |peso| as an integer of n digits with the implied decimals, zero-padded; values too big are capped.
-std::string digitos(double peso, int n, int decimais) {
-    double escala = std::pow(10.0, decimais);
-    double v = std::llround(std::fabs(peso) * escala);
-    const double maximo = std::pow(10.0, n) - 1;
-    if (v > maximo) v = maximo;
-    std::string s = std::to_string(static_cast<long long>(v));
-    if (static_cast<int>(s.size()) < n) s.insert(0, static_cast<std::size_t>(n) - s.size(), '0');
+long long potencia10(int n) {
+    long long v = 1;
+    for (int i = 0; i < n; ++i) v *= 10;
+    return v;
+}
+
+// The weight in steps of the frame's last decimal; nothing when it is beyond any frame.
+std::optional<long long> passos(double peso, int decimais) {
+    const double v = std::round(peso * static_cast<double>(potencia10(decimais)));
+    if (!std::isfinite(v) || std::fabs(v) > 1e15) return std::nullopt;
+    return static_cast<long long>(v);
+}
+
+// |n| with at least largura digits, zero-padded.
+std::string digitos(long long n, int largura) {
+    std::string s = std::to_string(n < 0 ? -n : n);
+    if (static_cast<int>(s.size()) < largura) s.insert(0, static_cast<std::size_t>(largura) - s.size(), '0');
     return s;
 }
 
-std::string formatado(const char* formato, double peso) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, formato, peso);
-    return buf;
+// As printf "%0<largura>.<decimais>f" of the weight: the sign first, then zeros, digits, point, decimals.
+std::string pontoFixo(long long n, int decimais, int largura) {
+    const long long escala = potencia10(decimais);
+    const long long a = n < 0 ? -n : n;
+    std::string s = std::to_string(a / escala) + '.' + digitos(a % escala, decimais);
+    const int corpo = largura - (n < 0 ? 1 : 0);
+    if (static_cast<int>(s.size()) < corpo) s.insert(0, static_cast<std::size_t>(corpo) - s.size(), '0');
+    return n < 0 ? '-' + s : s;
+}
+
+std::string textoPassos(long long n, int decimais) {
+    if (decimais == 0) return std::to_string(n);
+    return (n < 0 ? "-" : "") + pontoFixo(n < 0 ? -n : n, decimais, 0);
 }
 
 bool lerNumero(const std::string& s, double& v) {
@@ -72,35 +91,89 @@ Formato Formato::padrao(Protocolo p) {
     return f;
 }
 
+const char* nomeDoProtocolo(Protocolo p) {
+    switch (p) {
+        case Protocolo::Generico: return "generic";
+        case Protocolo::Toledo: return "Toledo";
+        case Protocolo::Lider: return "Lider";
+        case Protocolo::LibraTek: return "LibraTek";
+        case Protocolo::Digitron: return "Digitron";
+    }
+    return "?";
+}
+
+Faixa faixaDoQuadro(const Formato& f) {
+    Faixa r;
+    switch (f.protocolo) {
+        case Protocolo::Generico:  // a sign position of its own, then the digits
+            r.decimais = f.decimais;
+            r.maximo = potencia10(f.digitos) - 1;
+            r.minimo = -r.maximo;
+            break;
+        case Protocolo::Toledo:  // 6 characters: 6 digits, or the sign and 5 digits
+            r.decimais = f.decimais;
+            r.maximo = potencia10(6) - 1;
+            r.minimo = -(potencia10(5) - 1);
+            break;
+        case Protocolo::Digitron:  // a sign position of its own, then 6 digits
+            r.decimais = f.decimais;
+            r.maximo = potencia10(6) - 1;
+            r.minimo = -r.maximo;
+            break;
+        case Protocolo::Lider:  // "%08.3f"
+            r.decimais = 3;
+            r.maximo = potencia10(7) - 1;
+            r.minimo = -(potencia10(6) - 1);
+            break;
+        case Protocolo::LibraTek:  // "%07.3f"
+            r.decimais = 3;
+            r.maximo = potencia10(6) - 1;
+            r.minimo = -(potencia10(5) - 1);
+            break;
+    }
+    return r;
+}
+
+std::string foraDoQuadro(const Formato& f, double peso) {
+    const Faixa r = faixaDoQuadro(f);
+    const auto n = passos(peso, r.decimais);
+    if (n && *n >= r.minimo && *n <= r.maximo) return {};
+    return std::string("does not fit the ") + nomeDoProtocolo(f.protocolo) + " frame (" + textoPassos(r.minimo, r.decimais) +
+           " to " + textoPassos(r.maximo, r.decimais) + " kg)";
+}
+
 std::string quadro(const Formato& f, double peso, bool estavel) {
+    const std::string fora = foraDoQuadro(f, peso);
+    if (!fora.empty()) throw std::out_of_range(std::to_string(peso) + " kg " + fora);
+    const long long n = *passos(peso, faixaDoQuadro(f).decimais);
     const char status = estavel ? f.estavel : f.oscilando;
-    const char sinal = peso < 0 ? '-' : ' ';
+    const char sinal = n < 0 ? '-' : ' ';
     std::string s;
     switch (f.protocolo) {
         case Protocolo::Generico:
             if (f.inicio > 0) s += static_cast<char>(f.inicio);
             s += status;
             s += sinal;
-            s += digitos(peso, f.digitos, f.decimais);
+            s += digitos(n, f.digitos);
             if (f.fim > 0) s += static_cast<char>(f.fim);
             break;
         case Protocolo::Toledo:
-            s = std::string(1, STX) + 'A' + status + ' ' + digitos(peso, 6, f.decimais) + ETX;
+            s = std::string(1, STX) + 'A' + status + ' ' + (n < 0 ? '-' + digitos(n, 5) : digitos(n, 6)) + ETX;
             break;
         case Protocolo::Lider:
-            s = std::string(1, STX) + formatado("%08.3f", peso) + status + ETX;
+            s = std::string(1, STX) + pontoFixo(n, 3, 8) + status + ETX;
             break;
         case Protocolo::LibraTek:
-            s = std::string(1, STX) + status + std::string(17, ' ') + formatado("%07.3f", peso).substr(0, 7) + ETX;
+            s = std::string(1, STX) + status + std::string(17, ' ') + pontoFixo(n, 3, 7) + ETX;
             break;
         case Protocolo::Digitron:
-            s = std::string(1, STX) + status + sinal + digitos(peso, 6, f.decimais) + ETX;
+            s = std::string(1, STX) + status + sinal + digitos(n, 6) + ETX;
             break;
     }
     return s;
 }
 
-std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, std::string& erro) {
+std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato, std::string& erro) {
     std::vector<Passo> passos;
     std::stringstream ss(texto);
     std::string item;
@@ -133,6 +206,13 @@ std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, std::st
             erro = "invalid step \"" + limpo + "\"";
             return std::nullopt;
         }
+        if (partes.size() == 3) {
+            const std::string fora = foraDoQuadro(formato, passo.peso);
+            if (!fora.empty()) {
+                erro = "step \"" + limpo + "\": " + partes[1] + " kg " + fora;
+                return std::nullopt;
+            }
+        }
         passos.push_back(passo);
     }
     if (passos.empty()) {
@@ -159,10 +239,14 @@ std::string Reprodutor::lixo() {
 double Reprodutor::variacao(double peso, int indice, bool convergindo) {
     estado_ = estado_ * 1664525u + 1013904223u;
     const double base = std::max(0.02, std::fabs(peso) * 0.02);
-    const double amplitude = convergindo ? base * std::pow(0.5, indice) : base;
+    // Moving readings never equal the target in the frame, so they cannot pass for a settled weight.
+    const double passo = std::pow(10.0, -faixaDoQuadro(formato_).decimais);
+    const double amplitude = std::max(convergindo ? base * std::pow(0.5, indice) : base, passo);
     const double sinal = (estado_ >> 31) ? 1.0 : -1.0;
-    // Moving readings never equal the target, so they cannot pass for a settled weight.
-    return peso + sinal * std::max(amplitude, 0.001);
+    // Near the edge of what the frame carries the reading moves inwards.
+    for (const double s : {sinal, -sinal})
+        if (foraDoQuadro(formato_, peso + s * amplitude).empty()) return peso + s * amplitude;
+    return foraDoQuadro(formato_, peso + passo).empty() ? peso + passo : peso - passo;
 }
 
 std::optional<std::string> Reprodutor::proximo() {

@@ -27,13 +27,27 @@ struct Formato {
     static Formato padrao(Protocolo p);
 };
 
-// One frame for a weight in kg.
-//   generic:  [start] status sign digits [end]           e.g. STX "E 012340" CR
-//   Toledo:   STX 'A' status ' ' 6 digits ETX            e.g. STX "AE 001234" ETX  (2 decimals)
-//   Lider:    STX "%08.3f" status ETX                     e.g. STX "0012.340E" ETX
-//   LibraTek: STX status, 17 blanks, "%07.3f" ETX        (a 25-character body, weight at 19)
+// One frame for a weight in kg. A negative weight keeps its sign where each frame carries one:
+//   generic:  [start] status sign digits [end]           e.g. STX "E 012340" CR, STX "E-012340" CR
+//   Toledo:   STX 'A' status ' ' 6 characters ETX        e.g. STX "AE 001234" ETX, STX "AE -01234" ETX
+//             (2 decimals; the sign takes the first of the 6 characters, which the station reads whole)
+//   Lider:    STX "%08.3f" status ETX                     e.g. STX "0012.340E" ETX, STX "-012.340E" ETX
+//   LibraTek: STX status, 17 blanks, "%07.3f" ETX        (a 25-character body, weight at 19: "-12.340")
 //   Digitron: STX status sign 6 digits ETX               (status at 2, weight at 3, 7 characters)
+// A weight the frame cannot carry raises std::out_of_range (the scripts are checked before they play).
 std::string quadro(const Formato& f, double peso, bool estavel);
+
+// The weights a frame can carry, in steps of its last decimal.
+struct Faixa {
+    long long minimo = 0;  // in steps
+    long long maximo = 0;
+    int decimais = 0;
+};
+Faixa faixaDoQuadro(const Formato& f);
+// Empty when the frame can carry the weight (rounded to the frame's decimals); otherwise why not, e.g.
+// "does not fit the Toledo frame (-999.99 to 9999.99 kg)".
+std::string foraDoQuadro(const Formato& f, double peso);
+const char* nomeDoProtocolo(Protocolo p);
 
 enum class TipoPasso { Estavel, Oscilando, Estabilizando, Vazia, Lixo, Truncado };
 
@@ -45,9 +59,9 @@ struct Passo {
 
 // A script: steps separated by commas, each "estavel:PESO:N", "oscilando:PESO:N", "estabilizando:PESO:N"
 // (N-1 moving frames closing in on the weight, then a stable one), "vazia:N" (stable zero), "lixo:N"
-// (random bytes) or "truncado:PESO:N" (the first half of a frame). Returns nothing on a syntax error, with
-// the reason in erro.
-std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, std::string& erro);
+// (random bytes) or "truncado:PESO:N" (the first half of a frame). Returns nothing on a syntax error or a
+// weight the format's frame cannot carry, with the reason in erro.
+std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato, std::string& erro);
 
 // Plays a script frame by frame; with repetir it starts over at the end.
 class Reprodutor {

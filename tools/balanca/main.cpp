@@ -14,7 +14,9 @@
 //   connected; with --comando N the scale is polled: one frame per received byte N, nothing otherwise.
 //   Scripts: steps separated by commas, "estavel:KG:N", "oscilando:KG:N", "estabilizando:KG:N",
 //   "vazia:N", "lixo:N", "truncado:KG:N"; they repeat unless --uma-vez (the program then ends after the
-//   last frame). --peso KG plays a constant stable weight.
+//   last frame). --peso KG plays a constant stable weight. Negative weights keep their sign in every
+//   frame; a weight the chosen frame cannot carry (e.g. above 999.999 or below -99.999 kg for LibraTek)
+//   is refused when the options or the script are read.
 //
 //   Station settings that read the generic frame (STX status sign digits CR): start 2, end 13, stability
 //   character at 2, weight at 4 with --digitos characters and --decimais decimals (one position less each
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
     // Frame options apply over the protocol's defaults, whatever their order on the command line.
     std::optional<int> inicio, fim, digitos, decimais;
     std::optional<char> estavel, oscilando;
+    std::optional<std::string> peso;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto valor = [&]() -> std::string {
@@ -295,7 +298,10 @@ int main(int argc, char** argv) {
             std::stringstream ss;
             ss << f.rdbuf();
             o.sequencia = ss.str();
-        } else if (a == "--peso") o.sequencia = "estavel:" + valor() + ":1";
+        } else if (a == "--peso") {
+            peso = valor();
+            o.sequencia = "estavel:" + *peso + ":1";
+        }
         else if (a == "--uma-vez") o.umaVez = true;
         else if (a == "--verbose") o.verbose = true;
         else uso("unknown option " + a);
@@ -309,8 +315,16 @@ int main(int argc, char** argv) {
     o.formato.oscilando = oscilando.value_or(o.formato.oscilando);
     o.formato.digitos = digitos.value_or(o.formato.digitos);
     o.formato.decimais = decimais.value_or(o.formato.decimais);
+    if (peso) {
+        // A weight the protocol's frame cannot carry is refused here rather than sent as a wrong frame.
+        char* f = nullptr;
+        const double kg = std::strtod(peso->c_str(), &f);
+        if (peso->empty() || *f) uso("invalid value for --peso");
+        const std::string fora = foraDoQuadro(o.formato, kg);
+        if (!fora.empty()) uso("--peso " + *peso + ": " + fora);
+    }
     std::string erro;
-    auto passos = lerSequencia(o.sequencia, erro);
+    auto passos = lerSequencia(o.sequencia, o.formato, erro);
     if (!passos) uso(erro);
 
     std::signal(SIGTERM, aoSinal);
