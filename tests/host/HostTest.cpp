@@ -5,11 +5,13 @@
 
 #include "DataModule.h"
 #include "Module.h"
+#include "Sessao.h"
 #include "db/Query.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using testsupport::BothBackends;
@@ -74,7 +76,93 @@ TEST_P(DBSyncTest, LanguageThatIsNotANumberIs1) {
     EXPECT_EQ(DataModule_Library->ActiveLanguage, 1);
 }
 
+// The host leaves the connection parameters where every station user can read them: the server's name
+// goes there without the secrets of its connection string, whichever form the string has.
+TEST_P(DBSyncTest, StoredServerNameHoldsNoSecretOfTheConnectionString) {
+    struct Caso {
+        const char* forma;
+        QString conexao;
+        QString guardada;
+    };
+    const std::vector<Caso> casos = {
+        {"key=value",
+         QStringLiteral("host=db.exemplo port=5432 password='s3gr edo\\'1' dbname=planta sslpassword=chave2"),
+         QStringLiteral("host=db.exemplo port=5432 dbname=planta")},
+        {"URI",
+         QStringLiteral(
+             "postgresql://operador:s3gredo1@db.exemplo:5432/planta?sslmode=require&sslpassword=chave2"),
+         QStringLiteral("postgresql://operador@db.exemplo:5432/planta?sslmode=require")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.forma);
+        GravaParametrosSessao(database(),
+                              {QStringLiteral("DRIVER=POSTGRES"), QStringLiteral("SERVER NAME=") + c.conexao,
+                               QStringLiteral("USER NAME=OPERADOR"), QStringLiteral("PASSWORD=s3gredo1"),
+                               QStringLiteral("LANGUAGE=2")});
+        QStringList linhas;
+        Query q(&database());
+        q.SetSQL(QStringLiteral("SELECT name, c_value FROM zorva.zorva_session ORDER BY n_value"));
+        q.Open();
+        for (; !q.Eof(); q.Next()) linhas << q.Fields(0).AsString() + u'=' + q.Fields(1).AsString();
+        EXPECT_EQ(linhas, (QStringList{QStringLiteral("*BDE*DRIVER=POSTGRES"),
+                                       QStringLiteral("*BDE*SERVER NAME=") + c.guardada,
+                                       QStringLiteral("*BDE*USER NAME=OPERADOR"),
+                                       QStringLiteral("*BDE*LANGUAGE=2")}));
+        for (const QString& l : linhas) {
+            EXPECT_FALSE(l.contains(QStringLiteral("s3gr"))) << qPrintable(l);
+            EXPECT_FALSE(l.contains(QStringLiteral("chave2"))) << qPrintable(l);
+        }
+        Module::DBSync(&conn());
+        EXPECT_EQ(DataModule_Library->Database1.ParamValue(QStringLiteral("SERVER NAME")), c.guardada);
+    }
+}
+
 INSTANTIATE_BOTH_BACKENDS(DBSyncTest);
+
+TEST(ConexaoSemSegredos, RemovesEverySecretAndKeepsTheRest) {
+    struct Caso {
+        QString conexao;
+        QString esperada;
+        QStringList removidos;
+    };
+    const std::vector<Caso> casos = {
+        {QStringLiteral("host=db dbname=planta"), QStringLiteral("host=db dbname=planta"), {}},
+        {QStringLiteral("  host=db   dbname='a b'  "), QStringLiteral("  host=db   dbname='a b'  "), {}},
+        {QStringLiteral("host=db password=x dbname=planta"),
+         QStringLiteral("host=db dbname=planta"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("password = 'a b\\' c' host=db"),
+         QStringLiteral("host=db"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("host=db password=a\\ b dbname=p"),
+         QStringLiteral("host=db dbname=p"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("sslpassword=k sslmode=verify-full PASSWORD=x oauth_client_secret=o"),
+         QStringLiteral("sslmode=verify-full"),
+         {QStringLiteral("sslpassword"), QStringLiteral("password"), QStringLiteral("oauth_client_secret")}},
+        {QStringLiteral("host=db password='sem fim"), QStringLiteral("host=db"), {}},
+        {QStringLiteral("postgresql://db/planta"), QStringLiteral("postgresql://db/planta"), {}},
+        {QStringLiteral("postgresql://u@db/planta?sslmode=require"),
+         QStringLiteral("postgresql://u@db/planta?sslmode=require"),
+         {}},
+        {QStringLiteral("postgresql://u:p%40ss@h1:5432,h2:5433/planta"),
+         QStringLiteral("postgresql://u@h1:5432,h2:5433/planta"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("postgres://:p@db"), QStringLiteral("postgres://db"), {QStringLiteral("password")}},
+        {QStringLiteral("postgresql:///planta?host=/run/pg&pass%77ord=x&sslpassword=y&application_name=a"),
+         QStringLiteral("postgresql:///planta?host=/run/pg&application_name=a"),
+         {QStringLiteral("password"), QStringLiteral("sslpassword")}},
+        {QStringLiteral("postgresql://db/planta?password=x"),
+         QStringLiteral("postgresql://db/planta"),
+         {QStringLiteral("password")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.conexao.toStdString());
+        QStringList removidos;
+        EXPECT_EQ(ConexaoSemSegredos(c.conexao, &removidos), c.esperada);
+        EXPECT_EQ(removidos, c.removidos);
+    }
+}
 
 // ---- the host program ----------------------------------------------------------------------------------
 
@@ -163,6 +251,39 @@ TEST(HostProgram, MainJobOnPostgreSQL) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("session rows left after DBSync: 0")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
+}
+
+TEST(HostProgram, PasswordInTheConnectionStringConnectsAndIsNeverStored) {
+    if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
+    testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
+    const QString servidor = db.params().server;
+    auto valor = [&](const char* chave) {
+        QString v;  // the last occurrence wins, as in libpq
+        for (auto it = QRegularExpression(QStringLiteral("\\b%1=(\\S+)").arg(QLatin1String(chave)))
+                           .globalMatch(servidor);
+             it.hasNext();)
+            v = it.next().captured(1);
+        return v;
+    };
+    const QString uri =
+        QStringLiteral("postgresql://operador:operador@%1:%2/%3?sslmode=disable&sslpassword=chave2")
+            .arg(valor("host"), valor("port"), valor("dbname"));
+    for (const QString& conexao :
+         {servidor + QStringLiteral(" password=operador sslpassword='chave2'"), uri}) {
+        SCOPED_TRACE(conexao.toStdString());
+        const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), conexao});
+        EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")))
+            << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("used for this connection only"))) << qPrintable(r.err);
+        const QRegularExpressionMatch guardada =
+            QRegularExpression(QStringLiteral("session server name: (.*)")).match(r.out);
+        ASSERT_TRUE(guardada.hasMatch()) << qPrintable(r.out);
+        EXPECT_TRUE(guardada.captured(1).contains(valor("dbname"))) << qPrintable(guardada.captured(1));
+        for (const QString& segredo :
+             {QStringLiteral("password"), QStringLiteral(":operador@"), QStringLiteral("chave2")})
+            EXPECT_FALSE(guardada.captured(1).contains(segredo)) << qPrintable(guardada.captured(1));
+    }
 }
 
 TEST(HostProgram, TranslationFileReplacesStandardTexts) {
