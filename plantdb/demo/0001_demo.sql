@@ -68,7 +68,7 @@ INSERT INTO zorva_mat.material (codigo_material, descricao) VALUES
   (1, 'CARNE BOVINA DESOSSADA'), (2, 'MIÚDOS BOVINOS'), (3, 'EMBUTIDOS');
 
 INSERT INTO zorva_ven.produto (sequencial_produto, codigo_produto, descricao, codigo_material, codigo_ean13, peso_liquido, peso_bruto)
-  VALUES (1, 1001, 'PICANHA BOVINA RESFRIADA', 1, '7891234500017', 20.000, 20.800),
-         (2, 1002, 'CONTRAFILÉ BOVINO RESFRIADO', 1, '7891234500024', 25.000, 25.900),
-         (3, 2001, 'FÍGADO BOVINO CONGELADO', 2, '7891234500031', 18.000, 18.600),
-         (4, 3001, 'LINGUIÇA TOSCANA 5KG', 3, '7891234500048', 5.000, 5.250);
+  VALUES (1, 1001, 'PICANHA BOVINA RESFRIADA', 1, '7891234500014', 20.000, 20.800),
+         (2, 1002, 'CONTRAFILÉ BOVINO RESFRIADO', 1, '7891234500021', 25.000, 25.900),
+         (3, 2001, 'FÍGADO BOVINO CONGELADO', 2, '7891234500038', 18.000, 18.600),
+         (4, 3001, 'LINGUIÇA TOSCANA 5KG', 3, '7891234500045', 5.000, 5.250);

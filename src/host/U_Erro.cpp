@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 TF_Erro* F_Erro = nullptr;
 
 TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent) {
@@ -79,8 +81,10 @@ void TF_Erro::Translate(QObject* /*sender*/, const std::exception& e) {
 void TF_Erro::TratarCtbOnline() {
     zdb::Connection& conn = ModuleDatabase().connection();
     conn.callRoutine(QStringLiteral("zorva_fis.pkg_inconsistencia_contabil.grava_inconsistencia"), {});
-    auto* form = new TF_ProcessarContabilizacaoInconsistencia(nullptr);
+    // Whatever happens while the listing is built or shown, the session's inconsistencies are cleared
+    // afterwards: rows left behind would be listed again with the next accounting error.
     try {
+        auto form = std::make_unique<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
         form->Q_Inconsistencia.Close();
         form->Q_Inconsistencia.Open();
         form->Atualiza();
@@ -88,7 +92,7 @@ void TF_Erro::TratarCtbOnline() {
     } catch (const std::exception& inner) {
         qWarning("accounting inconsistency list failed: %s", inner.what());
     }
-    delete form;
+    // Both tables hold only this session's rows: another station's listing is not touched.
     zdb::Transaction t(conn);
     conn.callRoutine(QStringLiteral("zorva_fis.pkg_inconsistencia_contabil.zera_inconsistencia"), {});
     conn.execute(QStringLiteral("DELETE FROM zorva_fis.inconsistencia_contabilizacao"), {});

@@ -9,8 +9,9 @@
 #include <functional>
 
 namespace zdb {
+class Database;
 class Query;
-}
+}  // namespace zdb
 
 // Session routines of the module. Each runs its SQL on a query of its own on the module's database
 // ("Data_Base") and frees it before returning; database errors reach the caller unchanged unless a
@@ -46,6 +47,18 @@ void MarcaUsoLayout(const QString& database, double idLayout);
 // Takes over the host's session parameters: the rows of zorva.zorva_session named "*BDE*..." in n_value
 // order, as NAME=VALUE lines ("*BDE*" removed from the names). The rows are consumed.
 QString LeParametrosSessao();
+
+// The host's side of LeParametrosSessao: leaves the connection parameter lines (NAME=VALUE) for the module
+// as "*BDE*" rows of zorva.zorva_session, in order, in one transaction. Every station user can read that
+// table, so no row carries a secret: a PASSWORD line is left out, and a PostgreSQL server name is stored
+// without the secrets of its connection string.
+void GravaParametrosSessao(zdb::Database& db, const QStringList& linhas);
+
+// A PostgreSQL connection string, in key=value or URI form, without its secrets (password, sslpassword,
+// oauth_client_secret; in a URI also the password of its user part). The names of the secrets removed are
+// added to `removidos`. A string without secrets comes back unchanged; of a string libpq would refuse only
+// the part before the fault is kept.
+QString ConexaoSemSegredos(const QString& conninfo, QStringList* removidos = nullptr);
 
 // The computer-name rule of NomeEstacao, apart from the environment: exposed for tests.
 QString EscolheNomeEstacao(const QByteArray& clientName, const QString& computerName);

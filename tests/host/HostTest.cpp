@@ -5,11 +5,14 @@
 
 #include "DataModule.h"
 #include "Module.h"
+#include "Sessao.h"
 #include "db/Query.h"
+#include "db/SqlText.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using testsupport::BothBackends;
@@ -74,7 +77,216 @@ TEST_P(DBSyncTest, LanguageThatIsNotANumberIs1) {
     EXPECT_EQ(DataModule_Library->ActiveLanguage, 1);
 }
 
+// The host leaves the connection parameters where every station user can read them: the server's name
+// goes there without the secrets of its connection string, whichever form the string has.
+TEST_P(DBSyncTest, StoredServerNameHoldsNoSecretOfTheConnectionString) {
+    struct Caso {
+        const char* forma;
+        QString conexao;
+        QString guardada;
+    };
+    const std::vector<Caso> casos = {
+        {"key=value",
+         QStringLiteral("host=db.exemplo port=5432 password='s3gr edo\\'1' dbname=planta sslpassword=chave2"),
+         QStringLiteral("host=db.exemplo port=5432 dbname=planta")},
+        {"URI",
+         QStringLiteral(
+             "postgresql://operador:s3gredo1@db.exemplo:5432/planta?sslmode=require&sslpassword=chave2"),
+         QStringLiteral("postgresql://operador@db.exemplo:5432/planta?sslmode=require")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.forma);
+        GravaParametrosSessao(database(),
+                              {QStringLiteral("DRIVER=POSTGRES"), QStringLiteral("SERVER NAME=") + c.conexao,
+                               QStringLiteral("USER NAME=OPERADOR"), QStringLiteral("PASSWORD=s3gredo1"),
+                               QStringLiteral("LANGUAGE=2")});
+        QStringList linhas;
+        Query q(&database());
+        q.SetSQL(QStringLiteral("SELECT name, c_value FROM zorva.zorva_session ORDER BY n_value"));
+        q.Open();
+        for (; !q.Eof(); q.Next()) linhas << q.Fields(0).AsString() + u'=' + q.Fields(1).AsString();
+        EXPECT_EQ(linhas, (QStringList{QStringLiteral("*BDE*DRIVER=POSTGRES"),
+                                       QStringLiteral("*BDE*SERVER NAME=") + c.guardada,
+                                       QStringLiteral("*BDE*USER NAME=OPERADOR"),
+                                       QStringLiteral("*BDE*LANGUAGE=2")}));
+        for (const QString& l : linhas) {
+            EXPECT_FALSE(l.contains(QStringLiteral("s3gr"))) << qPrintable(l);
+            EXPECT_FALSE(l.contains(QStringLiteral("chave2"))) << qPrintable(l);
+        }
+        Module::DBSync(&conn());
+        EXPECT_EQ(DataModule_Library->Database1.ParamValue(QStringLiteral("SERVER NAME")), c.guardada);
+    }
+}
+
 INSTANTIATE_BOTH_BACKENDS(DBSyncTest);
+
+TEST(ConexaoSemSegredos, RemovesEverySecretAndKeepsTheRest) {
+    struct Caso {
+        QString conexao;
+        QString esperada;
+        QStringList removidos;
+    };
+    const std::vector<Caso> casos = {
+        {QStringLiteral("host=db dbname=planta"), QStringLiteral("host=db dbname=planta"), {}},
+        {QStringLiteral("  host=db   dbname='a b'  "), QStringLiteral("  host=db   dbname='a b'  "), {}},
+        {QStringLiteral("host=db password=x dbname=planta"),
+         QStringLiteral("host=db dbname=planta"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("password = 'a b\\' c' host=db"),
+         QStringLiteral("host=db"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("host=db password=a\\ b dbname=p"),
+         QStringLiteral("host=db dbname=p"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("sslpassword=k sslmode=verify-full PASSWORD=x oauth_client_secret=o"),
+         QStringLiteral("sslmode=verify-full"),
+         {QStringLiteral("sslpassword"), QStringLiteral("password"), QStringLiteral("oauth_client_secret")}},
+        {QStringLiteral("host=db password='sem fim"), QStringLiteral("host=db"), {}},
+        {QStringLiteral("postgresql://db/planta"), QStringLiteral("postgresql://db/planta"), {}},
+        {QStringLiteral("postgresql://u@db/planta?sslmode=require"),
+         QStringLiteral("postgresql://u@db/planta?sslmode=require"),
+         {}},
+        {QStringLiteral("postgresql://u:p%40ss@h1:5432,h2:5433/planta"),
+         QStringLiteral("postgresql://u@h1:5432,h2:5433/planta"),
+         {QStringLiteral("password")}},
+        {QStringLiteral("postgres://:p@db"), QStringLiteral("postgres://db"), {QStringLiteral("password")}},
+        {QStringLiteral("postgresql:///planta?host=/run/pg&pass%77ord=x&sslpassword=y&application_name=a"),
+         QStringLiteral("postgresql:///planta?host=/run/pg&application_name=a"),
+         {QStringLiteral("password"), QStringLiteral("sslpassword")}},
+        {QStringLiteral("postgresql://db/planta?password=x"),
+         QStringLiteral("postgresql://db/planta"),
+         {QStringLiteral("password")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.conexao.toStdString());
+        QStringList removidos;
+        EXPECT_EQ(ConexaoSemSegredos(c.conexao, &removidos), c.esperada);
+        EXPECT_EQ(removidos, c.removidos);
+    }
+}
+
+// ---- the demo plant database's bar codes
+// -------------------------------------------------------------------
+
+namespace {
+
+// The GS1 check digit, computed apart from the plant database: from the right, the digits before the check
+// digit weigh 3, 1, 3, ...; the check digit brings the sum up to a multiple of ten.
+bool digitoVerificadorGs1Correto(const QString& codigo) {
+    if (codigo.size() < 2) return false;
+    int soma = 0;
+    int peso = 3;
+    for (qsizetype i = codigo.size() - 2; i >= 0; --i) {
+        if (!codigo[i].isDigit()) return false;
+        soma += codigo[i].digitValue() * peso;
+        peso = peso == 3 ? 1 : 3;
+    }
+    return codigo.back().isDigit() && (10 - soma % 10) % 10 == codigo.back().digitValue();
+}
+
+// The GTINs of the (01) elements of a printed text.
+QStringList gtinsImpressos(const QString& texto) {
+    QStringList l;
+    static const QRegularExpression ai01(QStringLiteral("\\(01\\)(\\d*)"));
+    for (auto it = ai01.globalMatch(texto); it.hasNext();) l << it.next().captured(1);
+    return l;
+}
+
+}  // namespace
+
+class DemoCodigosBarras : public BothBackends {};
+
+TEST(DigitoVerificadorGs1, KnownCodes) {
+    for (const char* certo : {"4006381333931", "5901234123457", "10012345678902", "96385074"})
+        EXPECT_TRUE(digitoVerificadorGs1Correto(QString::fromLatin1(certo))) << certo;
+    for (const char* errado : {"4006381333932", "5901234123450", "00012345678902", "", "7", "590123412345X"})
+        EXPECT_FALSE(digitoVerificadorGs1Correto(QString::fromLatin1(errado))) << errado;
+}
+
+TEST_P(DemoCodigosBarras, EveryEan13AndEveryGtinTheLayoutsPrintHasItsCheckDigit) {
+    const auto produtos = conn().execute(
+        QStringLiteral(
+            "SELECT sequencial_produto, codigo_ean13 FROM zorva_ven.produto ORDER BY sequencial_produto"),
+        {});
+    int eans = 0;
+    for (const auto& p : produtos.rows) {
+        if (p.at(1).isNull()) continue;
+        const QString ean = p.at(1).toString();
+        EXPECT_EQ(ean.size(), 13) << qPrintable(ean);
+        EXPECT_TRUE(digitoVerificadorGs1Correto(ean))
+            << "product " << p.at(0).toInt() << ": " << qPrintable(ean);
+        ++eans;
+    }
+    EXPECT_GT(eans, 0);
+
+    // A box of each demo product, printed with each demo layout: what the layout's SQL computes for the
+    // label.
+    const QDateTime producao(QDate(2026, 12, 15), QTime(14, 30));
+    for (const auto& p : produtos.rows) {
+        Query box(&database());
+        box.SetSQL(
+            QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, "
+                           "data_producao, data_validade, "
+                           "sequencial_produto, peso, id_linha_producao) VALUES (:id, :caixa, :producao, "
+                           ":validade, :produto, "
+                           ":peso, 1)"));
+        box.ParamByName(QStringLiteral("id")).SetAsFloat(900000 + p.at(0).toDouble());
+        box.ParamByName(QStringLiteral("caixa"))
+            .SetAsString(QStringLiteral("%1").arg(p.at(0).toInt(), 9, 10, QChar(u'0')));
+        box.ParamByName(QStringLiteral("producao")).SetAsDateTime(producao);
+        box.ParamByName(QStringLiteral("validade")).SetAsDateTime(producao.addDays(90));
+        box.ParamByName(QStringLiteral("produto")).SetAsFloat(p.at(0).toDouble());
+        box.ParamByName(QStringLiteral("peso")).SetAsFloat(20.5);
+        box.ExecSQL();
+    }
+    int gtins = 0;
+    auto confere = [&](const QString& onde, const QString& texto) {
+        for (const QString& gtin : gtinsImpressos(texto)) {
+            EXPECT_EQ(gtin.size(), 14) << qPrintable(onde) << ": (01)" << qPrintable(gtin);
+            EXPECT_TRUE(digitoVerificadorGs1Correto(gtin))
+                << qPrintable(onde) << ": (01)" << qPrintable(gtin);
+            ++gtins;
+        }
+    };
+    const auto layouts = conn().execute(
+        QStringLiteral(
+            "SELECT id_layout_exp, sql, layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi "
+            "FROM zorva_ven.layout_exp ORDER BY id_layout_exp"),
+        {});
+    for (const auto& l : layouts.rows) {
+        const QString layout = QStringLiteral("layout %1").arg(l.at(0).toInt());
+        for (int c = 2; c <= 4; ++c) confere(layout + QStringLiteral(" template"), l.at(c).toString());
+        if (l.at(1).toString().trimmed().isEmpty()) continue;
+        for (const auto& p : produtos.rows) {
+            const QString onde = layout + QStringLiteral(", product %1").arg(p.at(0).toInt());
+            Query q(&database());
+            q.SetSQL(l.at(1).toString());
+            for (const QString& nome : zdb::bindNames(l.at(1).toString())) {
+                const QString n = nome.toUpper();
+                zdb::Param& b = q.ParamByName(nome);
+                if (n == u"ID_LOTE_ENTRADA")
+                    b.SetAsFloat(900000 + p.at(0).toDouble());
+                else if (n == u"ID_IDIOMA")
+                    b.SetAsFloat(1);
+                else if (n == u"NUMERO_LOTE")
+                    b.SetAsFloat(4711);
+                else
+                    ADD_FAILURE() << qPrintable(onde)
+                                  << ": a bind this test does not fill: " << qPrintable(nome);
+            }
+            q.Open();
+            for (; !q.Eof(); q.Next())
+                for (int f = 0; f < q.FieldCount(); ++f) confere(onde, q.Fields(f).AsString());
+        }
+    }
+    const auto campos = conn().execute(
+        QStringLiteral("SELECT id_layout_exp_campo, conteudo FROM zorva_ven.layout_exp_campo"), {});
+    for (const auto& c : campos.rows)
+        confere(QStringLiteral("layout field %1").arg(c.at(0).toInt()), c.at(1).toString());
+    EXPECT_GT(gtins, 0) << "the demo layouts print GTINs";
+}
+
+INSTANTIATE_BOTH_BACKENDS(DemoCodigosBarras);
 
 // ---- the host program ----------------------------------------------------------------------------------
 
@@ -163,6 +375,39 @@ TEST(HostProgram, MainJobOnPostgreSQL) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("session rows left after DBSync: 0")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
+}
+
+TEST(HostProgram, PasswordInTheConnectionStringConnectsAndIsNeverStored) {
+    if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
+    testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
+    const QString servidor = db.params().server;
+    auto valor = [&](const char* chave) {
+        QString v;  // the last occurrence wins, as in libpq
+        for (auto it = QRegularExpression(QStringLiteral("\\b%1=(\\S+)").arg(QLatin1String(chave)))
+                           .globalMatch(servidor);
+             it.hasNext();)
+            v = it.next().captured(1);
+        return v;
+    };
+    const QString uri =
+        QStringLiteral("postgresql://operador:operador@%1:%2/%3?sslmode=disable&sslpassword=chave2")
+            .arg(valor("host"), valor("port"), valor("dbname"));
+    for (const QString& conexao :
+         {servidor + QStringLiteral(" password=operador sslpassword='chave2'"), uri}) {
+        SCOPED_TRACE(conexao.toStdString());
+        const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), conexao});
+        EXPECT_EQ(r.code, 0) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")))
+            << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("used for this connection only"))) << qPrintable(r.err);
+        const QRegularExpressionMatch guardada =
+            QRegularExpression(QStringLiteral("session server name: (.*)")).match(r.out);
+        ASSERT_TRUE(guardada.hasMatch()) << qPrintable(r.out);
+        EXPECT_TRUE(guardada.captured(1).contains(valor("dbname"))) << qPrintable(guardada.captured(1));
+        for (const QString& segredo :
+             {QStringLiteral("password"), QStringLiteral(":operador@"), QStringLiteral("chave2")})
+            EXPECT_FALSE(guardada.captured(1).contains(segredo)) << qPrintable(guardada.captured(1));
+    }
 }
 
 TEST(HostProgram, TranslationFileReplacesStandardTexts) {

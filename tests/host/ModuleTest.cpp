@@ -10,6 +10,7 @@
 #include "db/Error.h"
 #include "db/Query.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include <memory>
 
 using testsupport::MessageLog;
 using testsupport::OnNextModal;
@@ -159,6 +162,116 @@ TEST_P(ModuleLife, CtbOnlineShowsTheInconsistenciesAndNeverTheErrorForm) {
     }
     EXPECT_FALSE(opened);
 }
+
+// Two stations on the same plant database, each with its own session: station B's listing waits on its
+// screen while station A meets an accounting error of its own.
+class ModuleTwoStations : public ModuleLife {
+protected:
+    void SetUp() override {
+        ModuleLife::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        outra_ = db().connect();
+        outra_->callRoutine(QStringLiteral("zorva.pkg_zorva.set_empresa"), {Value(1.0)});
+    }
+    void TearDown() override {
+        Module::Unload();
+        outra_.reset();
+        ModuleLife::TearDown();
+    }
+    static void registra(zdb::Connection& c, const QString& documento) {
+        c.callRoutine(QStringLiteral("zorva_fis.pkg_inconsistencia_contabil.registrar"),
+                      {Value(1.0), Value(QDateTime(QDate(2026, 12, 1), QTime(0, 0))),
+                       Value(QStringLiteral("NF ") + documento), Value(QStringLiteral("NFE")),
+                       Value(documento), Value(QStringLiteral("Conta contábil não encontrada"))});
+    }
+    static qint64 conta(zdb::Connection& c, const QString& tabela) {
+        return c.execute(QStringLiteral("SELECT count(*) FROM zorva_fis.") + tabela, {})
+            .rows.at(0)
+            .at(0)
+            .toInt();
+    }
+    static QStringList documentos(zdb::Connection& c) {
+        QStringList l;
+        for (const auto& r :
+             c.execute(QStringLiteral("SELECT documento FROM zorva_fis.inconsistencia_contabilizacao"), {})
+                 .rows)
+            l << r.at(0).toString();
+        l.sort();
+        return l;
+    }
+    // Station B's error: its inconsistencies went to its listing, which its operator has not closed yet.
+    void listagemAbertaNaOutraEstacao() {
+        registra(*outra_, QStringLiteral("B-1"));
+        outra_->callRoutine(QStringLiteral("zorva_fis.pkg_inconsistencia_contabil.grava_inconsistencia"), {});
+        outra_->callRoutine(QStringLiteral("zorva_fis.pkg_inconsistencia_contabil.zera_inconsistencia"), {});
+    }
+    // Raises an accounting error on the station whose connection the module uses; returns the documents
+    // its listing showed (none when no listing opened).
+    QStringList erroContabil() {
+        QStringList vistos;
+        OnNextModal answer([&](QWidget* w) {
+            auto* form = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
+            ASSERT_NE(form, nullptr) << qPrintable(w->objectName());
+            const QAbstractItemModel* m = form->Grade->model();
+            for (int row = 0; row < m->rowCount(); ++row) vistos << m->data(m->index(row, 4)).toString();
+            form->B_Sair->click();
+        });
+        QObject sender;
+        Guarded(&sender,
+                [] { throw zdb::Error(QStringLiteral("ORA-20999: erro CTB_ONLINE na integração")); });
+        vistos.sort();
+        return vistos;
+    }
+
+    std::unique_ptr<zdb::Connection> outra_;
+};
+
+TEST_P(ModuleTwoStations, EachStationListsAndClearsOnlyItsOwnInconsistencies) {
+    listagemAbertaNaOutraEstacao();
+    Module::DBSync(&conn());
+    DataModule_Library->SetEmpresa(1);
+    registra(conn(), QStringLiteral("A-1"));
+    registra(conn(), QStringLiteral("A-2"));
+    EXPECT_EQ(erroContabil(), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    EXPECT_EQ(conta(conn(), QStringLiteral("inconsistencia_contabilizacao")), 0);
+    EXPECT_EQ(conta(conn(), QStringLiteral("inconsistencia_pendente")), 0);
+    EXPECT_EQ(documentos(*outra_), QStringList{QStringLiteral("B-1")})
+        << "station A cleared station B's listing";
+
+    // Station B's turn, with the module on its connection: it sees and clears its own row only.
+    registra(conn(), QStringLiteral("A-3"));
+    conn().callRoutine(QStringLiteral("zorva_fis.pkg_inconsistencia_contabil.grava_inconsistencia"), {});
+    Module::DBSync(outra_.get());
+    DataModule_Library->SetEmpresa(1);
+    EXPECT_EQ(erroContabil(), QStringList{QStringLiteral("B-1")});
+    EXPECT_EQ(conta(*outra_, QStringLiteral("inconsistencia_contabilizacao")), 0);
+    EXPECT_EQ(documentos(conn()), QStringList{QStringLiteral("A-3")});
+}
+
+TEST_P(ModuleTwoStations, ListingThatCannotBeBuiltStillClearsTheSessionsInconsistencies) {
+    listagemAbertaNaOutraEstacao();
+    Module::DBSync(&conn());
+    DataModule_Library->SetEmpresa(1);
+    registra(conn(), QStringLiteral("A-1"));
+    // The listing's header needs the company's name: without its table the form cannot be built.
+    db().connectOwner()->executeScript(
+        QStringLiteral("ALTER TABLE zorva_fis.empresa RENAME TO empresa_fora"));
+    bool opened = false;
+    {
+        OnNextModal guard([&](QWidget* w) {
+            opened = true;
+            static_cast<QDialog*>(w)->reject();
+        });
+        QObject sender;
+        Guarded(&sender, [] { throw zdb::Error(QStringLiteral("CTB_ONLINE")); });
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(conta(conn(), QStringLiteral("inconsistencia_contabilizacao")), 0);
+    EXPECT_EQ(conta(conn(), QStringLiteral("inconsistencia_pendente")), 0);
+    EXPECT_EQ(documentos(*outra_), QStringList{QStringLiteral("B-1")});
+}
+
+INSTANTIATE_BOTH_BACKENDS(ModuleTwoStations);
 
 TEST_P(ModuleLife, OwnConnectionRunsAfterConnectWithTheDefaultCompany) {
     zdb::Database& db1 = DataModule_Library->Database1;

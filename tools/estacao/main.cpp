@@ -9,15 +9,17 @@
 //            --headless [--timeout SECONDS]   run without a display; windows that open are reported and closed
 //
 // The password comes from ZORVA_PASSWORD, from standard input with --password-stdin, from the terminal,
-// or, on the embedded demo database only, from the demo data.
+// or, on the embedded demo database only, from the demo data. A password written into the --pg connection
+// string still works (after the sources above, before the terminal), with a warning: it is used for the
+// connection only, and the connection string is stored for the module without its secrets.
 
 #include "HeadlessDriver.h"
 
 #include "PlantDb.h"
+#include "Sessao.h"
 #include "Settings.h"
 #include "db/Database.h"
 #include "db/Error.h"
-#include "db/Query.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,9 +149,18 @@ int main(int argc, char** argv) {
     // Which plant database.
     zdb::ConnectionParams params;
     const bool demoDefault = !o.pg && !o.explicitData;
+    QStringList segredosConexao;
     if (o.pg) {
         params.backend = zdb::Backend::PostgreSQL;
         params.server = o.server;
+        ConexaoSemSegredos(o.server, &segredosConexao);
+        segredosConexao.removeDuplicates();
+        if (!segredosConexao.isEmpty())
+            std::fprintf(
+                stderr,
+                "estacao: the --pg connection string holds %s: used for this connection only, never stored "
+                "(give the password in ZORVA_PASSWORD)\n",
+                qPrintable(segredosConexao.join(QStringLiteral(", "))));
     } else {
         params.backend = zdb::Backend::SQLite;
         params.server = o.explicitData ? o.server : QDir(Settings::homeFolder()).filePath(QStringLiteral("plantdb"));
@@ -181,8 +192,12 @@ int main(int argc, char** argv) {
         for (const auto& [name, pw] : plantdb::demoUsers())
             if (name == params.user) password = pw;
     }
-    if (password.isEmpty()) password = readPasswordFromTerminal(params.user);
-    if (password.isEmpty()) die(2, QStringLiteral("no password for %1 (set ZORVA_PASSWORD or use --password-stdin)").arg(params.user));
+    // Without a password of its own the connection uses the one of the connection string.
+    const bool senhaNaConexao = segredosConexao.contains(QStringLiteral("password"));
+    if (password.isEmpty() && !senhaNaConexao) password = readPasswordFromTerminal(params.user);
+    if (password.isEmpty() && !senhaNaConexao)
+        die(2, QStringLiteral("no password for %1 (set ZORVA_PASSWORD or use --password-stdin)")
+                   .arg(params.user));
     params.password = password;
 
     std::unique_ptr<zdb::Connection> conn;
@@ -193,27 +208,20 @@ int main(int argc, char** argv) {
     }
     params.password.fill(u'\0');
     password.fill(u'\0');
+    if (o.pg) {
+        params.server = ConexaoSemSegredos(o.server);
+        o.server.fill(u'\0');
+    }
 
     // As the enterprise application: the company is current in the session, and the parameters the module
-    // takes over wait in zorva.zorva_session (never the password).
+    // takes over wait in zorva.zorva_session (never a password: every station user can read that table).
     try {
         conn->callRoutine(QStringLiteral("zorva.pkg_zorva.set_empresa"), {zdb::Value(static_cast<double>(o.company))});
         zdb::Database hostDb(QStringLiteral("Host"));
         hostDb.AttachHandle(conn.get());
-        zdb::Transaction t(hostDb);
-        const QStringList rows = params.toList(false) + QStringList{QStringLiteral("LANGUAGE=%1").arg(o.language),
-                                                                     QStringLiteral("DEFAULT COMPANY=%1").arg(o.company)};
-        zdb::Query ins(&hostDb);
-        ins.SetSQL(QStringLiteral("INSERT INTO zorva.zorva_session (name, c_value, n_value) VALUES (:name, :valor, :ordem)"));
-        int order = 0;
-        for (const QString& line : rows) {
-            const qsizetype eq = line.indexOf(u'=');
-            ins.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("*BDE*") + line.left(eq));
-            ins.ParamByName(QStringLiteral("valor")).SetAsString(line.mid(eq + 1));
-            ins.ParamByName(QStringLiteral("ordem")).SetAsFloat(++order);
-            ins.ExecSQL();
-        }
-        t.commit();
+        GravaParametrosSessao(
+            hostDb, params.toList(false) + QStringList{QStringLiteral("LANGUAGE=%1").arg(o.language),
+                                                       QStringLiteral("DEFAULT COMPANY=%1").arg(o.company)});
     } catch (const zdb::Error& e) {
         die(2, QStringLiteral("cannot prepare the session: %1").arg(e.message()));
     }
@@ -237,6 +245,14 @@ int main(int argc, char** argv) {
         if (driver) driver->report(s);
     };
     try {
+        if (driver) {
+            // What the module is about to take over as the server's name (readable by every station user).
+            const auto stored = conn->execute(
+                QStringLiteral("SELECT c_value FROM zorva.zorva_session WHERE name = '*BDE*SERVER NAME'"),
+                {});
+            if (!stored.rows.empty())
+                report(QStringLiteral("session server name: %1").arg(stored.rows.at(0).at(0).toString()));
+        }
         dbSync(nullptr, conn.get(), nullptr);
         report(QStringLiteral("DBSync done"));
         if (driver) {
