@@ -21,8 +21,12 @@ private:
 };
 }  // namespace
 
-QValidator* NewLowerCaseValidator(QObject* parent) { return new CaseValidator(false, parent); }
-QValidator* NewUpperCaseValidator(QObject* parent) { return new CaseValidator(true, parent); }
+QValidator* NewLowerCaseValidator(QObject* parent) {
+    return new CaseValidator(false, parent);
+}
+QValidator* NewUpperCaseValidator(QObject* parent) {
+    return new CaseValidator(true, parent);
+}
 
 TCF_Login::TCF_Login(QWidget* parent) : TFilter5(parent) {
     setWindowTitle(QStringLiteral("Login"));
@@ -41,10 +45,16 @@ TCF_Login::TCF_Login(QWidget* parent) : TFilter5(parent) {
     CorpoLayout->addLayout(form);
 }
 
-TCF_Login::~TCF_Login() { Database_Login.Close(); }
+TCF_Login::~TCF_Login() {
+    Database_Login.Close();
+}
 
 bool TCF_Login::ConectaLogin(const QString& usuario, const QString& senha) {
-    Database_Login.Close();
+    return ConectaBancoLogin(Database_Login, usuario, senha);
+}
+
+bool ConectaBancoLogin(zdb::Database& banco, const QString& usuario, const QString& senha) {
+    banco.Close();
     QStringList params;
     if (DataModule_Library) {
         for (const QString& line : DataModule_Library->Database1.Params()) {
@@ -53,14 +63,14 @@ bool TCF_Login::ConectaLogin(const QString& usuario, const QString& senha) {
         }
     }
     params << QStringLiteral("USER NAME=") + usuario << QStringLiteral("PASSWORD=") + senha;
-    Database_Login.SetParams(params);
+    banco.SetParams(params);
     try {
-        Database_Login.Open();
+        banco.Open();
     } catch (const std::exception&) {
-        Database_Login.Close();
+        banco.Close();
     }
     // The password does not stay in the component's parameters.
     params.removeLast();
-    Database_Login.SetParams(params);
-    return Database_Login.Connected();
+    banco.SetParams(params);
+    return banco.Connected();
 }

@@ -14,7 +14,7 @@ public:
     explicit TCF_Login(QWidget* parent = nullptr);
     ~TCF_Login() override;
 
-    QLabel* Label1;  // "Digite o nome e a Senha do Usuário"
+    QLabel* Label1;    // "Digite o nome e a Senha do Usuário"
     QLineEdit* Edit1;  // user
     QLineEdit* Edit2;  // password
     zdb::Database Database_Login{QStringLiteral("Data_Base")};
@@ -25,6 +25,11 @@ public:
     bool ConectaLogin(const QString& usuario, const QString& senha);
     void DesconectaLogin() { Database_Login.Close(); }
 };
+
+// Connects `banco` as the user with the password, with the module database's driver and server: the check
+// of a password, on a connection of its own. Errors are swallowed; the password does not stay in the
+// component's parameters. Returns whether it is connected.
+bool ConectaBancoLogin(zdb::Database& banco, const QString& usuario, const QString& senha);
 
 // Validators that force what is typed into lower or upper case.
 class QValidator;

@@ -2,6 +2,9 @@
 
 #include "EstacaoFixture.h"
 
+#include "U_LoginLiberacaoPesagemDesossa.h"
+#include "U_VerificaSenha.h"
+
 using testsupport::MessageLog;
 using testsupport::OnNextModal;
 
@@ -187,6 +190,60 @@ TEST_P(Login, CancelClosesTheLogin) {
     QTest::keyClick(login().Edit2, Qt::Key_Escape);
     EXPECT_FALSE(login().isVisible());
     EXPECT_EQ(login().result(), QDialog::Rejected);
+}
+
+// Re-authentication before a reprint: the password again, on a connection of its own.
+TEST_P(Login, ReAuthentication) {
+    TF_VerificaSenha d;
+    MessageLog log;
+    bool tentou = false;
+    OnNextModal primeira([&](QWidget*) {
+        EXPECT_EQ(d.Usuario->text(), QStringLiteral("OPERADOR"));
+        QTest::keyClicks(d.Senha, QStringLiteral("errada"));
+        QTest::keyClick(d.Senha, Qt::Key_Return);
+        tentou = true;
+        EXPECT_FALSE(d.Conectou);
+        EXPECT_TRUE(d.isVisible()) << "a wrong password keeps the dialog";
+        d.Senha->clear();
+        QTest::keyClicks(d.Senha, QStringLiteral("OPERADOR"));
+        QTest::keyClick(d.Senha, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+    EXPECT_TRUE(tentou);
+    EXPECT_TRUE(d.Conectou);
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].text, QStringLiteral("Senha e usuário não combinam !"));
+    EXPECT_EQ(&DataModule_Library->Database1.connection(), &conn()) << "the module's connection is untouched";
+
+    TF_VerificaSenha outro;
+    outro.Usuario->setText(QStringLiteral("SUPERVISOR"));
+    OnNextModal esc([&](QWidget*) { QTest::keyClick(outro.Senha, Qt::Key_Escape); });
+    EXPECT_EQ(outro.exec(), QDialog::Rejected);
+    EXPECT_FALSE(outro.Conectou);
+}
+
+// A supervisor's release: another user typed, who released is known.
+TEST_P(Login, ReleaseByASupervisor) {
+    TF_LoginLiberacaoPesagemDesossa d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Login para Liberação"));
+    OnNextModal acao([&](QWidget*) {
+        EXPECT_EQ(d.Edit1->text(), QStringLiteral("OPERADOR"));
+        d.Edit1->setText(QStringLiteral("SUPERVISOR"));
+        QTest::keyClicks(d.Edit2, QStringLiteral("supervisor"));
+        QTest::keyClick(d.Edit2, Qt::Key_Return);
+    });
+    d.exec();
+    EXPECT_TRUE(d.Conected);
+    EXPECT_EQ(d.Username, QStringLiteral("SUPERVISOR"));
+    EXPECT_GT(d.UserCode, 0);
+    TF_LoginLiberacaoPesagemDesossa errado;
+    OnNextModal acao2([&](QWidget*) {
+        QTest::keyClicks(errado.Edit2, QStringLiteral("nada"));
+        QTest::keyClick(errado.Edit2, Qt::Key_Return);
+    });
+    errado.exec();
+    EXPECT_FALSE(errado.Conected) << "no message: the caller decides";
+    EXPECT_FALSE(errado.isVisible());
 }
 
 INSTANTIATE_BOTH_BACKENDS(Login);
