@@ -327,7 +327,14 @@ TEST(HostProgram, MainJobOnTheEmbeddedDemoDatabase) {
         EXPECT_TRUE(r.out.contains(QStringLiteral("DBSync done")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("session rows left after DBSync: 0")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")));
+        // The demo operator logs in and reaches the station, ready for production on this machine's station.
+        EXPECT_TRUE(r.out.contains(QStringLiteral("password typed, OK"))) << qPrintable(r.out);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetas \"Saída da Produção\" opened"))) << qPrintable(r.out);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("station form ready: Desossa on line \"DESOSSA 01\", user OPERADOR")))
+            << qPrintable(r.out);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("production start enabled"))) << qPrintable(r.out);
         EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
+        EXPECT_FALSE(r.out.contains(QStringLiteral("operador"))) << "the password is never shown";
         EXPECT_EQ(r.err.contains(QStringLiteral("creating the demo plant database")), run == 1);
     }
 }

@@ -6,21 +6,29 @@
 #include <QSet>
 #include <QTimer>
 
-// Runs the station without a display: each window that opens is reported on standard output and then
-// closed (a dialog is rejected), so modal calls return. A run that takes longer than the time-out ends
-// the process with an error.
+// Runs the station without a display, as an operator would: the login gets the password and its OK, the
+// station form is reported as it stands (line, production start, devices) and then left with Sair; every
+// other window that opens is reported on standard output and closed (a dialog is rejected), so modal calls
+// return. A run that takes longer than the time-out ends the process with an error.
 class HeadlessDriver final : public QObject {
 public:
-    explicit HeadlessDriver(int timeoutSeconds);
+    HeadlessDriver(int timeoutSeconds, QString senha);
+    ~HeadlessDriver() override;
     void report(const QString& line);
     bool ok() const { return ok_; }
+    bool chegouEstacao() const { return estacao_; }
 
 private:
     void poll();
+    bool entra(QWidget* login);
+    void relataEstacao(QWidget* estacao);
 
     QTimer timer_;
     QElapsedTimer clock_;
     int timeoutMs_;
+    QString senha_;
     QSet<const QObject*> seen_;
+    int tentativas_ = 0;
+    bool estacao_ = false;
     bool ok_ = true;
 };

@@ -128,6 +128,30 @@ void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& 
 
 }  // namespace
 
+// The demo plant's station on this machine: a station row for the demo company with the capture printer's
+// address as its printer port, and a scale on COM1. Made once; what the operator changes later stays.
+void configuraEstacaoDemo(zdb::Connection& c, const QString& estacao) {
+    const QString p1 = c.placeholder(1);
+    const auto existe = c.execute(
+        QStringLiteral("SELECT count(*) FROM zorva_pcp.parametro_balanca WHERE upper(estacao) = upper(%1) AND codigo_empresa = 1").arg(p1),
+        {zdb::Value(estacao)});
+    if (existe.rows.at(0).at(0).toInt() > 0) return;
+    zdb::Transaction t(c);
+    const auto ids = c.execute(QStringLiteral("SELECT COALESCE(max(id_parametro_balanca), 0) + 1 FROM zorva_pcp.parametro_balanca"), {});
+    const double id = ids.rows.at(0).at(0).toDouble();
+    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, porta_impressora_1, "
+                             "terminal_sem_porta_serial) VALUES (%1, 1, %2, '127.0.0.1:9100', 0)")
+                  .arg(c.placeholder(1), c.placeholder(2)),
+              {zdb::Value(id), zdb::Value(estacao)});
+    const auto itens =
+        c.execute(QStringLiteral("SELECT COALESCE(max(id_parametro_balanca_item), 0) + 1 FROM zorva_pcp.parametro_balanca_item"), {});
+    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, "
+                             "porta, padrao, descricao) VALUES (%1, %2, 1, 'COM1', 1, 'BALANÇA DEMO')")
+                  .arg(c.placeholder(1), c.placeholder(2)),
+              {zdb::Value(itens.rows.at(0).at(0).toDouble()), zdb::Value(id)});
+    t.commit();
+}
+
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) return usage();
@@ -174,6 +198,7 @@ int main(int argc, char** argv) {
             if (fresh) std::fprintf(stderr, "estacao: creating the demo plant database in %s\n", qPrintable(params.server));
             plantdb::upgrade(*admin);
             if (fresh || !plantdb::hasCompanies(*admin)) plantdb::seedDemo(*admin);
+            configuraEstacaoDemo(*admin, NomeEstacao());
         } catch (const zdb::Error& e) {
             die(2, QStringLiteral("cannot prepare the demo plant database in %1: %2").arg(params.server, e.message()));
         }
@@ -206,6 +231,8 @@ int main(int argc, char** argv) {
     } catch (const zdb::Error& e) {
         die(2, e.message());
     }
+    // Only a headless run keeps the password, to type it into the login as an operator would.
+    QString senhaDoLogin = o.headless ? password : QString();
     params.password.fill(u'\0');
     password.fill(u'\0');
     if (o.pg) {
@@ -240,7 +267,8 @@ int main(int argc, char** argv) {
     if (!dbSync || !login || !libExit) die(3, QStringLiteral("plug-in %1 lacks its entry points").arg(pluginPath));
 
     std::unique_ptr<HeadlessDriver> driver;
-    if (o.headless) driver = std::make_unique<HeadlessDriver>(o.timeoutSeconds);
+    // Headless, the driver logs in as the user it was given, with the password it was given.
+    if (o.headless) driver = std::make_unique<HeadlessDriver>(o.timeoutSeconds, senhaDoLogin);
     auto report = [&](const QString& s) {
         if (driver) driver->report(s);
     };
