@@ -58,13 +58,15 @@ void LoginAteEstacao(benchmark::State& state, zdb::Backend backend) {
     DataModule_Library->SetEmpresa(1);
     {
         zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
-                                "porta_impressora_1) VALUES (50, 1, :estacao, '127.0.0.1:9100')"));
+        q.SetSQL(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
+            "porta_impressora_1) VALUES (50, 1, :estacao, '127.0.0.1:9100')"));
         q.ParamByName(QStringLiteral("estacao")).SetAsString(NomeEstacao());
         q.ExecSQL();
         zdb::Query i(&DataModule_Library->Database1);
-        i.SetSQL(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-                                "id_balanca, porta, padrao) VALUES (501, 50, 1, '/nao/existe', 1)"));
+        i.SetSQL(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+            "id_balanca, porta, padrao) VALUES (501, 50, 1, '/nao/existe', 1)"));
         i.ExecSQL();
     }
     int mensagens = 0;
@@ -87,7 +89,9 @@ void LoginAteEstacao(benchmark::State& state, zdb::Backend backend) {
     }
     qApp->removeEventFilter(&filtro);
     std::sort(tempos.begin(), tempos.end());
-    auto pct = [&](double q) { return tempos.empty() ? 0.0 : tempos[static_cast<size_t>(q * static_cast<double>(tempos.size() - 1))]; };
+    auto pct = [&](double q) {
+        return tempos.empty() ? 0.0 : tempos[static_cast<size_t>(q * static_cast<double>(tempos.size() - 1))];
+    };
     state.counters["p50_ms"] = pct(0.50);
     state.counters["p99_ms"] = pct(0.99);
     state.counters["ready"] = static_cast<double>(tempos.size());
@@ -96,7 +100,10 @@ void LoginAteEstacao(benchmark::State& state, zdb::Backend backend) {
     Module::Unload();
 }
 
-BENCHMARK_CAPTURE(LoginAteEstacao, sqlite, zdb::Backend::SQLite)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoginAteEstacao, sqlite, zdb::Backend::SQLite)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoginAteEstacao, postgres, zdb::Backend::PostgreSQL)
     ->Iterations(20)
     ->UseManualTime()

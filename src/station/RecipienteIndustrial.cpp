@@ -69,7 +69,7 @@ void RecipienteIndustrial::PreencheRecipientes() {
 }
 
 void RecipienteIndustrial::SugereRecipienteIndustrial() {
-    if (!form_.pnlTaraRecipienteIndustrial->isVisibleTo(&form_)) return;
+    if (form_.pnlTaraRecipienteIndustrial->isHidden()) return;
     if (!codigoValido(form_.Edit2->text())) return;
     Query q(&ModuleDatabase());
     q.SetSQL(
@@ -103,7 +103,7 @@ void RecipienteIndustrial::SugereRecipienteIndustrial() {
 void RecipienteIndustrial::CalculaTaraRecipiente() {
     EstadoEstacao& s = form_.estado;
     const int varas = form_.edtVaras->value();
-    if (Q_RecipienteIndustrial.Active() && form_.pnlTaraRecipienteIndustrial->isVisibleTo(&form_)) {
+    if (Q_RecipienteIndustrial.Active() && !form_.pnlTaraRecipienteIndustrial->isHidden()) {
         const int i = form_.cmbRecipienteIndustrial->currentIndex();
         if (i >= 0)
             Q_RecipienteIndustrial.Locate(QStringLiteral("codigo"),

@@ -251,7 +251,7 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         pnlParar->setVisible(
             Q_Parametros.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PARADAS")).AsInteger() == 1);
         // 22. The process product grid.
-        if (pnlProcesso->isVisibleTo(this)) {
+        if (!pnlProcesso->isHidden()) {
             txtPercentual->setGeometry(0, 3, cxDBProgressBarProducao->width(),
                                        cxDBProgressBarProducao->height());
             Query q(&ModuleDatabase());
@@ -342,9 +342,11 @@ void TF_ImpressaoEtiquetas::LayoutComEtapas(double idProcesso) {
 void TF_ImpressaoEtiquetas::LayoutPaineis(bool mostraEtiqueta) {
     pnlEtiqueta->setVisible(mostraEtiqueta);
     int altura = 195;
-    if (!pnlEtiqueta->isVisibleTo(this)) altura -= pnlEtiqueta->height();
-    if (!pnlProcesso->isVisibleTo(this)) altura -= pnlProcesso->height();
+    if (pnlEtiqueta->isHidden()) altura -= pnlEtiqueta->height();
+    if (pnlProcesso->isHidden()) altura -= pnlProcesso->height();
     Panel3->setFixedHeight(qMax(altura, 0));
+    // With neither of its panels there is nothing to frame.
+    Panel3->setVisible(!pnlEtiqueta->isHidden() || !pnlProcesso->isHidden());
 }
 
 // ---- closing

@@ -130,7 +130,7 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
     B_Producao->setEnabled(false);
     edtEtiqueta->setEnabled(true);
     fundo(edtEtiqueta, false);
-    if (pnlProcesso->isVisibleTo(this)) atualizarGridProdutosProcessos();
+    if (!pnlProcesso->isHidden()) atualizarGridProdutosProcessos();
     if (estado.parametroPeriferico.protocoloBalancaPrix == 1 && !CheckBox5->isChecked() &&
         !Edit2->text().trimmed().isEmpty()) {
         LedConfirma->Ligar(true);
@@ -142,7 +142,7 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
 }
 
 void TF_ImpressaoEtiquetas::AtualizaBotaoPreEtiqueta() {
-    if (btnLerPreEtiqueta->isVisibleTo(this)) btnLerPreEtiqueta->setEnabled(estado.pesagemAtiva);
+    if (!btnLerPreEtiqueta->isHidden()) btnLerPreEtiqueta->setEnabled(estado.pesagemAtiva);
     AdrockSpinEdit1->setReadOnly(estado.vUtilizaPrePesagem);
 }
 

@@ -399,6 +399,7 @@ void TF_ImpressaoEtiquetasLogin::AbreEstacao() {
         delete estacao;
         accept();
     });
+    LayoutLinha();
     if (UsandoLocalProducao && !LocalProducaoUsuario()) {
         Mensagens::Erro(
             this, QStringLiteral("Nenhhum \"Local de Produção\" cadastrado para o usuário ") + Edit1->text() +

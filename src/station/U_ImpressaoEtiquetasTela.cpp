@@ -134,7 +134,7 @@ QWidget* TF_ImpressaoEtiquetas::MontaCabecalho() {
     lblStatusBalanca = cria<QLabel>(f, "lblStatusBalanca");
     fonte(lblStatusBalanca, 14, true);
     lblStatusBalanca->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    dispositivos->addWidget(lblStatusBalanca, 2);
+    dispositivos->addWidget(lblStatusBalanca, 1);
     lblImpressora = cria<QLabel>(f, "lblImpressora");
     fonte(lblImpressora, 14, true);
     lblImpressora->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -245,6 +245,7 @@ QWidget* TF_ImpressaoEtiquetas::MontaLateral() {
     et->addWidget(rotulo(pnlEtiqueta, QStringLiteral("<F7> Etiqueta OP")));
     edtEtiqueta = cria<QLineEdit>(pnlEtiqueta, "edtEtiqueta");
     et->addWidget(edtEtiqueta, 1);
+    pnlEtiqueta->setFixedHeight(50);
     p3->addWidget(pnlEtiqueta);
     pnlProcesso = painel(Panel3, "pnlProcesso");
     auto* pr = new QVBoxLayout(pnlProcesso);
@@ -257,6 +258,7 @@ QWidget* TF_ImpressaoEtiquetas::MontaLateral() {
     txtPercentual = cria<QLabel>(cxDBProgressBarProducao, "txtPercentual");
     txtPercentual->setAlignment(Qt::AlignCenter);
     txtPercentual->setAttribute(Qt::WA_TranslucentBackground);
+    pnlProcesso->setFixedHeight(135);
     p3->addWidget(pnlProcesso);
     v->addWidget(Panel3);
 

@@ -187,6 +187,9 @@ TEST_P(Estacao, ProductionStartAndTheReadyAndIdleStates) {
 TEST_P(Estacao, TheKeyMap) {
     configuraEstacao();
     exec(QStringLiteral("UPDATE zorva_pcp.parametros SET utiliza_controle_paradas = 1"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.linha_producao SET localiza_op_said_prod_codbarra = 1 WHERE "
+                       "id_linha_producao = 1"));
     comoDono(
         QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T' WHERE "
                        "usuario = 'OPERADOR';"));
@@ -196,7 +199,7 @@ TEST_P(Estacao, TheKeyMap) {
     f->PnlPallet->show();
     f->btnLerPreEtiqueta->show();
     f->B_Tara->setEnabled(true);
-    f->pnlEtiqueta->show();
+    ASSERT_TRUE(f->pnlEtiqueta->isVisible());
     ASSERT_TRUE(f->pnlParar->isVisible());
     struct Caso {
         const char* nome;

@@ -11,13 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-HeadlessDriver::HeadlessDriver(int timeoutSeconds, QString senha) : timeoutMs_(timeoutSeconds * 1000), senha_(std::move(senha)) {
+HeadlessDriver::HeadlessDriver(int timeoutSeconds, QString senha)
+    : timeoutMs_(timeoutSeconds * 1000), senha_(std::move(senha)) {
     clock_.start();
     connect(&timer_, &QTimer::timeout, this, &HeadlessDriver::poll);
     timer_.start(20);
 }
 
-HeadlessDriver::~HeadlessDriver() { senha_.fill(u'\0'); }
+HeadlessDriver::~HeadlessDriver() {
+    senha_.fill(u'\0');
+}
 
 void HeadlessDriver::report(const QString& line) {
     std::printf("estacao: %s\n", qPrintable(line));
@@ -49,10 +52,11 @@ bool HeadlessDriver::entra(QWidget* login) {
 void HeadlessDriver::relataEstacao(QWidget* estacao) {
     estacao_ = true;
     auto* producao = estacao->findChild<QAbstractButton*>(QStringLiteral("B_Producao"));
-    report(QStringLiteral("station form ready: %1 on line \"%2\", user %3; %4; %5; production start %6")
-               .arg(texto(estacao, "Label15"), texto(estacao, "DBLookupComboBox2"), texto(estacao, "Label14"),
-                    texto(estacao, "lblStatusBalanca"), texto(estacao, "lblImpressora"),
-                    producao && producao->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+    report(
+        QStringLiteral("station form ready: %1 on line \"%2\", user %3; %4; %5; production start %6")
+            .arg(texto(estacao, "Label15"), texto(estacao, "DBLookupComboBox2"), texto(estacao, "Label14"),
+                 texto(estacao, "lblStatusBalanca"), texto(estacao, "lblImpressora"),
+                 producao && producao->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
     if (auto* sair = estacao->findChild<QAbstractButton*>(QStringLiteral("B_Sair"))) {
         report(QStringLiteral("station form: Sair"));
         sair->click();
@@ -67,7 +71,8 @@ void HeadlessDriver::poll() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || seen_.contains(w)) continue;
         // A message over the login or the station is closed first; the window under it waits its turn.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w && modal->isVisible() && !seen_.contains(modal))
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal != w && modal->isVisible() && !seen_.contains(modal))
             continue;
         seen_.insert(w);
         report(QStringLiteral("window %1 \"%2\" opened").arg(w->objectName(), w->windowTitle()));

@@ -6,7 +6,8 @@
 //   estacao --pg CONNINFO         a PostgreSQL plant database (libpq connection string, no password)
 //   estacao --data DIR            another embedded plant database folder
 //   options: --user NAME  --password-stdin  --company N  --language N  --plugin PATH
-//            --headless [--timeout SECONDS]   run without a display; windows that open are reported and closed
+//            --headless [--timeout SECONDS]   run without a display; windows that open are reported and
+//            closed
 //
 // The password comes from ZORVA_PASSWORD, from standard input with --password-stdin, from the terminal,
 // or, on the embedded demo database only, from the demo data. A password written into the --pg connection
@@ -59,9 +60,10 @@ struct Options {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: estacao [--pg CONNINFO | --data DIR] [--user NAME] [--password-stdin]\n"
-                 "               [--company N] [--language N] [--plugin PATH] [--headless] [--timeout SECONDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: estacao [--pg CONNINFO | --data DIR] [--user NAME] [--password-stdin]\n"
+        "               [--company N] [--language N] [--plugin PATH] [--headless] [--timeout SECONDS]\n");
     return 2;
 }
 
@@ -121,7 +123,9 @@ QString readPasswordFromTerminal(const QString& user) {
 
 // The offscreen platform warns about window features it lacks; in a headless run that is noise.
 void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (msg.contains(QStringLiteral("propagateSizeHints")) || msg.startsWith(QStringLiteral("QStandardPaths:"))) return;
+    if (msg.contains(QStringLiteral("propagateSizeHints")) ||
+        msg.startsWith(QStringLiteral("QStandardPaths:")))
+        return;
     std::fprintf(stderr, "%s\n", qPrintable(msg));
     if (type == QtFatalMsg) std::abort();
 }
@@ -132,20 +136,27 @@ void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& 
 // address as its printer port, and a scale on COM1. Made once; what the operator changes later stays.
 void configuraEstacaoDemo(zdb::Connection& c, const QString& estacao) {
     const QString p1 = c.placeholder(1);
-    const auto existe = c.execute(
-        QStringLiteral("SELECT count(*) FROM zorva_pcp.parametro_balanca WHERE upper(estacao) = upper(%1) AND codigo_empresa = 1").arg(p1),
-        {zdb::Value(estacao)});
+    const auto existe = c.execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.parametro_balanca WHERE "
+                                                 "upper(estacao) = upper(%1) AND codigo_empresa = 1")
+                                      .arg(p1),
+                                  {zdb::Value(estacao)});
     if (existe.rows.at(0).at(0).toInt() > 0) return;
     zdb::Transaction t(c);
-    const auto ids = c.execute(QStringLiteral("SELECT COALESCE(max(id_parametro_balanca), 0) + 1 FROM zorva_pcp.parametro_balanca"), {});
+    const auto ids = c.execute(
+        QStringLiteral("SELECT COALESCE(max(id_parametro_balanca), 0) + 1 FROM zorva_pcp.parametro_balanca"),
+        {});
     const double id = ids.rows.at(0).at(0).toDouble();
-    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, porta_impressora_1, "
+    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, "
+                             "estacao, porta_impressora_1, "
                              "terminal_sem_porta_serial) VALUES (%1, 1, %2, '127.0.0.1:9100', 0)")
                   .arg(c.placeholder(1), c.placeholder(2)),
               {zdb::Value(id), zdb::Value(estacao)});
-    const auto itens =
-        c.execute(QStringLiteral("SELECT COALESCE(max(id_parametro_balanca_item), 0) + 1 FROM zorva_pcp.parametro_balanca_item"), {});
-    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, "
+    const auto itens = c.execute(
+        QStringLiteral(
+            "SELECT COALESCE(max(id_parametro_balanca_item), 0) + 1 FROM zorva_pcp.parametro_balanca_item"),
+        {});
+    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                             "id_parametro_balanca, id_balanca, "
                              "porta, padrao, descricao) VALUES (%1, %2, 1, 'COM1', 1, 'BALANÇA DEMO')")
                   .arg(c.placeholder(1), c.placeholder(2)),
               {zdb::Value(itens.rows.at(0).at(0).toDouble()), zdb::Value(id)});
@@ -155,15 +166,18 @@ void configuraEstacaoDemo(zdb::Connection& c, const QString& estacao) {
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) return usage();
-    if (!o.headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!o.headless && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         o.headless = true;
     if (o.headless) {
         qInstallMessageHandler(headlessMessages);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-            const QByteArray dir = QFile::encodeName(QDir::tempPath() + QStringLiteral("/estacao-runtime-%1").arg(getuid()));
+            const QByteArray dir =
+                QFile::encodeName(QDir::tempPath() + QStringLiteral("/estacao-runtime-%1").arg(getuid()));
             QDir().mkpath(QString::fromLocal8Bit(dir));
-            QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(QString::fromLocal8Bit(dir),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             qputenv("XDG_RUNTIME_DIR", dir);
         }
     }
@@ -187,7 +201,8 @@ int main(int argc, char** argv) {
                 qPrintable(segredosConexao.join(QStringLiteral(", "))));
     } else {
         params.backend = zdb::Backend::SQLite;
-        params.server = o.explicitData ? o.server : QDir(Settings::homeFolder()).filePath(QStringLiteral("plantdb"));
+        params.server =
+            o.explicitData ? o.server : QDir(Settings::homeFolder()).filePath(QStringLiteral("plantdb"));
     }
     plantdb::registerSqliteRoutines();
     if (demoDefault) {
@@ -195,17 +210,21 @@ int main(int argc, char** argv) {
         try {
             auto admin = plantdb::openForAdmin(params);
             const bool fresh = plantdb::currentVersion(*admin) == 0;
-            if (fresh) std::fprintf(stderr, "estacao: creating the demo plant database in %s\n", qPrintable(params.server));
+            if (fresh)
+                std::fprintf(stderr, "estacao: creating the demo plant database in %s\n",
+                             qPrintable(params.server));
             plantdb::upgrade(*admin);
             if (fresh || !plantdb::hasCompanies(*admin)) plantdb::seedDemo(*admin);
             configuraEstacaoDemo(*admin, NomeEstacao());
         } catch (const zdb::Error& e) {
-            die(2, QStringLiteral("cannot prepare the demo plant database in %1: %2").arg(params.server, e.message()));
+            die(2, QStringLiteral("cannot prepare the demo plant database in %1: %2")
+                       .arg(params.server, e.message()));
         }
     }
 
     // Which user, with which password.
-    params.user = o.user.isEmpty() ? Settings::value(QStringLiteral("host/user"), QStringLiteral("OPERADOR")) : o.user;
+    params.user =
+        o.user.isEmpty() ? Settings::value(QStringLiteral("host/user"), QStringLiteral("OPERADOR")) : o.user;
     params.user = params.user.trimmed().toUpper();
     QString password = qEnvironmentVariable("ZORVA_PASSWORD");
     if (password.isEmpty() && o.passwordStdin) {
@@ -243,7 +262,8 @@ int main(int argc, char** argv) {
     // As the enterprise application: the company is current in the session, and the parameters the module
     // takes over wait in zorva.zorva_session (never a password: every station user can read that table).
     try {
-        conn->callRoutine(QStringLiteral("zorva.pkg_zorva.set_empresa"), {zdb::Value(static_cast<double>(o.company))});
+        conn->callRoutine(QStringLiteral("zorva.pkg_zorva.set_empresa"),
+                          {zdb::Value(static_cast<double>(o.company))});
         zdb::Database hostDb(QStringLiteral("Host"));
         hostDb.AttachHandle(conn.get());
         GravaParametrosSessao(
@@ -254,17 +274,20 @@ int main(int argc, char** argv) {
     }
 
     // The plug-in.
-    const QString pluginPath =
-        o.plugin.isEmpty()
-            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libzorva_impressao_etiquetas.so"))
-            : o.plugin;
+    const QString pluginPath = o.plugin.isEmpty()
+                                   ? QDir(QCoreApplication::applicationDirPath())
+                                         .filePath(QStringLiteral("libzorva_impressao_etiquetas.so"))
+                                   : o.plugin;
     if (!QFileInfo::exists(pluginPath)) die(3, QStringLiteral("plug-in not found: %1").arg(pluginPath));
     void* lib = dlopen(QFile::encodeName(pluginPath).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) die(3, QStringLiteral("cannot load plug-in %1: %2").arg(pluginPath, QString::fromLocal8Bit(dlerror())));
+    if (!lib)
+        die(3,
+            QStringLiteral("cannot load plug-in %1: %2").arg(pluginPath, QString::fromLocal8Bit(dlerror())));
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
     auto login = reinterpret_cast<LoginFn>(dlsym(lib, "Ex_F_ImpressaoEtiquetasLogin"));
     auto libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
-    if (!dbSync || !login || !libExit) die(3, QStringLiteral("plug-in %1 lacks its entry points").arg(pluginPath));
+    if (!dbSync || !login || !libExit)
+        die(3, QStringLiteral("plug-in %1 lacks its entry points").arg(pluginPath));
 
     std::unique_ptr<HeadlessDriver> driver;
     // Headless, the driver logs in as the user it was given, with the password it was given.
