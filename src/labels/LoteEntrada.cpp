@@ -477,6 +477,10 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
         } catch (const FalhaGravacao& f) {
             falha = f;
             reprocessou = false;
+        } catch (const std::exception& ex) {
+            // Releasing the side rows' savepoint failed: they went with it.
+            falha = falhaTesteira("05-", ex);
+            reprocessou = false;
         }
         try {
             if (falha) run.CancelarEtiqueta(falha->motivo);
