@@ -24,7 +24,9 @@ namespace {
 struct SoundLog {
     std::vector<std::pair<Som::Tipo, bool>> played;  // (kind, beeped instead)
     SoundLog() {
-        Som::SetObserver([this](Som::Tipo t, const QString&, bool bip) { played.emplace_back(t, bip); });
+        Som::SetObserver([this](Som::Tipo t, const QString&, Som::Resultado r) {
+            played.emplace_back(t, r != Som::Resultado::Servidor);
+        });
     }
     ~SoundLog() { Som::SetObserver({}); }
 };
