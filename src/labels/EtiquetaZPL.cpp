@@ -32,8 +32,8 @@ zdb::DataType tipoDoCodigo(std::uint8_t codigo, bool& ok) {
 
 }  // namespace
 
-bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta, const QString& sqlFixo,
-                       const QString& resolucaoIn, double idLayout) {
+bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
+                       const QString& sqlFixo, const QString& resolucaoIn, double idLayout) {
     zdb::Database& db = ModuleDatabase();
     const QString id = zdb::floatToText(idLayout);
 
@@ -51,13 +51,17 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
     }
 
     Query layout(&db);
-    layout.SetSQL(QStringList{QStringLiteral("SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "),
-                              QStringLiteral("  FROM ZORVA_VEN.LAYOUT_EXP L "),
-                              QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP "), QStringLiteral("   AND L.NOVO_LAYOUT = 1 ")});
+    layout.SetSQL(QStringList{
+        QStringLiteral(
+            "SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "),
+        QStringLiteral("  FROM ZORVA_VEN.LAYOUT_EXP L "),
+        QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP "),
+        QStringLiteral("   AND L.NOVO_LAYOUT = 1 ")});
     layout.ParamByName(QStringLiteral("ID_LAYOUT_EXP")).SetAsFloat(idLayout);
     layout.Open();
     if (layout.IsEmpty())
-        throw FalhaLayout(QStringLiteral("Layout Etiqueta (") + id + QStringLiteral(") não localizado. Por favor verifique."));
+        throw FalhaLayout(QStringLiteral("Layout Etiqueta (") + id +
+                          QStringLiteral(") não localizado. Por favor verifique."));
     const QString sqlLayout = layout.FieldByName(QStringLiteral("SQL")).AsString();
     if (sqlLayout.trimmed().isEmpty())
         throw FalhaLayout(QStringLiteral("O campo Comando SQL do Layout Etiqueta (") + id +
@@ -75,7 +79,8 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
         dpi = QStringLiteral("600 dpi");
     }
     if (!dpi.isEmpty() && modelo.trimmed().isEmpty())
-        throw FalhaLayout(QStringLiteral("O campo Código ZPL ") + dpi + QStringLiteral(" do Layout Etiqueta (") + id +
+        throw FalhaLayout(QStringLiteral("O campo Código ZPL ") + dpi +
+                          QStringLiteral(" do Layout Etiqueta (") + id +
                           QStringLiteral(") está vazio. Por favor verifique."));
 
     const QString sqlDados = sqlFixo.isEmpty() ? sqlLayout : sqlFixo;
@@ -84,8 +89,9 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
     for (int i = 0; i < dados.ParamCount(); ++i) {
         const QString nome = dados.Params(i).Name();
         if (!parametros.GetParam(nome))
-            throw FalhaLayout(QStringLiteral("Parâmetro (") + nome + QStringLiteral(") informado no SQL do Layout de Etiqueta (") +
-                              id + QStringLiteral(") não previsto na Rotina de Impressão"));
+            throw FalhaLayout(QStringLiteral("Parâmetro (") + nome +
+                              QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
+                              QStringLiteral(") não previsto na Rotina de Impressão"));
     }
     for (int i = 0; i < dados.ParamCount(); ++i) {
         zdb::Param& p = dados.Params(i);
@@ -97,8 +103,9 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
             p.SetDataType(tipo);
             p.SetValue(r.valor);
         } catch (const std::exception&) {
-            throw FalhaLayout(QStringLiteral("Atenção Problemas no parâmetro ") + p.Name() + QStringLiteral(" com valor ") +
-                              r.valor.toString() + QStringLiteral(" e tipo de dados ") + QString::number(r.tipoDados));
+            throw FalhaLayout(QStringLiteral("Atenção Problemas no parâmetro ") + p.Name() +
+                              QStringLiteral(" com valor ") + r.valor.toString() +
+                              QStringLiteral(" e tipo de dados ") + QString::number(r.tipoDados));
         }
     }
     dados.Open();
@@ -108,9 +115,11 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
             const zdb::Field& f = dados.Fields(c);
             const QString n = NomeColunaCanonico(f.FieldName());
             const QString simples = QStringLiteral("<<") + n + QStringLiteral(">>");
-            if (texto.contains(simples, Qt::CaseSensitive)) texto.replace(simples, f.AsString(), Qt::CaseInsensitive);
+            if (texto.contains(simples, Qt::CaseSensitive))
+                texto.replace(simples, f.AsString(), Qt::CaseInsensitive);
             const QString unicode = QStringLiteral("<<UNICODE ") + n + QStringLiteral(">>");
-            if (texto.contains(unicode, Qt::CaseSensitive)) texto.replace(unicode, HexParaTexto(f.AsString()), Qt::CaseInsensitive);
+            if (texto.contains(unicode, Qt::CaseSensitive))
+                texto.replace(unicode, HexParaTexto(f.AsString()), Qt::CaseInsensitive);
         }
         EnviarParaPorta(texto, porta);
         MarcaUsoLayout(QStringLiteral("Data_Base"), idLayout);

@@ -15,5 +15,5 @@ public:
 // parameters and sends each filled text to the port; records the layout's use once per label. The
 // resolution is "1" (203 dpi), "2" (300 dpi) or "3" (600 dpi); empty: the station's. Raises FalhaLayout
 // with the operator's message, or the database's or the port's error.
-bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta, const QString& sqlFixo,
-                       const QString& resolucao, double idLayout);
+bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
+                       const QString& sqlFixo, const QString& resolucao, double idLayout);

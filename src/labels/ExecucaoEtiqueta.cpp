@@ -11,6 +11,8 @@ using zdb::Query;
 using zdb::Value;
 
 ExecucaoEtiqueta::ExecucaoEtiqueta(const TEtiqueta& etq) : etiqueta(etq) {
+    // Only a box this run writes is ever cancelled by it.
+    if (!etiqueta.geraLoteEntrada) etiqueta.idLoteEntradaGerado = Value();
     dataBaseNameThread = etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base")
                                                                    : etiqueta.dataBaseName.trimmed();
 }
@@ -61,8 +63,13 @@ void ExecucaoEtiqueta::CancelarEtiqueta(const QString& motivo) {
                 QStringLiteral("DELETE FROM zorva_pcp.lote_entrada WHERE id_lote_entrada = :id_lote_entrada"),
                 idGerado);
         } catch (...) {
-            conn.setSessionVariable(QStringLiteral("pkg_lote_entrada.v_cancelando_impressao"),
-                                    QStringLiteral("0"));
+            // The database's own error goes on; putting the flag back must not replace it (on an aborted
+            // transaction it would fail too, and the rollback restores it there).
+            try {
+                conn.setSessionVariable(QStringLiteral("pkg_lote_entrada.v_cancelando_impressao"),
+                                        QStringLiteral("0"));
+            } catch (...) {
+            }
             throw;
         }
         conn.setSessionVariable(QStringLiteral("pkg_lote_entrada.v_cancelando_impressao"),

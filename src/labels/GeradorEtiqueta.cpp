@@ -81,6 +81,15 @@ void TGeraEtiquetaTesteira::MostrarMensagem(const QString& texto, int tamanhoFon
     NaInterface([&] { MensagensEtiqueta::Exibir(texto, tamanhoFonte, somErro); });
 }
 
+void TGeraEtiquetaTesteira::DesfazSegundaVia() {
+    if (!etiqueta.seta2ViaImpressa) return;
+    try {
+        AtualizarSegundaVia(0);
+    } catch (const std::exception& ex) {
+        qWarning("second copy of box %s left marked: %s", qPrintable(etiqueta.numeroCaixa), ex.what());
+    }
+}
+
 void TGeraEtiquetaTesteira::AtualizarSegundaVia(int valor) {
     Query q(&Banco());
     q.SetSQL(QStringList{
@@ -165,16 +174,20 @@ void TGeraEtiquetaTesteira::Execute() {
                         ins.ExecSQL();
                     }
                     bool ok = ImprimirLayout(*this, false);
+                    // The box has its label once the first layout went out: a second layout that fails
+                    // does not take the box away.
+                    if (ok) caixaPendente = false;
                     if (ok) ok = ImprimirLayout(*this, true);
                     if (!ok && e.seta2ViaImpressa) AtualizarSegundaVia(0);
-                    if (ok) caixaPendente = false;
                 } catch (const FimDaExecucao&) {
                     CancelarCaixaPendente(QStringLiteral("08-Falha na impressão"));
+                    DesfazSegundaVia();
                     throw;
                 } catch (const std::exception& ex) {
                     const QString msg =
                         QStringLiteral("Problemas ao imprimir a etiqueta! \r") + zdb::errorText(ex);
                     CancelarCaixaPendente(QStringLiteral("08-") + msg);
+                    DesfazSegundaVia();
                     MostrarMensagem(msg, 12, true);
                     throw FimDaExecucao();
                 }

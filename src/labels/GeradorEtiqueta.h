@@ -49,6 +49,8 @@ private:
     void Execute();
     void NaInterface(const std::function<void()>& passo);
     void AtualizarSegundaVia(int valor);
+    // A second copy whose run ended before its label went out is unmarked (errors logged).
+    void DesfazSegundaVia();
 
     std::atomic<bool> terminar_{false};
     std::atomic<bool> terminado_{false};

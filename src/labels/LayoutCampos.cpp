@@ -36,9 +36,11 @@ void MontarColunaCampo(zdb::Query& campo, zdb::Query& dados, QString& selectList
     QString expr;
     if (tipo != u"V" && tipo != u"U") {
         if (fixo)
-            expr = elimina ? QStringLiteral(" TRIM(%1) AS X%2").arg(q, o) : QStringLiteral(" RPAD(%1, %2) AS X%3").arg(q, t, o);
+            expr = elimina ? QStringLiteral(" TRIM(%1) AS X%2").arg(q, o)
+                           : QStringLiteral(" RPAD(%1, %2) AS X%3").arg(q, t, o);
         else
-            expr = elimina ? QStringLiteral(" TRIM(%1) AS X%2").arg(q, o) : QStringLiteral("%1 AS X%2").arg(q, o);
+            expr = elimina ? QStringLiteral(" TRIM(%1) AS X%2").arg(q, o)
+                           : QStringLiteral("%1 AS X%2").arg(q, o);
     } else {
         QString s;
         if (tipo == u"U") {
@@ -62,7 +64,8 @@ void MontarColunaCampo(zdb::Query& campo, zdb::Query& dados, QString& selectList
                 if (fixo && elimina)
                     expr = QStringLiteral(" TRIM(TO_CHAR(%1, %2, %3)) AS X%4%5").arg(c, f, nls, o, s);
                 else if (fixo)
-                    expr = QStringLiteral(" RPAD(TRIM(TO_CHAR(%1, %2, %3)), %4) AS X%5%6").arg(c, f, nls, t, o, s);
+                    expr = QStringLiteral(" RPAD(TRIM(TO_CHAR(%1, %2, %3)), %4) AS X%5%6")
+                               .arg(c, f, nls, t, o, s);
                 else if (elimina)
                     expr = QStringLiteral(" TRIM( TO_CHAR(%1, %2, %3)) AS X%4%5").arg(c, f, nls, o, s);
                 else

@@ -9,7 +9,9 @@ int TParametrosEtiquetaList::Add(const QString& nome, const zdb::Value& valor, s
     return Add(new TParametrosEtiqueta{nome, valor, tipoDados});
 }
 
-PParametrosEtiqueta TParametrosEtiquetaList::Get(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
+PParametrosEtiqueta TParametrosEtiquetaList::Get(int index) const {
+    return items_.at(static_cast<size_t>(index)).get();
+}
 
 PParametrosEtiqueta TParametrosEtiquetaList::GetParam(const QString& paramName) const {
     const QString wanted = paramName.toUpper();

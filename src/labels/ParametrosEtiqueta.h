@@ -9,7 +9,14 @@
 #include <vector>
 
 // Field data type codes of template parameters and columns (printed in a message, so part of the contract).
-enum CodigoTipoDados : std::uint8_t { ftString = 1, ftInteger = 3, ftFloat = 6, ftDate = 9, ftDateTime = 11, ftMemo = 16 };
+enum CodigoTipoDados : std::uint8_t {
+    ftString = 1,
+    ftInteger = 3,
+    ftFloat = 6,
+    ftDate = 9,
+    ftDateTime = 11,
+    ftMemo = 16
+};
 
 // One typed bind value of a template layout's SQL.
 struct TParametrosEtiqueta {

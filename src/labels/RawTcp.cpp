@@ -9,10 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 
 namespace RawTcp {
 
@@ -36,7 +36,8 @@ struct Fd {
 
 bool Interpreta(const QString& texto, Endereco& endereco) {
     static const QRegularExpression re(
-        QStringLiteral("^(?:tcp://)?(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"),
+        QStringLiteral(
+            "^(?:tcp://)?(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(texto.trimmed());
     if (!m.hasMatch()) return false;
@@ -53,7 +54,9 @@ Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe) 
     const int connectMs = Settings::intValue(QStringLiteral("printer/connect_timeout_ms"), 3000);
     const int writeMs = Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000);
     auto why = [&](const char* what, int err) {
-        if (detalhe) *detalhe = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err)));
+        if (detalhe)
+            *detalhe = QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                                    QString::fromLocal8Bit(std::strerror(err)));
     };
 
     addrinfo hints{};
@@ -107,7 +110,8 @@ Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe) 
     const auto writeDeadline = Clock::now() + std::chrono::milliseconds(writeMs);
     qsizetype sent = 0;
     while (sent < dados.size()) {
-        const ssize_t n = ::send(sock.fd, dados.constData() + sent, static_cast<size_t>(dados.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(sock.fd, dados.constData() + sent, static_cast<size_t>(dados.size() - sent), MSG_NOSIGNAL);
         if (n > 0) {
             sent += n;
             continue;

@@ -114,11 +114,10 @@ void vincula(Query& q, const TEtiqueta& e) {
     }
 }
 
-bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
+void montaParametros(ExecucaoEtiqueta& run, Query& layout, TParametrosEtiquetaList& lista) {
     const TEtiqueta& e = run.etiqueta;
     QStringList nomes = zdb::bindNames(layout.FieldByName(QStringLiteral("SQL")).AsString());
     for (QString& n : nomes) n = n.toUpper();
-    TParametrosEtiquetaList lista;
     auto add = [&](const char* nome, std::uint8_t tipo, const std::function<Value()>& valor) {
         if (nomes.contains(QString::fromLatin1(nome))) lista.Add(QString::fromLatin1(nome), valor(), tipo);
     };
@@ -170,19 +169,26 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
                       Value(e.Q_ParametrosAdicionais->FieldByName(QStringLiteral("valor")).AsString()),
                       ftString);
     }
+}
+
+bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
+    // The parameters are part of the render: an error building them fails this label, as the engine's would.
+    const TEtiqueta& e = run.etiqueta;
+    TParametrosEtiquetaList lista;
     bool resultado = false;
     try {
+        montaParametros(run, layout, lista);
         resultado = ImprimirLayoutZPL(lista, e.portaImpressora, e.sqlFixaImpressao, QString(), numero);
         // A box whose label did not go out does not stay.
         if (!resultado) run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
     } catch (const FalhaImpressao& ex) {
-        run.MostrarMensagem(zdb::errorText(ex), 20, true);
         run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
+        run.MostrarMensagem(zdb::errorText(ex), 20, true);
         resultado = false;
     } catch (const std::exception& ex) {
         const QString msg = zdb::errorText(ex);
-        run.MostrarMensagem(msg, 20, true);
         run.CancelarCaixaPendente(QStringLiteral("03-") + msg);
+        run.MostrarMensagem(msg, 20, true);
         resultado = false;
     }
     run.etiquetaImpressa = resultado;
@@ -298,7 +304,7 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                 texto += final.Params(i).Name() + QStringLiteral(" = ") +
                          final.Params(i).GetValue().toString() + u'\r';
             texto += QStringLiteral("Total parametros: ") + QString::number(final.ParamCount());
-            run.CancelarEtiqueta(QStringLiteral("02-") + texto);
+            run.CancelarCaixaPendente(QStringLiteral("02-") + texto);
             run.MostrarMensagem(texto, 20, true);
             resultado = false;
         } else {
@@ -330,9 +336,10 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                 try {
                     EnviarParaPorta(unicode, e.portaImpressora);
                     resultado = true;
-                } catch (const std::exception&) {
+                } catch (const std::exception& ex) {
                     resultado = false;
                     run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
+                    run.MostrarMensagem(zdb::errorText(ex), 20, true);
                 }
             } else {
                 QFile out(arquivo);
@@ -357,8 +364,8 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                       layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsString() + QStringLiteral(" - ") +
                       layout.FieldByName(QStringLiteral("DESCRICAO")).AsString() + QStringLiteral("!") +
                       QStringLiteral("\r\r") + zdb::errorText(ex);
+        run.CancelarCaixaPendente(QStringLiteral("03-") + msg);
         run.MostrarMensagem(msg, 9, true);
-        run.CancelarEtiqueta(QStringLiteral("03-") + msg);
         resultado = false;
         arquivoCompleto = false;
     }
@@ -371,13 +378,13 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
     } catch (const std::exception& ex) {
         const QString msg =
             QStringLiteral("Problemas ao registrar a impressão da etiqueta! \r") + zdb::errorText(ex);
-        run.MostrarMensagem(msg, 12, true);
         // A Unicode label has already gone out: its box stays.
         if (!(run.Impressaodll && resultado)) {
             run.CancelarCaixaPendente(QStringLiteral("08-") + msg);
             resultado = false;
             arquivoCompleto = false;
         }
+        run.MostrarMensagem(msg, 12, true);
     }
     // 17. Send the file.
     if (arquivoCompleto) {
@@ -385,7 +392,7 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                                                  : EnviarArquivoPorta(arquivo, e.portaImpressora, run);
         if (falhou) {
             resultado = false;
-            run.CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
+            run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
         }
     }
     run.Impressaodll = false;

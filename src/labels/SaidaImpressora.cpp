@@ -37,7 +37,8 @@ Via viaDaPorta(const QString& porta, bool arquivoRenderizado, RawTcp::Endereco* 
 }
 
 QString abrirConexao(const QString& porta) {
-    return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !");
+    return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +
+           QStringLiteral(" da impressora !");
 }
 
 // Writing a label to a file or a device (COMn, LPTn, a device path). A printer that is offline does not
@@ -50,7 +51,9 @@ using Relogio = std::chrono::steady_clock;
 
 class SaidaDispositivo {
 public:
-    SaidaDispositivo() : espera_(std::chrono::milliseconds(Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000))) {}
+    SaidaDispositivo()
+        : espera_(std::chrono::milliseconds(
+              Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000))) {}
     ~SaidaDispositivo() {
         if (fd_ >= 0) descartarEFechar();
     }
@@ -60,7 +63,8 @@ public:
     bool Abrir(const QString& caminho) {
         const QByteArray nome = QFile::encodeName(caminho);
         do {
-            fd_ = ::open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+            fd_ = ::open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                         0666);
         } while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0) return false;
         terminal_ = ::isatty(fd_) == 1;
@@ -81,7 +85,8 @@ public:
         auto limite = Relogio::now() + espera_;
         bool prontoSemProgresso = false;
         while (feito < dados.size()) {
-            const ssize_t n = ::write(fd_, dados.constData() + feito, static_cast<size_t>(dados.size() - feito));
+            const ssize_t n =
+                ::write(fd_, dados.constData() + feito, static_cast<size_t>(dados.size() - feito));
             if (n > 0) {
                 feito += n;
                 limite = Relogio::now() + espera_;
@@ -114,7 +119,8 @@ public:
 
 private:
     static int restante(Relogio::time_point limite) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()).count();
         return ms > 0 ? static_cast<int>(ms) : 0;
     }
 
@@ -180,15 +186,19 @@ void EnviarParaPorta(const QString& dados, const QString& porta) {
             return;
         case Via::Padrao: {
             const QString padrao = Spooler::ImpressoraPadrao();
-            if (padrao.isEmpty() || Spooler::EnviarRaw(padrao, bytes + kFimLinha, kDocumento).falha != Spooler::Etapa::Nenhuma)
+            if (padrao.isEmpty() ||
+                Spooler::EnviarRaw(padrao, bytes + kFimLinha, kDocumento).falha != Spooler::Etapa::Nenhuma)
                 throw FalhaImpressao(abrirConexao(porta));
             return;
         }
         case Via::Tcp:
-            if (RawTcp::Envia(endereco, bytes + kFimLinha) != RawTcp::Falha::Nenhuma) throw FalhaImpressao(abrirConexao(porta));
+            if (RawTcp::Envia(endereco, bytes + kFimLinha) != RawTcp::Falha::Nenhuma)
+                throw FalhaImpressao(abrirConexao(porta));
             return;
         case Via::Arquivo:
-            if (porta.trimmed().isEmpty() || escreverDispositivo(CaminhoDispositivo(porta), bytes + kFimLinha) != FalhaDispositivo::Nenhuma)
+            if (porta.trimmed().isEmpty() ||
+                escreverDispositivo(CaminhoDispositivo(porta), bytes + kFimLinha) !=
+                    FalhaDispositivo::Nenhuma)
                 throw FalhaImpressao(abrirConexao(porta));
             return;
     }
@@ -204,14 +214,16 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
 
     QFile in(arquivo);
     if (!in.open(QIODevice::ReadOnly)) {
-        mostra(QStringLiteral("Problemas ao acessar o arquivo de impressão \"") + arquivo + QStringLiteral("\"!"));
+        mostra(QStringLiteral("Problemas ao acessar o arquivo de impressão \"") + arquivo +
+               QStringLiteral("\"!"));
         return disparaSomErro;
     }
     QByteArray texto;
     while (!in.atEnd()) {
         QByteArray linha = in.readLine();
         if (linha.isEmpty() && in.error() != QFileDevice::NoError) {
-            mostra(QStringLiteral("Problemas ao ler o arquivo de impressão \"") + arquivo + QStringLiteral("\"!"));
+            mostra(QStringLiteral("Problemas ao ler o arquivo de impressão \"") + arquivo +
+                   QStringLiteral("\"!"));
             return disparaSomErro;
         }
         while (linha.endsWith('\n') || linha.endsWith('\r')) linha.chop(1);
@@ -228,7 +240,8 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
         case Via::Padrao: {
             const QString padrao = Spooler::ImpressoraPadrao();
             if (padrao.isEmpty()) {
-                mostra(QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !"));
+                mostra(QStringLiteral("Problemas ao abrir a porta ") + porta +
+                       QStringLiteral(" da impressora !"));
                 break;
             }
             switch (Spooler::EnviarRaw(padrao, texto + kFimLinha, kDocumento).falha) {
@@ -236,7 +249,8 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
                     break;
                 case Spooler::Etapa::Impressora:
                 case Spooler::Etapa::Adicionar:
-                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !"));
+                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta +
+                           QStringLiteral(" da impressora !"));
                     break;
                 case Spooler::Etapa::Transferir:
                     mostra(QStringLiteral("Problemas ao enviar dados para a impressora !"));
@@ -255,7 +269,8 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
                     mostra(abrirConexao(porta));
                     break;
                 case RawTcp::Falha::Conexao:
-                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !"));
+                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta +
+                           QStringLiteral(" da impressora !"));
                     break;
                 case RawTcp::Falha::Escrita:
                     mostra(QStringLiteral("Problemas ao enviar dados para a impressora !"));
@@ -274,7 +289,8 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
                 case FalhaDispositivo::Nenhuma:
                     break;
                 case FalhaDispositivo::Abertura:
-                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !"));
+                    mostra(QStringLiteral("Problemas ao abrir a porta ") + porta +
+                           QStringLiteral(" da impressora !"));
                     break;
                 case FalhaDispositivo::Escrita:
                     mostra(QStringLiteral("Problemas ao enviar dados para a impressora !"));
@@ -311,22 +327,27 @@ quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, 
         case Spooler::Etapa::Nenhuma:
             return 0;
         case Spooler::Etapa::Impressora:
-            exibidor.MostrarMensagem(
-                QStringLiteral("Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use "
-                               "impressão diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!"),
-                9, true);
+            exibidor.MostrarMensagem(QStringLiteral("Impressora Padrão não localizada !\rCaso não exista "
+                                                    "impressora Padrão Instale uma ou use "
+                                                    "impressão diretamente para porta da Impressora "
+                                                    "selecionando por exemplo a porta \"LPT1\"!"),
+                                     9, true);
             break;
         case Spooler::Etapa::Adicionar:
-            exibidor.MostrarMensagem(QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!") + codigo(r.codigo),
-                                     9, true);
+            exibidor.MostrarMensagem(
+                QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!") + codigo(r.codigo),
+                9, true);
             break;
         case Spooler::Etapa::Transferir:
             exibidor.MostrarMensagem(
-                QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!") + codigo(r.codigo), 9, true);
+                QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!") +
+                    codigo(r.codigo),
+                9, true);
             break;
         case Spooler::Etapa::Escalonar:
-            exibidor.MostrarMensagem(QStringLiteral("Problemas ao escalonar impressão na fila de Impressão!") + codigo(r.codigo),
-                                     9, true);
+            exibidor.MostrarMensagem(
+                QStringLiteral("Problemas ao escalonar impressão na fila de Impressão!") + codigo(r.codigo),
+                9, true);
             break;
     }
     return static_cast<quint32>(r.codigo ? r.codigo : 1);

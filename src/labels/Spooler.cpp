@@ -28,7 +28,8 @@ Resultado EnviarRaw(const QString& impressora, const QByteArray& dados, const QS
     cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
     if (!d) {
         r.falha = Etapa::Impressora;
-        r.codigo = cupsLastError() ? static_cast<int>(cupsLastError()) : static_cast<int>(IPP_STATUS_ERROR_NOT_FOUND);
+        r.codigo = cupsLastError() ? static_cast<int>(cupsLastError())
+                                   : static_cast<int>(IPP_STATUS_ERROR_NOT_FOUND);
         return r;
     }
     cupsFreeDests(1, d);
@@ -44,7 +45,8 @@ Resultado EnviarRaw(const QString& impressora, const QByteArray& dados, const QS
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, dados.constData(), static_cast<size_t>(dados.size())) !=
             HTTP_STATUS_CONTINUE) {
         r.falha = Etapa::Transferir;
-        r.codigo = cupsLastError() ? static_cast<int>(cupsLastError()) : static_cast<int>(IPP_STATUS_ERROR_INTERNAL);
+        r.codigo =
+            cupsLastError() ? static_cast<int>(cupsLastError()) : static_cast<int>(IPP_STATUS_ERROR_INTERNAL);
         cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
         return r;

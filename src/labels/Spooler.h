@@ -7,8 +7,8 @@
 // The print spooler (CUPS): installed printers, the default destination, raw jobs.
 namespace Spooler {
 
-QStringList Impressoras();    // installed destinations, in the spooler's order
-QString ImpressoraPadrao();   // the default destination; empty when there is none
+QStringList Impressoras();   // installed destinations, in the spooler's order
+QString ImpressoraPadrao();  // the default destination; empty when there is none
 
 // Where a raw job stopped.
 enum class Etapa { Nenhuma, Impressora, Adicionar, Transferir, Escalonar };

@@ -14,8 +14,12 @@ using zdb::Value;
 
 namespace {
 
-QString numero(double v) { return zdb::floatToText(v); }
-QString dataCurta(const QDateTime& dt) { return dt.date().toString(QStringLiteral("dd/MM/yyyy")); }
+QString numero(double v) {
+    return zdb::floatToText(v);
+}
+QString dataCurta(const QDateTime& dt) {
+    return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+}
 QDateTime diaDe(const QDateTime& dt) {
     return dt.isValid() ? QDateTime(dt.date(), QTime(0, 0)) : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
@@ -150,8 +154,10 @@ SELECT r.id_recepcao_produto AS id_ordemRecebimento, r.data_recepcao, i.id_recep
 
 QString situacaoDaOrdem(zdb::Database& db, const Value& idTabelaPcp) {
     Query q(&db);
-    q.SetSQL(QStringLiteral("SELECT /*PRG #8214*/ substr(pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(:id_tabela_pcp),1,30) "
-                            "situacao FROM dual"));
+    q.SetSQL(
+        QStringLiteral("SELECT /*PRG #8214*/ "
+                       "substr(pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(:id_tabela_pcp),1,30) "
+                       "situacao FROM dual"));
     q.ParamByName(QStringLiteral("id_tabela_pcp")).SetDataType(zdb::DataType::Float);
     q.ParamByName(QStringLiteral("id_tabela_pcp")).SetValue(idTabelaPcp);
     q.Open();
@@ -203,8 +209,10 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
             q.Open();
             const double restante = q.IsEmpty() ? 0 : q.Fields(0).AsFloat();
             auto texto = [&](int n) {
-                return QStringLiteral("Rastreabilidade Ativada para esta OP!\r\rQuantidade de Peças informada (") + QString::number(n) +
-                       QStringLiteral(") ultrapassou a quantidade restante possível(") + numero(restante) +
+                return QStringLiteral(
+                           "Rastreabilidade Ativada para esta OP!\r\rQuantidade de Peças informada (") +
+                       QString::number(n) + QStringLiteral(") ultrapassou a quantidade restante possível(") +
+                       numero(restante) +
                        QStringLiteral(") em Relação a Matéria Prima que Entrou na Produção!");
             };
             if (e.etiquetaRetornoMateriaPrima && restante < e.qtdEtiquetas)
@@ -219,40 +227,49 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
     if (e.origemProcessoLinha == u"T") {
         // 2. Carcass lines check only the factory code here.
         if (run.validouEtq && e.imprimeCodigoFabricaCodBar && e.codigoFabricaCodBar.isEmpty())
-            falha(20, QStringLiteral("É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de Produção! "
-                                     "Linha código => ") + numero(e.idLinhaProducao));
+            falha(20, QStringLiteral(
+                          "É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de Produção! "
+                          "Linha código => ") +
+                          numero(e.idLinhaProducao));
     } else {
         // 3. Order, lot, product, pieces, weights, item, language, weight range.
         Value ordem, lote;
         try {
-            ordem = BuscaValor(QStringLiteral("ZORVA_PCP.TABELA_PCP"), QStringLiteral("ID_TABELA_PCP"), QStringLiteral("ID_TABELA_PCP"),
-                               QString(), e.idTabelaPcp);
+            ordem = BuscaValor(QStringLiteral("ZORVA_PCP.TABELA_PCP"), QStringLiteral("ID_TABELA_PCP"),
+                               QStringLiteral("ID_TABELA_PCP"), QString(), e.idTabelaPcp);
         } catch (const std::exception&) {
         }
         try {
-            lote = BuscaValor(QStringLiteral("ZORVA_PCP.PARAMETRO_LOTE"), QStringLiteral("Numero_Lote"), QStringLiteral("Numero_Lote"),
-                              QString(), Value(e.numeroLote));
+            lote = BuscaValor(QStringLiteral("ZORVA_PCP.PARAMETRO_LOTE"), QStringLiteral("Numero_Lote"),
+                              QStringLiteral("Numero_Lote"), QString(), Value(e.numeroLote));
         } catch (const std::exception&) {
         }
         if (run.validouEtq && ordem.isNull())
             falha(24, QStringLiteral("Ordem de Produção não informada!\rÉ necessário Informar!"));
         if (run.validouEtq && lote.isNull()) falha(35, QStringLiteral("Informe o Lote!"));
-        if (run.validouEtq && e.codigoProduto.trimmed().isEmpty()) falha(35, QStringLiteral("Informe o Produto!"));
+        if (run.validouEtq && e.codigoProduto.trimmed().isEmpty())
+            falha(35, QStringLiteral("Informe o Produto!"));
         if (run.validouEtq && e.qtdPC == 0) falha(35, QStringLiteral("Informe a Quantidade de Peças!"));
-        if (run.validouEtq && e.validaTara && e.tara < 0) falha(30, QStringLiteral("Tara inválida, não pode ser negativa!"));
-        if (run.validouEtq && e.validaPeso && e.pesoLiquido == 0) falha(30, QStringLiteral("Peso inválido!\rPeso 0(zerado)!"));
+        if (run.validouEtq && e.validaTara && e.tara < 0)
+            falha(30, QStringLiteral("Tara inválida, não pode ser negativa!"));
+        if (run.validouEtq && e.validaPeso && e.pesoLiquido == 0)
+            falha(30, QStringLiteral("Peso inválido!\rPeso 0(zerado)!"));
         if (run.validouEtq && e.validaQtdMinima && e.qtdPC < e.qtdPcMinima)
-            falha(20, QStringLiteral("Quantidade inferior à quantidade mínima exigida para cada caixa!\r( Mínimo: ") +
+            falha(20, QStringLiteral(
+                          "Quantidade inferior à quantidade mínima exigida para cada caixa!\r( Mínimo: ") +
                           QString::number(e.qtdPcMinima) + QStringLiteral(" )"));
         if (run.validouEtq && e.validaQtdMaxima && e.qtdPC > e.qtdPcMaxima)
-            falha(20, QStringLiteral("Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: ") +
+            falha(20, QStringLiteral(
+                          "Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: ") +
                           QString::number(e.qtdPcMaxima) + QStringLiteral(" )"));
         if (run.validouEtq) {
             try {
                 Query q(&db);
-                q.SetSQL(QStringLiteral("SELECT i.situacao, i.quantidade_produzida FROM zorva_pcp.item_tabela_pcp i, zorva_ven.produto p "
-                                        "WHERE i.sequencial_produto = p.sequencial_produto "
-                                        "AND i.id_item_tabela_pcp = :id_item_tabela_pcp AND p.codigo_produto = :codigo_produto"));
+                q.SetSQL(QStringLiteral(
+                    "SELECT i.situacao, i.quantidade_produzida FROM zorva_pcp.item_tabela_pcp i, "
+                    "zorva_ven.produto p "
+                    "WHERE i.sequencial_produto = p.sequencial_produto "
+                    "AND i.id_item_tabela_pcp = :id_item_tabela_pcp AND p.codigo_produto = :codigo_produto"));
                 q.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
                 q.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
                 q.ParamByName(QStringLiteral("codigo_produto")).SetAsString(e.codigoProduto);
@@ -264,8 +281,10 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
                     else if (situacao == u"C")
                         falha(35, QStringLiteral("Item já concluído!"));
                     else if (q.Fields(1).AsFloat() > 0)
-                        falha(18, QStringLiteral("Operação não permitida! Já existe lançamento de produção manual para este produto ") +
-                                      e.codigoProduto + QStringLiteral(" e OP ") + numero(e.idTabelaPcp.toDouble()) + QStringLiteral(" !"));
+                        falha(18, QStringLiteral("Operação não permitida! Já existe lançamento de produção "
+                                                 "manual para este produto ") +
+                                      e.codigoProduto + QStringLiteral(" e OP ") +
+                                      numero(e.idTabelaPcp.toDouble()) + QStringLiteral(" !"));
                 }
             } catch (const std::exception& ex) {
                 falha(12, zdb::errorText(ex));
@@ -283,62 +302,78 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
                 q.Open();
                 if (q.IsEmpty() || q.FieldByName(QStringLiteral("situacao")).AsString() != u"A") return;
                 const bool unidades = e.unidadeMedidaProduto == u"U";
-                const double total =
-                    unidades ? q.FieldByName(QStringLiteral("quantidade")).AsFloat() + (e.etiquetaRetornoMateriaPrima ? e.qtdEtiquetas : 1)
-                             : q.FieldByName(QStringLiteral("peso")).AsFloat() +
-                                   (e.etiquetaRetornoMateriaPrima ? e.pesoRetornoMateriaPrima : e.pesoLiquido);
+                const double total = unidades ? q.FieldByName(QStringLiteral("quantidade")).AsFloat() +
+                                                    (e.etiquetaRetornoMateriaPrima ? e.qtdEtiquetas : 1)
+                                              : q.FieldByName(QStringLiteral("peso")).AsFloat() +
+                                                    (e.etiquetaRetornoMateriaPrima ? e.pesoRetornoMateriaPrima
+                                                                                   : e.pesoLiquido);
                 if (q.FieldByName(QStringLiteral("quantidade_produzir")).AsFloat() < total) {
                     Query up(&db);
-                    up.SetSQL(QStringList{QStringLiteral(" update /*PRG #8214*/ zorva_pcp.item_tabela_pcp "),
-                                          QStringLiteral("    set situacao = 'C' "),
-                                          QStringLiteral("  where id_item_tabela_pcp = :id_item_tabela_pcp "),
-                                          QStringLiteral("    and sequencial_produto = :sequencial_produto ")});
+                    up.SetSQL(
+                        QStringList{QStringLiteral(" update /*PRG #8214*/ zorva_pcp.item_tabela_pcp "),
+                                    QStringLiteral("    set situacao = 'C' "),
+                                    QStringLiteral("  where id_item_tabela_pcp = :id_item_tabela_pcp "),
+                                    QStringLiteral("    and sequencial_produto = :sequencial_produto ")});
                     up.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
                     up.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
                     up.ParamByName(QStringLiteral("sequencial_produto")).SetAsFloat(e.sequencialProduto);
                     up.ExecSQL();
                     if (e.etiquetaRetornoMateriaPrima)
-                        falha(35, QStringLiteral("Peso do retorno Matéria-Prima, ultrapassou o item programado na OP!"));
+                        falha(35, QStringLiteral(
+                                      "Peso do retorno Matéria-Prima, ultrapassou o item programado na OP!"));
                 }
             });
         }
         if (run.validouEtq && e.validaIdiomaProduto) {
             tenta([&] {
-                const Value d = BuscaValor(QStringLiteral("ZORVA_VEN.PRODUTO_PCP"), QStringLiteral("DESCRICAO"),
-                                           QStringLiteral("SEQUENCIAL_PRODUTO"),
-                                           QStringLiteral("ID_IDIOMA = ") + numero(e.idIdioma.toDouble()), Value(e.sequencialProduto));
-                if (d.isNull()) falha(20, QStringLiteral("Idioma não cadastrado para o produto selecionado!"));
+                const Value d = BuscaValor(QStringLiteral("ZORVA_VEN.PRODUTO_PCP"),
+                                           QStringLiteral("DESCRICAO"), QStringLiteral("SEQUENCIAL_PRODUTO"),
+                                           QStringLiteral("ID_IDIOMA = ") + numero(e.idIdioma.toDouble()),
+                                           Value(e.sequencialProduto));
+                if (d.isNull())
+                    falha(20, QStringLiteral("Idioma não cadastrado para o produto selecionado!"));
             });
         }
-        if (run.validouEtq && e.validaPesoMinimoMaximo && (e.pesoLiquido > e.pesoMaximo || e.pesoLiquido < e.pesoMinimo))
-            falha(23, QStringLiteral("Peso inválido!\rDeve estar entre ") + FormatarNumero(QStringLiteral("0.000 Kg"), e.pesoMinimo) +
-                          QStringLiteral(" e ") + FormatarNumero(QStringLiteral("0.000 Kg"), e.pesoMaximo));
+        if (run.validouEtq && e.validaPesoMinimoMaximo &&
+            (e.pesoLiquido > e.pesoMaximo || e.pesoLiquido < e.pesoMinimo))
+            falha(23, QStringLiteral("Peso inválido!\rDeve estar entre ") +
+                          FormatarNumero(QStringLiteral("0.000 Kg"), e.pesoMinimo) + QStringLiteral(" e ") +
+                          FormatarNumero(QStringLiteral("0.000 Kg"), e.pesoMaximo));
     }
 
     // 4. Production date against the stock days of the product's warehouse.
     if (run.validouEtq && e.validarDataValidade) {
         tenta([&] {
             Query q(&db);
-            q.SetSQL(QStringLiteral("SELECT /*PRG #8214*/ NVL(dias_futuros_estoque,0) dias_futuros_estoque   FROM zorva_ven.produto pr,"
-                                    "        zorva_mat.almoxarifado a,        zorva_mat.parametro_materiais p"
-                                    "  WHERE p.codigo_empresa      = a.codigo_empresa    AND a.codigo_almoxarifado = pr.codigo_almoxarifado"
-                                    "    AND pr.codigo_produto     = :codigo_produto"));
+            q.SetSQL(
+                QStringLiteral("SELECT /*PRG #8214*/ NVL(dias_futuros_estoque,0) dias_futuros_estoque   FROM "
+                               "zorva_ven.produto pr,"
+                               "        zorva_mat.almoxarifado a,        zorva_mat.parametro_materiais p"
+                               "  WHERE p.codigo_empresa      = a.codigo_empresa    AND "
+                               "a.codigo_almoxarifado = pr.codigo_almoxarifado"
+                               "    AND pr.codigo_produto     = :codigo_produto"));
             q.ParamByName(QStringLiteral("codigo_produto")).SetAsString(e.codigoProduto);
             q.Open();
             if (q.IsEmpty()) return;
             const QDateTime limite = diaDe(servidor).addDays(q.Fields(0).AsInteger());
             const QDateTime producao = diaDe(e.dataProducao);
             if (limite < producao)
-                falha(20, QStringLiteral("Data de Produção(") + dataCurta(producao) + QStringLiteral(") inválida!!\r") +
-                              QStringLiteral("A maior data possível setada nos parâmetros de Materiais (parâmetro \"Dias Futuro Estoque\") é ") +
-                              dataCurta(limite) + QStringLiteral(".\rAltere o parâmetro ou modifique a data de produção na Ordem de Produção."));
+                falha(20,
+                      QStringLiteral("Data de Produção(") + dataCurta(producao) +
+                          QStringLiteral(") inválida!!\r") +
+                          QStringLiteral("A maior data possível setada nos parâmetros de Materiais "
+                                         "(parâmetro \"Dias Futuro Estoque\") é ") +
+                          dataCurta(limite) +
+                          QStringLiteral(
+                              ".\rAltere o parâmetro ou modifique a data de produção na Ordem de Produção."));
         });
     }
     // 5. Expiry date.
     if (run.validouEtq) {
         const QDateTime validade = e.dataValidade.isValid() ? e.dataValidade : diaDe(QDateTime());
         if (validade < servidor)
-            falha(20, QStringLiteral("Data de Validade(") + dataCurta(diaDe(validade)) + QStringLiteral(") inválida!!"));
+            falha(20, QStringLiteral("Data de Validade(") + dataCurta(diaDe(validade)) +
+                          QStringLiteral(") inválida!!"));
     }
     const QString naoIniciada = QStringLiteral("Ordem de Produção não Iniciada pelo Controle de Produção!");
     // 6. The order started, for yield control on deboning lines.
@@ -356,7 +391,8 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
             q.Open();
             if (q.IsEmpty())
                 falha(25, QStringLiteral("Rendimento ativado!!!\rProduto ") + e.codigoProduto.trimmed() +
-                              QStringLiteral(" não possui \"parâmetro de rendimento\" cadastrado.\rProcesso abortado!"));
+                              QStringLiteral(
+                                  " não possui \"parâmetro de rendimento\" cadastrado.\rProcesso abortado!"));
         });
     }
     // 8. Traced raw material balance.
@@ -364,14 +400,18 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
         tenta([&] {
             TRastreioOrigem r;
             SaldoMateriaPrima(r, e.idRastreioOrigem.toDouble());
-            const bool insuficiente = e.etiquetaRetornoMateriaPrima ? r.saldoProduzir < e.pesoRetornoMateriaPrima
-                                                                    : e.pesoLiquido > r.saldoProduzir;
+            const bool insuficiente = e.etiquetaRetornoMateriaPrima
+                                          ? r.saldoProduzir < e.pesoRetornoMateriaPrima
+                                          : e.pesoLiquido > r.saldoProduzir;
             if (insuficiente && r.unidadeMedida.toUpper() == u"KG")
-                falha(18, QStringLiteral("Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: ") +
-                              FormatarNumero(QStringLiteral("#####0.00"), r.pesoRecepcionado) + QStringLiteral(" Kg, Quantidade Produzida ") +
-                              FormatarNumero(QStringLiteral("#####0.00"), r.pesoProduzido) + QStringLiteral(" Kg. Ordem de Recebimento ") +
-                              numero(r.idOrdemRecebimento) + QStringLiteral(" de ") + dataCurta(r.dataRecebimento) +
-                              QStringLiteral(" ID. Rastreio: ") + numero(e.idRastreioOrigem.toDouble()));
+                falha(18,
+                      QStringLiteral("Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: ") +
+                          FormatarNumero(QStringLiteral("#####0.00"), r.pesoRecepcionado) +
+                          QStringLiteral(" Kg, Quantidade Produzida ") +
+                          FormatarNumero(QStringLiteral("#####0.00"), r.pesoProduzido) +
+                          QStringLiteral(" Kg. Ordem de Recebimento ") + numero(r.idOrdemRecebimento) +
+                          QStringLiteral(" de ") + dataCurta(r.dataRecebimento) +
+                          QStringLiteral(" ID. Rastreio: ") + numero(e.idRastreioOrigem.toDouble()));
         });
     }
     // 9. A return label needs the order started.
@@ -392,7 +432,8 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
             if (q.IsEmpty()) return;
             const double saldo = q.FieldByName(QStringLiteral("SALDO_RETORNO")).AsFloat();
             if (saldo - e.pesoRetornoMateriaPrima < 0)
-                falha(25, QStringLiteral("Atenção! Não há saldo para realizar o Retorno de Estoque. Para esta operação é necessário "
+                falha(25, QStringLiteral("Atenção! Não há saldo para realizar o Retorno de Estoque. Para "
+                                         "esta operação é necessário "
                                          "que exista ao menos ") +
                               FormatarNumero(QStringLiteral("#,##0.000"), e.pesoRetornoMateriaPrima - saldo) +
                               QStringLiteral("Kg lançados na Entrada da Produção !"));

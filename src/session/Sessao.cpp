@@ -43,7 +43,8 @@ Value EmpresaAtual() {
 QString NomeEmpresa(double codigo) {
     if (codigo <= 0) return QStringLiteral("<Todas>");
     Query q(&ModuleDatabase());
-    prepare(q, {QStringLiteral("select RAZAO_SOCIAL NOME from ZORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
+    prepare(
+        q, {QStringLiteral("select RAZAO_SOCIAL NOME from ZORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(codigo);
     q.Open();
     return q.FieldByName(QStringLiteral("NOME")).AsString().toUpper();
@@ -65,9 +66,11 @@ QString NomeEstacao() {
 
 Value BuscaValor(const QString& tabela, const QString& selecionado, const QString& colunaChave,
                  const QString& condicaoExtra, const Value& chave) {
-    QStringList sql{QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1")
-                        .arg(SafeSql::expressao(selecionado), SafeSql::tabela(tabela), SafeSql::chave(colunaChave))};
-    if (!condicaoExtra.trimmed().isEmpty()) sql << QStringLiteral("AND (%1)").arg(SafeSql::expressao(condicaoExtra));
+    QStringList sql{
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1")
+            .arg(SafeSql::expressao(selecionado), SafeSql::tabela(tabela), SafeSql::chave(colunaChave))};
+    if (!condicaoExtra.trimmed().isEmpty())
+        sql << QStringLiteral("AND (%1)").arg(SafeSql::expressao(condicaoExtra));
     Query q(&ModuleDatabase());
     q.SetSQL(sql);
     zdb::Param& p = q.ParamByName(QStringLiteral("1"));
@@ -89,8 +92,14 @@ double ProximoSequencial(const QString& sequencia) {
     const QString nome = sequencia.trimmed();
     try {
         return ModuleDatabase().connection().nextSequenceValue(nome);
-    } catch (const std::exception&) {
-        throw zdb::Error(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+    } catch (const zdb::Error& e) {
+        // A sequence that is not there reads as such; any other failure (a busy database, a lost
+        // connection) keeps its own text, so the operator and the maintainer see what happened.
+        const bool inexistente = e.sqlState() == u"42P01" ||
+                                 e.message().contains(QStringLiteral("does not exist")) ||
+                                 e.message().contains(QStringLiteral("não existe"));
+        if (!inexistente) throw;
+        throw zdb::Error(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"), e.sqlState());
     }
 }
 
@@ -118,7 +127,8 @@ void InsereClausulaIn(int chave, const Value& valor) {
             throw zdb::Error(QStringLiteral("Tipo de dado inválido!"));
     }
     Query q(&ModuleDatabase());
-    prepare(q, {QStringLiteral("INSERT INTO ZORVA.CLAUSULA_IN ( CHAVE , "), coluna, QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
+    prepare(q, {QStringLiteral("INSERT INTO ZORVA.CLAUSULA_IN ( CHAVE , "), coluna,
+                QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     q.ParamByName(QStringLiteral("CHAVE")).SetAsInteger(chave);
     q.ParamByName(QStringLiteral("DADOS")).SetAsString(valor.toString());
     q.ExecSQL();
@@ -142,7 +152,8 @@ QString AtivaSecaoSQLTexto(const QString& sql, const QStringList& secoes, bool a
     for (const QString& n : secoes) {
         const QString start = ativa ? QStringLiteral("/*%1(R)").arg(n) : QStringLiteral("/*%1(I)*/").arg(n);
         const QString end = ativa ? QStringLiteral("%1(R)*/").arg(n) : QStringLiteral("/*%1(F)*/").arg(n);
-        const QString newStart = ativa ? QStringLiteral("/*%1(I)*/").arg(n) : QStringLiteral("/*%1(R)").arg(n);
+        const QString newStart =
+            ativa ? QStringLiteral("/*%1(I)*/").arg(n) : QStringLiteral("/*%1(R)").arg(n);
         const QString newEnd = ativa ? QStringLiteral("/*%1(F)*/").arg(n) : QStringLiteral("%1(R)*/").arg(n);
         for (;;) {
             const qsizetype s = text.indexOf(start);
@@ -197,7 +208,8 @@ void MarcaUsoLayout(const QString& database, double idLayout) {
     zdb::Database& db = ModuleDatabase();
     if (database.compare(db.DatabaseName(), Qt::CaseInsensitive) != 0)
         throw zdb::Error(QStringLiteral("Database '%1' not found").arg(database));
-    db.connection().callRoutine(QStringLiteral("zorva_ven.pkg_layout_exp.setar_data_utilizacao"), {Value(idLayout)});
+    db.connection().callRoutine(QStringLiteral("zorva_ven.pkg_layout_exp.setar_data_utilizacao"),
+                                {Value(idLayout)});
 }
 
 QString LeParametrosSessao() {
@@ -205,7 +217,8 @@ QString LeParametrosSessao() {
     QStringList lines;
     {
         Query q(&db);
-        q.SetSQL(QStringLiteral("select * from zorva.zorva_session where name like '*BDE*%' order by n_value"));
+        q.SetSQL(
+            QStringLiteral("select * from zorva.zorva_session where name like '*BDE*%' order by n_value"));
         q.Open();
         while (!q.Eof()) {
             QString name = q.FieldByName(QStringLiteral("name")).AsString();
@@ -352,6 +365,10 @@ std::function<QDateTime()>& fonte() {
     return f;
 }
 }  // namespace
-QDateTime Agora() { return fonte() ? fonte()() : QDateTime::currentDateTime(); }
-void Define(std::function<QDateTime()> agora) { fonte() = std::move(agora); }
+QDateTime Agora() {
+    return fonte() ? fonte()() : QDateTime::currentDateTime();
+}
+void Define(std::function<QDateTime()> agora) {
+    fonte() = std::move(agora);
+}
 }  // namespace Relogio

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -89,7 +90,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
 
 TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
     // Runs report to this screen: none may outlive it.
-    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Interromper);
     balancas_->FechaTudo();
     FormatoNumerico::Define(FormatoNumerico::kRegional);
 }
@@ -109,6 +110,7 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
     connect(cmbRecipienteIndustrial, &QComboBox::activated, this,
             [this](int) { Guarded(this, [this] { CalculaTaraRecipiente(); }); });
     ctrlProdutos->installEventFilter(this);
+    edtVaras->installEventFilter(this);
 }
 
 QString TF_ImpressaoEtiquetas::TipoProcesso() {
@@ -151,6 +153,7 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         SpeedButton1->setEnabled(false);
         Checkbox_Data->setEnabled(false);
         cbDataFixa->setEnabled(false);
+        AdrockDateTimeEdit1->setEnabled(Checkbox_Data->isChecked());
         // 4. Installation settings.
         const Value rendimento = LeConfiguracao(QStringLiteral("utiliza_rendimento"));
         estado.utiliza_rendimento = rendimento.isNull() ? Value(0.0) : rendimento;
@@ -365,8 +368,11 @@ void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
 
 void TF_ImpressaoEtiquetas::done(int r) {
     FormClose();
-    // Label runs in progress finish before the screen they report to goes.
-    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
+    // Label runs in progress stop after the label they are making, before the screen they report to goes.
+    if (RegistroExecucoes::Ativas() > 0) {
+        StatusBar1->showMessage(QStringLiteral("Aguardando o término da impressão em andamento..."));
+        RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Interromper);
+    }
     TF_Single_Form5::done(r);
 }
 

@@ -10,6 +10,7 @@
 #include "U_ImpressaoEtiquetasLogin.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QKeyEvent>
@@ -211,6 +212,17 @@ bool TF_ImpressaoEtiquetas::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
+    if (watched == edtVaras) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            // Enter in the rods moves to the container, or leaves the field.
+            if (podeFocar(cmbRecipienteIndustrial))
+                cmbRecipienteIndustrial->setFocus();
+            else
+                Guarded(this, [this] { CalculaTaraRecipiente(); });
+            return true;
+        }
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || (w != this && !isAncestorOf(w))) return false;
     auto* tecla = static_cast<QKeyEvent*>(event);

@@ -258,7 +258,8 @@ void TF_ImpressaoEtiquetasLogin::LinhaEscolhida(bool naSaida) {
     }
     v_origem = Linha(QStringLiteral("TIPO_PROCESSO")).toString();
     UsandoLocalProducao = ProducaoPorLocal();
-    if (naSaida) LayoutLinha();
+    // Leaving the box lays the line out again only when the line changed: the process chosen stays.
+    if (naSaida && IdLinha() != linhaDoLayout_) LayoutLinha();
 }
 
 void TF_ImpressaoEtiquetasLogin::PreencheProcessos() {
@@ -272,23 +273,27 @@ void TF_ImpressaoEtiquetasLogin::PreencheProcessos() {
 }
 
 void TF_ImpressaoEtiquetasLogin::LayoutLinha() {
-    TF_ImpressaoEtiquetas* estacao = Estacao();
+    linhaDoLayout_ = IdLinha();
     const bool etapas = Linha(QStringLiteral("POSSUI_ETAPAS_PRODUCAO")).toDouble() == 1;
-    if (!etapas) {
-        lblProcessos->hide();
-        cmbProcessos->hide();
-        if (estacao) estacao->LayoutSemEtapas();
-    } else {
-        lblProcessos->show();
-        cmbProcessos->show();
+    lblProcessos->setVisible(etapas);
+    cmbProcessos->setVisible(etapas);
+    if (etapas) {
         Q_Processo.Close();
         Q_Processo.ParamByName(QStringLiteral("ID_LINHA_PRODUCAO")).SetAsFloat(IdLinha());
         Q_Processo.Open();
         PreencheProcessos();
-        if (estacao) estacao->LayoutComEtapas(IdProcesso());
     }
-    if (estacao)
-        estacao->LayoutPaineis(Linha(QStringLiteral("LOCALIZA_OP_SAID_PROD_CODBARRA")).toDouble() == 1);
+    AplicaLayoutEstacao();
+}
+
+void TF_ImpressaoEtiquetasLogin::AplicaLayoutEstacao() {
+    TF_ImpressaoEtiquetas* estacao = Estacao();
+    if (!estacao) return;
+    if (Linha(QStringLiteral("POSSUI_ETAPAS_PRODUCAO")).toDouble() == 1)
+        estacao->LayoutComEtapas(IdProcesso());
+    else
+        estacao->LayoutSemEtapas();
+    estacao->LayoutPaineis(Linha(QStringLiteral("LOCALIZA_OP_SAID_PROD_CODBARRA")).toDouble() == 1);
 }
 
 bool TF_ImpressaoEtiquetasLogin::ProducaoPorLocal() {
@@ -330,6 +335,10 @@ bool TF_ImpressaoEtiquetasLogin::LocalProducaoUsuario() {
 }
 
 void TF_ImpressaoEtiquetasLogin::OkClick() {
+    // A second Enter while the first is still opening the station does nothing, nor one on a closed login.
+    if (okEmAndamento_ || !isVisible()) return;
+    okEmAndamento_ = true;
+    const auto fimOk = qScopeGuard([this] { okEmAndamento_ = false; });
     v_origem = Linha(QStringLiteral("TIPO_PROCESSO")).toString();
     UsandoLocalProducao = ProducaoPorLocal();
     // The printer port is stored for this station before the password is checked, whatever its outcome.
@@ -393,13 +402,13 @@ void TF_ImpressaoEtiquetasLogin::OkClick() {
 void TF_ImpressaoEtiquetasLogin::AbreEstacao() {
     F_ImpressaoEtiquetas = new TF_ImpressaoEtiquetas(this);
     TF_ImpressaoEtiquetas* estacao = F_ImpressaoEtiquetas;
+    AplicaLayoutEstacao();
     // Whatever happens from here on, the station form goes and the login closes.
     const auto fim = qScopeGuard([this, estacao] {
         F_ImpressaoEtiquetas = nullptr;
         delete estacao;
         accept();
     });
-    LayoutLinha();
     if (UsandoLocalProducao && !LocalProducaoUsuario()) {
         Mensagens::Erro(
             this, QStringLiteral("Nenhhum \"Local de Produção\" cadastrado para o usuário ") + Edit1->text() +

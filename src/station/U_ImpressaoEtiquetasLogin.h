@@ -48,8 +48,11 @@ public:
     // Moves Q_Linha to the line (as the line box does) and adapts the layout; false when the user has no
     // such line.
     bool MoveLinha(double idLinha);
-    // The line layout: the process box, and the station form's panels and width when it exists.
+    // The line layout: the process box (the line's processes again, the first chosen), and the station
+    // form's panels and width when it exists.
     void LayoutLinha();
+    // The station form's part of the line layout, for the line and process chosen now.
+    void AplicaLayoutEstacao();
     // Whether the company of the current line produces per production place.
     bool ProducaoPorLocal();
     // The user's production place (ID_Local_Producao); false when none.
@@ -77,6 +80,8 @@ private:
     void LinhaEscolhida(bool naSaida);
     void AbreEstacao();
     bool mostrado_ = false;
+    bool okEmAndamento_ = false;
+    double linhaDoLayout_ = -1;
 };
 
 // The station form of the running login, while it exists.

@@ -93,6 +93,9 @@ void TF_ImpressaoEtiquetas::MontaTela() {
     BarraProgresso = cria<QProgressBar>(StatusBar1, "BarraProgresso");
     BarraProgresso->setMaximumWidth(220);
     BarraProgresso->setValue(0);
+    StatusBar1->addWidget(LampadaBalanca);
+    StatusBar1->addWidget(lblStatusBalanca);
+    StatusBar1->addWidget(lblImpressora);
     StatusBar1->addPermanentWidget(BarraProgresso);
     corpo->addWidget(StatusBar1);
     CorpoLayout->setContentsMargins(0, 0, 0, 0);
@@ -126,20 +129,17 @@ QWidget* TF_ImpressaoEtiquetas::MontaCabecalho() {
     cbDataFixa = cria<QCheckBox>(f, "cbDataFixa", QStringLiteral("Fixa"));
     datas->addWidget(cbDataFixa);
     g->addLayout(datas, 0, 3);
-    auto* dispositivos = new QHBoxLayout;
     cmbBalanca = cria<QComboBox>(f, "cmbBalanca");
-    dispositivos->addWidget(cmbBalanca);
-    LampadaBalanca = cria<Lampada>(f, "LampadaBalanca", QColor(46, 204, 64));
-    dispositivos->addWidget(LampadaBalanca);
-    lblStatusBalanca = cria<QLabel>(f, "lblStatusBalanca");
+    g->addWidget(cmbBalanca, 1, 1, 1, 3);
+    // The devices' state: in the status bar, always in sight.
+    LampadaBalanca = new Lampada(QColor(46, 204, 64));
+    LampadaBalanca->setObjectName(QStringLiteral("LampadaBalanca"));
+    lblStatusBalanca = new QLabel;
+    lblStatusBalanca->setObjectName(QStringLiteral("lblStatusBalanca"));
     fonte(lblStatusBalanca, 14, true);
-    lblStatusBalanca->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    dispositivos->addWidget(lblStatusBalanca, 1);
-    lblImpressora = cria<QLabel>(f, "lblImpressora");
+    lblImpressora = new QLabel;
+    lblImpressora->setObjectName(QStringLiteral("lblImpressora"));
     fonte(lblImpressora, 14, true);
-    lblImpressora->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    dispositivos->addWidget(lblImpressora, 1);
-    g->addLayout(dispositivos, 1, 1, 1, 3);
     g->setColumnStretch(1, 1);
     return f;
 }

@@ -36,6 +36,7 @@ TEST_P(Estacao, StartUpOnADeboningLine) {
     EXPECT_EQ(f->B_Producao->text(), QStringLiteral("<F1> Pr&odução"));
     EXPECT_FALSE(f->Edit2->isEnabled());
     EXPECT_FALSE(f->AdrockSpinEdit1->isEnabled());
+    EXPECT_FALSE(f->AdrockDateTimeEdit1->isEnabled()) << "the date changes only when asked";
     EXPECT_TRUE(f->BitBtn3->isEnabled()) << "deboning lines keep the confirmation";
     EXPECT_TRUE(f->B_SegundaVia->isEnabled());
     EXPECT_FALSE(f->B_Estorno->isEnabled()) << "the operator may reverse the last label only";
@@ -47,6 +48,7 @@ TEST_P(Estacao, StartUpOnADeboningLine) {
     EXPECT_EQ(f->lblConfirmaPesagem->text(), QStringLiteral("Pesagem\nRealizada"));
     EXPECT_EQ(f->Balancas().QuantidadeBalancas(), 1);
     EXPECT_TRUE(f->lblStatusBalanca->text().startsWith(QStringLiteral("Balança:")));
+    EXPECT_TRUE(f->lblStatusBalanca->isVisible()) << "the devices' state in sight";
     EXPECT_EQ(f->lblImpressora->text(), QStringLiteral("Impressora: 127.0.0.1:9100"));
     EXPECT_EQ(FormatarNumero(QStringLiteral("0.000"), 2.5), QStringLiteral("2.500"));
     fechaEstacao();
@@ -159,6 +161,7 @@ TEST_P(Estacao, ProductionStartAndTheReadyAndIdleStates) {
     EXPECT_TRUE(f->AdrockSpinEdit1->isEnabled()) << "the line asks for the pieces";
     EXPECT_TRUE(f->edtEtiqueta->isEnabled());
     EXPECT_FALSE(f->BitBtn3->isEnabled()) << "the confirmation waits for a product";
+    EXPECT_FALSE(f->AdrockDateTimeEdit1->isEnabled()) << "the date changes only when asked";
     EXPECT_TRUE(f->b_Liga->isChecked()) << "without automatic weighing the switch is on";
     EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
 
@@ -326,6 +329,11 @@ TEST_P(Estacao, TheIndustrialContainerTare) {
     EXPECT_FALSE(f->pnlTaraRecipienteIndustrial->isVisible());
     EXPECT_EQ(f->estado.vTaraTotalRecipiente, 0);
     EXPECT_EQ(f->edtVaras->value(), 0);
+    // Enter in the rods moves to the container.
+    f->ConfiguraRecipienteIndustrial(QStringLiteral("3001"));
+    f->edtVaras->setFocus();
+    QTest::keyClick(f->edtVaras, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f->cmbRecipienteIndustrial);
 }
 
 INSTANTIATE_BOTH_BACKENDS(Estacao);

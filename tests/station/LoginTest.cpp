@@ -41,7 +41,6 @@ TEST_P(Login, AWrongPasswordAfterThePortWasStored) {
     EXPECT_FALSE(login().conectou);
     EXPECT_TRUE(login().isVisible()) << "the login stays for another try";
     EXPECT_EQ(portaGravada(), QStringLiteral("LPT2")) << "stored before the password check";
-    // A password typed in upper case reaches the database in lower case: the right password opens.
     EXPECT_EQ(QApplication::focusWidget(), login().Edit2);
 }
 
@@ -91,6 +90,35 @@ TEST_P(Login, LinesAndTheProcessBox) {
     EXPECT_EQ(login().cmbProcessos->currentText(), QStringLiteral("CORTE"));
     EXPECT_EQ(login().IdProcesso(), 1);
     EXPECT_EQ(login().v_origem, QStringLiteral("D"));
+}
+
+// The process the operator chose is the station's process; a double Enter opens one station.
+TEST_P(Login, TheChosenProcessAndADoubleEnter) {
+    configuraEstacao();
+    mostraLogin(6);
+    login().cmbProcessos->setCurrentIndex(1);
+    ASSERT_EQ(login().cmbProcessos->currentText(), QStringLiteral("EMBALAGEM"));
+    login().DBLookupComboBox2->setFocus();
+    login().Edit2->setFocus();  // leaving the line box with the line unchanged keeps the process
+    EXPECT_EQ(login().IdProcesso(), 2);
+    MessageLog log;
+    int estacoes = 0;
+    OnNextModal acao([&](QWidget* w) {
+        ++estacoes;
+        auto* f = qobject_cast<TF_ImpressaoEtiquetas*>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cmbProcessoDetalhe->currentText(), QStringLiteral("EMBALAGEM"));
+        EXPECT_EQ(login().IdProcesso(), 2);
+        // Enter again on the login while the station is up: nothing more opens.
+        QTest::keyClick(login().Edit2, Qt::Key_Return);
+        f->B_Sair->click();
+    });
+    login().Edit2->clear();
+    QTest::keyClicks(login().Edit2, QStringLiteral("operador"));
+    QTest::keyClick(login().Edit2, Qt::Key_Return);
+    QTest::keyClick(login().Edit2, Qt::Key_Return);
+    EXPECT_EQ(estacoes, 1);
+    EXPECT_FALSE(login().isVisible());
 }
 
 TEST_P(Login, ALineWithoutAnActiveOrder) {
