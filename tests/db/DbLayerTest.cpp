@@ -5,10 +5,12 @@
 
 #include "db/Error.h"
 #include "db/Query.h"
+#include "db/sqlite/SqliteConnection.h"
 
 #include <QDateTime>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -349,6 +351,144 @@ TEST_P(DbLayer, SequenceValuesAreUniqueAcrossSessions) {
     auto third = db().connect();
     for (int i = 0; i < 10; ++i) take(*third);
     EXPECT_EQ(seen.size(), 135u);
+}
+
+// A sequence value is outside every transaction, as on the server: once handed out, it is never handed out
+// again, by this session or another one, whatever becomes of the work that took it. Each case takes more
+// values than a session reserves at a time, so that reservations happen inside the work that is undone.
+TEST_P(DbLayer, SequenceValuesTakenByUndoneWorkAreNeverHandedOutAgain) {
+    const QString seq = QStringLiteral("zorva_pcp.sq_numero_caixa");
+    std::set<qint64> seen;
+    auto take = [&](zdb::Connection& c) {
+        const auto v = static_cast<qint64>(c.nextSequenceValue(seq));
+        EXPECT_TRUE(seen.insert(v).second) << "number " << v << " handed out twice";
+    };
+    auto takeBySql = [&](zdb::Database& d) {
+        Query q(&d);
+        q.SetSQL(QStringLiteral("SELECT nextval('zorva_pcp.sq_numero_caixa') AS v FROM dual"));
+        q.Open();
+        const qint64 v = q.Fields(0).AsInteger();
+        EXPECT_TRUE(seen.insert(v).second) << "number " << v << " handed out twice (nextval in SQL)";
+    };
+    struct Case {
+        const char* what;
+        std::function<void(zdb::Connection&, zdb::Database&)> undoneWork;
+    };
+    const std::vector<Case> cases = {
+        {"a transaction rolled back",
+         [&](zdb::Connection& c, zdb::Database& d) {
+             zdb::Transaction t(c);
+             for (int i = 0; i < 25; ++i) take(c);
+             for (int i = 0; i < 5; ++i) takeBySql(d);
+             t.rollback();
+         }},
+        {"a savepoint rolled back inside a committed transaction",
+         [&](zdb::Connection& c, zdb::Database& d) {
+             zdb::Transaction outer(c);
+             {
+                 zdb::Transaction inner(c);
+                 for (int i = 0; i < 25; ++i) take(c);
+                 takeBySql(d);
+                 inner.rollback();
+             }
+             take(c);
+             outer.commit();
+         }},
+        {"a statement that fails after taking a value",
+         [&](zdb::Connection&, zdb::Database& d) {
+             Query q(&d);
+             q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, qtde_utilizacao) "
+                                     "VALUES (1, 'REPETIDO', nextval('zorva_pcp.sq_numero_caixa'))"));
+             EXPECT_THROW(q.ExecSQL(), Error) << "layout 1 exists";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Five values at a time: after the first five, the undone work starts with a reservation.
+        zdb::ConnectionParams p = db().params();
+        p.sequenceCache = 5;
+        auto mine = zdb::openConnection(p);
+        zdb::Database mineDb;
+        mineDb.AttachHandle(mine.get());
+        auto other = db().connect(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor"));
+        for (int i = 0; i < 5; ++i) take(*mine);
+        c.undoneWork(*mine, mineDb);
+        for (int i = 0; i < 25; ++i) take(*mine);
+        for (int i = 0; i < 25; ++i) take(*other);
+        for (int i = 0; i < 25; ++i) take(*mine);
+    }
+}
+
+// Taking a sequence value never waits for another session's open transaction, as on the server.
+TEST_P(DbLayer, SequenceValuesDoNotWaitForAnotherSessionsTransaction) {
+    zdb::ConnectionParams p = db().params();
+    p.sequenceCache = 1;
+    auto mine = zdb::openConnection(p);
+    const auto first = static_cast<qint64>(mine->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")));
+    auto other = db().connect(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor"));
+    zdb::Transaction t(*other);
+    other->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                  "VALUES (7001, 1, 'EM ABERTO')"),
+                   {});
+    other->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa"));
+    qint64 last = first;
+    for (int i = 0; i < 3; ++i) {
+        const auto v = static_cast<qint64>(mine->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")));
+        EXPECT_GT(v, last);
+        last = v;
+    }
+    t.rollback();
+}
+
+// Another session keeping a sequence locked past the busy timeout makes taking a value an error (with the
+// database's text), never a made-up value; once the lock is gone, numbering carries on without repeating.
+TEST_P(DbLayer, SequenceLockedPastTheBusyTimeoutIsAnErrorNeverAValue) {
+    const QString seq = QStringLiteral("zorva_pcp.sq_numero_caixa");
+    zdb::ConnectionParams p = db().params();
+    p.sequenceCache = 1;
+    p.busyTimeoutMs = 200;
+    auto mine = zdb::openConnection(p);
+    zdb::Database mineDb;
+    mineDb.AttachHandle(mine.get());
+    const auto antes = static_cast<qint64>(mine->nextSequenceValue(seq));
+    auto dono = db().connectOwner();
+    if (backend() == zdb::Backend::SQLite)
+        dono->execute(QStringLiteral("ATTACH DATABASE ?1 AS valores_sequencias"),
+                      {Value(zdb::sqliteSequenceFile(p.server))});
+    {
+        // SQLite: a write transaction holds every file the session has attached, the sequences' store included.
+        zdb::Transaction trava(*dono);
+        if (backend() == zdb::Backend::PostgreSQL)
+            dono->execute(QStringLiteral("ALTER SEQUENCE zorva_pcp.sq_numero_caixa INCREMENT BY 1"), {});
+        try {
+            const double v = mine->nextSequenceValue(seq);
+            ADD_FAILURE() << "got " << v << " while the sequence was locked";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("lock"), Qt::CaseInsensitive)) << e.message().toStdString();
+        }
+        Query q(&mineDb);
+        q.SetSQL(QStringLiteral("SELECT nextval('zorva_pcp.sq_numero_caixa') AS v FROM dual"));
+        EXPECT_THROW(q.Open(), Error);
+    }
+    const auto depois = static_cast<qint64>(mine->nextSequenceValue(seq));
+    EXPECT_GT(depois, antes);
+}
+
+// A sequence continues from the value its definition holds, whether or not values were taken before (a
+// database from before the sequences' store, or one whose sequence was moved forward by hand).
+TEST_P(DbLayer, SequenceContinuesFromTheValueItWasSetTo) {
+    auto dono = db().connectOwner();
+    auto adianta = [&](qint64 valor) {
+        if (backend() == zdb::Backend::PostgreSQL)
+            dono->execute(QStringLiteral("SELECT setval('zorva_pcp.sq_numero_caixa', $1)"), {Value(valor)});
+        else
+            dono->execute(QStringLiteral("UPDATE zorva_pcp.zorva_sequencias SET valor = ?1 WHERE nome = 'sq_numero_caixa'"),
+                          {Value(valor)});
+    };
+    adianta(5000);
+    EXPECT_EQ(db().connect()->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 5001.0);
+    adianta(9000);
+    EXPECT_EQ(db().connect()->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 9001.0);
 }
 
 TEST_P(DbLayer, SessionUserAndServerDate) {
