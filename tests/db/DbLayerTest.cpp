@@ -8,6 +8,7 @@
 #include "db/sqlite/SqliteConnection.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <atomic>
 #include <functional>
@@ -502,3 +503,47 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
 }
 
 INSTANTIATE_BOTH_BACKENDS(DbLayer);
+
+// The embedded backend keeps each schema file's rollback journal between transactions and reopens it
+// without creating it; a journal that someone removed, or replaced by another file, is made again and
+// commits go on (and stay atomic over two schema files).
+TEST(EmbeddedJournal, JournalRemovedOrReplacedBetweenTransactionsIsMadeAgain) {
+    testsupport::FreshPlantDb db(zdb::Backend::SQLite);
+    auto conn = db.connect();
+    const QString folder = db.params().server;
+    const QString journal = zdb::sqliteSchemaFile(folder, QStringLiteral("zorva_ven")) + QStringLiteral("-journal");
+    int id = 9000;
+    auto insereEmDoisEsquemas = [&] {
+        zdb::Transaction t(*conn);
+        ++id;
+        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (?1, 'J')"),
+                      {Value(id)});
+        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                     "VALUES (?1, 1, 'J')"),
+                      {Value(id)});
+        t.commit();
+    };
+    insereEmDoisEsquemas();
+    ASSERT_TRUE(QFile::exists(journal));
+    ASSERT_TRUE(QFile::remove(journal));
+    insereEmDoisEsquemas();
+    EXPECT_TRUE(QFile::exists(journal));
+    ASSERT_TRUE(QFile::remove(journal));
+    {
+        QFile outro(journal);
+        ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    }
+    insereEmDoisEsquemas();
+    {
+        zdb::Transaction t(*conn);
+        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (9999, 'X')"), {});
+        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                     "VALUES (9999, 1, 'X')"),
+                      {});
+        t.rollback();
+    }
+    auto outra = db.connect();
+    for (const char* sql : {"SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp > 9000",
+                            "SELECT count(*) FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp > 9000"})
+        EXPECT_EQ(outra->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0).toInt(), 3) << sql;
+}

@@ -1,5 +1,7 @@
 #include "SqliteConnection.h"
 
+#include "SqliteVfs.h"
+
 #include "../Compat.h"
 #include "../Error.h"
 #include "../PasswordHash.h"
@@ -372,7 +374,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
     const QByteArray mainUri = uriFor(sqliteMainFile(folder_), p.create).toUtf8();
-    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, sqliteVfsName());
     if (rc != SQLITE_OK) {
         const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         sqlite3_close(db_);
@@ -649,7 +651,7 @@ void SqliteConnection::abreSequencias() {
     };
     if (sqlite3_open_v2(uri.constData(), &seq_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+                        sqliteVfsName()) != SQLITE_OK)
         falha(QStringLiteral("open"));
     sqlite3_extended_result_codes(seq_, 1);
     sqlite3_busy_timeout(seq_, busyTimeoutMs_);
