@@ -165,6 +165,8 @@ ConnectionParams ConnectionParams::fromList(const QStringList& lines) {
             p.password = value;
         else if (key == u"SEQUENCE CACHE")
             p.sequenceCache = qMax(1, value.trimmed().toInt());
+        else if (key == u"BUSY TIMEOUT")
+            p.busyTimeoutMs = qMax(0, value.trimmed().toInt());
     }
     if (driver.startsWith(u"POSTGRES") || driver == u"PG")
         p.backend = Backend::PostgreSQL;

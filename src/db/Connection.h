@@ -32,6 +32,7 @@ struct Result {
 //   DRIVER=SQLITE       SERVER NAME=<folder of the plant database>
 //   DRIVER=POSTGRES     SERVER NAME=<libpq connection string, without user and password>
 //   USER NAME=<user>    PASSWORD=<password>
+//   SEQUENCE CACHE=<n>  BUSY TIMEOUT=<milliseconds>   (optional)
 struct ConnectionParams {
     Backend backend = Backend::SQLite;
     QString server;
@@ -41,6 +42,9 @@ struct ConnectionParams {
     // SQLite: sequence values a session reserves at a time (as a server sequence's cache); gaps may appear
     // when a session ends, numbers never repeat.
     int sequenceCache = 20;
+    // How long a statement waits for a lock another session holds before it fails, in milliseconds; 0 is
+    // the backend's default (SQLite: 10 s; PostgreSQL: the server's lock_timeout).
+    int busyTimeoutMs = 0;
 
     static ConnectionParams fromList(const QStringList& nameValueLines);
     QStringList toList(bool withPassword) const;

@@ -5,10 +5,13 @@
 
 #include "db/Error.h"
 #include "db/Query.h"
+#include "db/sqlite/SqliteConnection.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -351,6 +354,144 @@ TEST_P(DbLayer, SequenceValuesAreUniqueAcrossSessions) {
     EXPECT_EQ(seen.size(), 135u);
 }
 
+// A sequence value is outside every transaction, as on the server: once handed out, it is never handed out
+// again, by this session or another one, whatever becomes of the work that took it. Each case takes more
+// values than a session reserves at a time, so that reservations happen inside the work that is undone.
+TEST_P(DbLayer, SequenceValuesTakenByUndoneWorkAreNeverHandedOutAgain) {
+    const QString seq = QStringLiteral("zorva_pcp.sq_numero_caixa");
+    std::set<qint64> seen;
+    auto take = [&](zdb::Connection& c) {
+        const auto v = static_cast<qint64>(c.nextSequenceValue(seq));
+        EXPECT_TRUE(seen.insert(v).second) << "number " << v << " handed out twice";
+    };
+    auto takeBySql = [&](zdb::Database& d) {
+        Query q(&d);
+        q.SetSQL(QStringLiteral("SELECT nextval('zorva_pcp.sq_numero_caixa') AS v FROM dual"));
+        q.Open();
+        const qint64 v = q.Fields(0).AsInteger();
+        EXPECT_TRUE(seen.insert(v).second) << "number " << v << " handed out twice (nextval in SQL)";
+    };
+    struct Case {
+        const char* what;
+        std::function<void(zdb::Connection&, zdb::Database&)> undoneWork;
+    };
+    const std::vector<Case> cases = {
+        {"a transaction rolled back",
+         [&](zdb::Connection& c, zdb::Database& d) {
+             zdb::Transaction t(c);
+             for (int i = 0; i < 25; ++i) take(c);
+             for (int i = 0; i < 5; ++i) takeBySql(d);
+             t.rollback();
+         }},
+        {"a savepoint rolled back inside a committed transaction",
+         [&](zdb::Connection& c, zdb::Database& d) {
+             zdb::Transaction outer(c);
+             {
+                 zdb::Transaction inner(c);
+                 for (int i = 0; i < 25; ++i) take(c);
+                 takeBySql(d);
+                 inner.rollback();
+             }
+             take(c);
+             outer.commit();
+         }},
+        {"a statement that fails after taking a value",
+         [&](zdb::Connection&, zdb::Database& d) {
+             Query q(&d);
+             q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, qtde_utilizacao) "
+                                     "VALUES (1, 'REPETIDO', nextval('zorva_pcp.sq_numero_caixa'))"));
+             EXPECT_THROW(q.ExecSQL(), Error) << "layout 1 exists";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Five values at a time: after the first five, the undone work starts with a reservation.
+        zdb::ConnectionParams p = db().params();
+        p.sequenceCache = 5;
+        auto mine = zdb::openConnection(p);
+        zdb::Database mineDb;
+        mineDb.AttachHandle(mine.get());
+        auto other = db().connect(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor"));
+        for (int i = 0; i < 5; ++i) take(*mine);
+        c.undoneWork(*mine, mineDb);
+        for (int i = 0; i < 25; ++i) take(*mine);
+        for (int i = 0; i < 25; ++i) take(*other);
+        for (int i = 0; i < 25; ++i) take(*mine);
+    }
+}
+
+// Taking a sequence value never waits for another session's open transaction, as on the server.
+TEST_P(DbLayer, SequenceValuesDoNotWaitForAnotherSessionsTransaction) {
+    zdb::ConnectionParams p = db().params();
+    p.sequenceCache = 1;
+    auto mine = zdb::openConnection(p);
+    const auto first = static_cast<qint64>(mine->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")));
+    auto other = db().connect(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor"));
+    zdb::Transaction t(*other);
+    other->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                  "VALUES (7001, 1, 'EM ABERTO')"),
+                   {});
+    other->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa"));
+    qint64 last = first;
+    for (int i = 0; i < 3; ++i) {
+        const auto v = static_cast<qint64>(mine->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")));
+        EXPECT_GT(v, last);
+        last = v;
+    }
+    t.rollback();
+}
+
+// Another session keeping a sequence locked past the busy timeout makes taking a value an error (with the
+// database's text), never a made-up value; once the lock is gone, numbering carries on without repeating.
+TEST_P(DbLayer, SequenceLockedPastTheBusyTimeoutIsAnErrorNeverAValue) {
+    const QString seq = QStringLiteral("zorva_pcp.sq_numero_caixa");
+    zdb::ConnectionParams p = db().params();
+    p.sequenceCache = 1;
+    p.busyTimeoutMs = 200;
+    auto mine = zdb::openConnection(p);
+    zdb::Database mineDb;
+    mineDb.AttachHandle(mine.get());
+    const auto antes = static_cast<qint64>(mine->nextSequenceValue(seq));
+    auto dono = db().connectOwner();
+    if (backend() == zdb::Backend::SQLite)
+        dono->execute(QStringLiteral("ATTACH DATABASE ?1 AS valores_sequencias"),
+                      {Value(zdb::sqliteSequenceFile(p.server))});
+    {
+        // SQLite: a write transaction holds every file the session has attached, the sequences' store included.
+        zdb::Transaction trava(*dono);
+        if (backend() == zdb::Backend::PostgreSQL)
+            dono->execute(QStringLiteral("ALTER SEQUENCE zorva_pcp.sq_numero_caixa INCREMENT BY 1"), {});
+        try {
+            const double v = mine->nextSequenceValue(seq);
+            ADD_FAILURE() << "got " << v << " while the sequence was locked";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("lock"), Qt::CaseInsensitive)) << e.message().toStdString();
+        }
+        Query q(&mineDb);
+        q.SetSQL(QStringLiteral("SELECT nextval('zorva_pcp.sq_numero_caixa') AS v FROM dual"));
+        EXPECT_THROW(q.Open(), Error);
+    }
+    const auto depois = static_cast<qint64>(mine->nextSequenceValue(seq));
+    EXPECT_GT(depois, antes);
+}
+
+// A sequence continues from the value its definition holds, whether or not values were taken before (a
+// database from before the sequences' store, or one whose sequence was moved forward by hand).
+TEST_P(DbLayer, SequenceContinuesFromTheValueItWasSetTo) {
+    auto dono = db().connectOwner();
+    auto adianta = [&](qint64 valor) {
+        if (backend() == zdb::Backend::PostgreSQL)
+            dono->execute(QStringLiteral("SELECT setval('zorva_pcp.sq_numero_caixa', $1)"), {Value(valor)});
+        else
+            dono->execute(QStringLiteral("UPDATE zorva_pcp.zorva_sequencias SET valor = ?1 WHERE nome = 'sq_numero_caixa'"),
+                          {Value(valor)});
+    };
+    adianta(5000);
+    EXPECT_EQ(db().connect()->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 5001.0);
+    adianta(9000);
+    EXPECT_EQ(db().connect()->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 9001.0);
+}
+
 TEST_P(DbLayer, SessionUserAndServerDate) {
     Query q(&database());
     q.SetSQL(QStringLiteral("SELECT user_name() AS usuario, sysdate() AS agora, trunc(sysdate()) AS hoje FROM dual"));
@@ -362,3 +503,47 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
 }
 
 INSTANTIATE_BOTH_BACKENDS(DbLayer);
+
+// The embedded backend keeps each schema file's rollback journal between transactions and reopens it
+// without creating it; a journal that someone removed, or replaced by another file, is made again and
+// commits go on (and stay atomic over two schema files).
+TEST(EmbeddedJournal, JournalRemovedOrReplacedBetweenTransactionsIsMadeAgain) {
+    testsupport::FreshPlantDb db(zdb::Backend::SQLite);
+    auto conn = db.connect();
+    const QString folder = db.params().server;
+    const QString journal = zdb::sqliteSchemaFile(folder, QStringLiteral("zorva_ven")) + QStringLiteral("-journal");
+    int id = 9000;
+    auto insereEmDoisEsquemas = [&] {
+        zdb::Transaction t(*conn);
+        ++id;
+        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (?1, 'J')"),
+                      {Value(id)});
+        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                     "VALUES (?1, 1, 'J')"),
+                      {Value(id)});
+        t.commit();
+    };
+    insereEmDoisEsquemas();
+    ASSERT_TRUE(QFile::exists(journal));
+    ASSERT_TRUE(QFile::remove(journal));
+    insereEmDoisEsquemas();
+    EXPECT_TRUE(QFile::exists(journal));
+    ASSERT_TRUE(QFile::remove(journal));
+    {
+        QFile outro(journal);
+        ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    }
+    insereEmDoisEsquemas();
+    {
+        zdb::Transaction t(*conn);
+        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (9999, 'X')"), {});
+        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                     "VALUES (9999, 1, 'X')"),
+                      {});
+        t.rollback();
+    }
+    auto outra = db.connect();
+    for (const char* sql : {"SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp > 9000",
+                            "SELECT count(*) FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp > 9000"})
+        EXPECT_EQ(outra->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0).toInt(), 3) << sql;
+}

@@ -2,6 +2,7 @@
 
 #include "PlantDb.h"
 #include "db/Compat.h"
+#include "db/Connection.h"
 #include "db/Error.h"
 #include "db/SqlText.h"
 #include "db/Value.h"
@@ -80,4 +81,27 @@ TEST(PlantDbScripts, SectionsAndEmbeddedRewrites) {
     EXPECT_TRUE(lite.contains(QStringLiteral("CREATE VIEW")));
     EXPECT_TRUE(lite.contains(QStringLiteral("INSERT INTO zorva_pcp.zorva_sequencias (nome, valor, incremento) VALUES ('sq_x', 999, 1);")));
     EXPECT_TRUE(lite.contains(QStringLiteral("CREATE UNIQUE INDEX zorva.a_ix ON a (x)")));
+}
+
+// The optional lines of a database component's parameter list reach the session; a missing or bad number
+// leaves the backend's default.
+TEST(ConnectionParams, OptionalLinesReadFromTheList) {
+    struct Case {
+        QStringList lines;
+        int sequenceCache;
+        int busyTimeoutMs;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("DRIVER=SQLITE"), QStringLiteral("SERVER NAME=/x")}, 20, 0},
+        {{QStringLiteral("SERVER NAME=/x"), QStringLiteral("sequence cache = 5"), QStringLiteral("BUSY TIMEOUT=250")},
+         5,
+         250},
+        {{QStringLiteral("SERVER NAME=/x"), QStringLiteral("BUSY TIMEOUT=abc")}, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(u';').toStdString());
+        const zdb::ConnectionParams p = zdb::ConnectionParams::fromList(c.lines);
+        EXPECT_EQ(p.sequenceCache, c.sequenceCache);
+        EXPECT_EQ(p.busyTimeoutMs, c.busyTimeoutMs);
+    }
 }

@@ -122,10 +122,11 @@ private:
     PGconn* conn_ = nullptr;
     QString server_;
     QString user_;
+    int lockTimeoutMs_ = 0;  // 0: the server's setting
     QHash<QString, QString> session_;  // re-applied after a lost connection is re-established
 };
 
-PgConnection::PgConnection(const ConnectionParams& p) : server_(p.server) {
+PgConnection::PgConnection(const ConnectionParams& p) : server_(p.server), lockTimeoutMs_(p.busyTimeoutMs) {
     char* err = nullptr;
     const QByteArray conninfo = p.server.toUtf8();
     PQconninfoOption* opts = PQconninfoParse(conninfo.constData(), &err);
@@ -198,6 +199,9 @@ void PgConnection::setupSession() {
         "PERFORM zorva.limpar_sessao(); END IF; END $$;"));
     const Result r = run(QStringLiteral("SELECT upper(session_user)"), {}, false);
     user_ = r.rows.at(0).at(0).toString();
+    if (lockTimeoutMs_ > 0)
+        run(QStringLiteral("SELECT set_config('lock_timeout', $1, false)"), {Value(QString::number(lockTimeoutMs_))},
+            false);
     for (auto it = session_.cbegin(); it != session_.cend(); ++it)
         run(QStringLiteral("SELECT set_config($1, $2, false)"), {Value(guc(it.key())), Value(it.value())}, false);
 }

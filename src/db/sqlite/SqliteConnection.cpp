@@ -1,5 +1,7 @@
 #include "SqliteConnection.h"
 
+#include "SqliteVfs.h"
+
 #include "../Compat.h"
 #include "../Error.h"
 #include "../PasswordHash.h"
@@ -328,9 +330,15 @@ private:
     void registerFunctions();
     void authenticate(const QString& password);
 
+    // The store of sequence values (see doNextSequenceValue), opened at the first reservation.
+    void abreSequencias();
+    qint64 reservaNaLoja(const QString& schema, const QString& name, qint64 piso, qint64 incremento, qint64 bloco);
+    void fechaSequencias();
+
     sqlite3* db_ = nullptr;
     QString folder_;
     QString user_;
+    int busyTimeoutMs_ = kBusyTimeoutMs;
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, QString> session_;
     SessionTables sessionTables_;
@@ -340,6 +348,8 @@ private:
     };
     QHash<QString, Reserva> reservas_;
     int blocoSequencia_ = 1;
+    sqlite3* seq_ = nullptr;
+    sqlite3_stmt* seqReserva_ = nullptr;
 };
 
 SqliteConnection* self(sqlite3_context* ctx) { return static_cast<SqliteConnection*>(sqlite3_user_data(ctx)); }
@@ -364,7 +374,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
     const QByteArray mainUri = uriFor(sqliteMainFile(folder_), p.create).toUtf8();
-    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, sqliteVfsName());
     if (rc != SQLITE_OK) {
         const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         sqlite3_close(db_);
@@ -373,7 +383,8 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        if (p.busyTimeoutMs > 0) busyTimeoutMs_ = p.busyTimeoutMs;
+        sqlite3_busy_timeout(db_, busyTimeoutMs_);
         for (const QString& s : plantSchemas()) {
             doExecute(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(s),
                       {Value(uriFor(sqliteSchemaFile(folder_, s), p.create))});
@@ -401,6 +412,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
 }
 
 SqliteConnection::~SqliteConnection() {
+    fechaSequencias();
     for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
     sqlite3_close(db_);
 }
@@ -587,6 +599,17 @@ void SqliteConnection::doExecuteScript(const QString& sql) {
     }
 }
 
+// Sequences. A schema's table zorva_sequencias defines its sequences (name, increment, and the value before
+// the first one); the values handed out are kept in a store of their own, the file "sequencias.db" of the
+// plant database folder, written by a second connection of the session that commits each reservation at
+// once. A value taken inside a transaction therefore stays taken when that transaction rolls back, as with a
+// server's sequences, and taking one never needs the write lock of a schema file (which the session's own
+// open transaction, or another session's, may hold). The store's connection opens only that file.
+//
+// A session reserves blocks of values (ConnectionParams::sequenceCache) and hands them out one by one; a
+// reservation continues from the greater of the store's last value and the definition's, so a database made
+// before the store existed carries on from where its sequences were, and raising a definition's value moves
+// the sequence forward.
 double SqliteConnection::doNextSequenceValue(const QString& schema, const QString& name) {
     if (!isPlantSchema(schema)) throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
     const QString chave = schema + u'.' + name;
@@ -597,24 +620,100 @@ double SqliteConnection::doNextSequenceValue(const QString& schema, const QStrin
         r.proximo += r.incremento;
         return static_cast<double>(v);
     }
-    // A block of values is reserved in one commit, and only outside a transaction: a rolled-back reservation
-    // could otherwise hand the same numbers to another session. Inside a transaction one value is taken.
-    const qint64 bloco = transactionDepth() == 0 ? blocoSequencia_ : 1;
-    const Result res = doExecute(
-        QStringLiteral("UPDATE %1.zorva_sequencias SET valor = valor + incremento * ?2 WHERE nome = ?1 RETURNING valor, incremento")
-            .arg(schema),
-        {Value(name), Value(bloco)});
-    if (res.rows.empty()) {
+    // The definition is read on the session's own connection: a sequence created by its open transaction
+    // (a version of the plant database being applied) is already there.
+    const Result def = doExecute(
+        QStringLiteral("SELECT valor, incremento FROM %1.zorva_sequencias WHERE nome = ?1").arg(schema), {Value(name)});
+    if (def.rows.empty()) {
         reservas_.remove(chave);
         throw Error(QStringLiteral("sequence %1.%2 does not exist").arg(schema, name));
     }
-    const qint64 ultimo = res.rows[0][0].toInt();
-    const qint64 incremento = res.rows[0][1].toInt();
-    r.incremento = incremento == 0 ? 1 : incremento;
+    const qint64 piso = def.rows[0][0].toInt();
+    const qint64 incremento = def.rows[0][1].toInt() == 0 ? 1 : def.rows[0][1].toInt();
+    const qint64 bloco = blocoSequencia_;
+    const qint64 ultimo = reservaNaLoja(schema, name, piso, incremento, bloco);
+    const qint64 primeiro = ultimo - incremento * (bloco - 1);
+    r.incremento = incremento;
     r.ultimo = ultimo;
-    const qint64 primeiro = ultimo - r.incremento * (bloco - 1);
-    r.proximo = primeiro + r.incremento;
+    r.proximo = primeiro + incremento;
     return static_cast<double>(primeiro);
+}
+
+void SqliteConnection::abreSequencias() {
+    if (seq_) return;
+    const QString file = sqliteSequenceFile(folder_);
+    const QByteArray uri = uriFor(file, true).toUtf8();
+    auto falha = [&](const QString& what) {
+        const QString msg = seq_ ? QString::fromUtf8(sqlite3_errmsg(seq_)) : QStringLiteral("out of memory");
+        const QString code = seq_ ? QString::number(sqlite3_extended_errcode(seq_)) : QString();
+        fechaSequencias();
+        throw Error(QStringLiteral("cannot %1 the sequence store %2: %3").arg(what, file, msg), code);
+    };
+    if (sqlite3_open_v2(uri.constData(), &seq_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        sqliteVfsName()) != SQLITE_OK)
+        falha(QStringLiteral("open"));
+    sqlite3_extended_result_codes(seq_, 1);
+    sqlite3_busy_timeout(seq_, busyTimeoutMs_);
+    // One file on its own: a write-ahead log keeps each reservation atomic and durable with one sync.
+    if (sqlite3_exec(seq_,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                     "CREATE TABLE IF NOT EXISTS sequencia (esquema TEXT NOT NULL, nome TEXT NOT NULL, "
+                     "valor INTEGER NOT NULL, PRIMARY KEY (esquema, nome)) WITHOUT ROWID;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        falha(QStringLiteral("prepare"));
+    static const char kReserva[] =
+        "INSERT INTO sequencia (esquema, nome, valor) VALUES (?1, ?2, ?3 + ?4 * ?5) "
+        "ON CONFLICT (esquema, nome) DO UPDATE SET "
+        "valor = CASE WHEN ?4 > 0 THEN max(valor, ?3) ELSE min(valor, ?3) END + ?4 * ?5 "
+        "RETURNING valor";
+    if (sqlite3_prepare_v3(seq_, kReserva, -1, SQLITE_PREPARE_PERSISTENT, &seqReserva_, nullptr) != SQLITE_OK)
+        falha(QStringLiteral("prepare"));
+}
+
+void SqliteConnection::fechaSequencias() {
+    sqlite3_finalize(seqReserva_);
+    seqReserva_ = nullptr;
+    sqlite3_close(seq_);
+    seq_ = nullptr;
+}
+
+// Reserves `bloco` values in one commit of the store and returns the last of them. Nothing is handed out
+// unless that commit succeeded: a store locked past the busy timeout is an error, never a guess.
+qint64 SqliteConnection::reservaNaLoja(const QString& schema, const QString& name, qint64 piso, qint64 incremento,
+                                       qint64 bloco) {
+    abreSequencias();
+    sqlite3_stmt* st = seqReserva_;
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{st};
+    const QByteArray esquema = schema.toUtf8(), nome = name.toUtf8();
+    sqlite3_bind_text(st, 1, esquema.constData(), static_cast<int>(esquema.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, nome.constData(), static_cast<int>(nome.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 3, piso);
+    sqlite3_bind_int64(st, 4, incremento);
+    sqlite3_bind_int64(st, 5, bloco);
+    int rc = sqlite3_step(st);
+    bool reservado = false;
+    qint64 ultimo = 0;
+    if (rc == SQLITE_ROW) {
+        reservado = true;
+        ultimo = sqlite3_column_int64(st, 0);
+        rc = sqlite3_step(st);  // the end of the statement is its commit
+    }
+    if (!reservado || rc != SQLITE_DONE || !sqlite3_get_autocommit(seq_)) {
+        const int code = sqlite3_extended_errcode(seq_);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(seq_));
+        sqlite3_reset(st);
+        if (!sqlite3_get_autocommit(seq_)) sqlite3_exec(seq_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Error(QStringLiteral("cannot reserve values of sequence %1.%2: %3").arg(schema, name, msg),
+                    QString::number(code));
+    }
+    return ultimo;
 }
 
 Value SqliteConnection::doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) {
@@ -878,6 +977,8 @@ void SqliteConnection::registerFunctions() {
 }  // namespace
 
 QString sqliteMainFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("catalogo.db")); }
+
+QString sqliteSequenceFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("sequencias.db")); }
 
 QString sqliteSchemaFile(const QString& folder, const QString& schema) {
     return QDir(folder).filePath(schema.toLower() + QStringLiteral(".db"));
