@@ -32,7 +32,9 @@ QString texto(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string nome(Protocolo p) { return simbalanca::nomeDoProtocolo(p); }
+std::string nome(Protocolo p) {
+    return simbalanca::nomeDoProtocolo(p);
+}
 
 // A hand-made frame: "<" stands for STX (code 2), ">" for ETX (code 3).
 QString ctl(const char* s) {
@@ -519,6 +521,24 @@ TEST(ProtocolosBalanca, ToledoNeedsMoreThanOneKiloNetWhenWeightsAreValidated) {
     EXPECT_EQ(t.tela.liquido, QStringLiteral("0.800"));
     t.toca("estavel:1.6:2");
     EXPECT_TRUE(t.tela.pronta) << "net 1.1 kg";
+}
+
+TEST(ProtocolosBalanca, GenericNeedsAPositiveNetWhenWeightsAreValidated) {
+    struct Caso {
+        double peso;
+        bool valida;
+        bool pronta;
+    };
+    // Tare 0.5 kg, weight limit 0.1 kg.
+    for (const Caso& c :
+         {Caso{0.4, true, false}, Caso{0.5, true, false}, Caso{0.6, true, true}, Caso{0.4, false, true}}) {
+        Bancada t(Protocolo::Generico);
+        t.c.validaPesoMinimoMaximo = c.valida;
+        t.c.limite_peso = 0.1;
+        t.b.estado.Nova_Pesagem = true;
+        t.toca("estavel:" + std::to_string(c.peso) + ":1");
+        EXPECT_EQ(t.tela.pronta, c.pronta) << c.peso << (c.valida ? " validated" : "");
+    }
 }
 
 TEST(ProtocolosBalanca, ToledoStableZeroReArmsAndShowsTheTareAsNegativeNet) {
