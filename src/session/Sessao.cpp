@@ -97,6 +97,7 @@ double ProximoSequencial(const QString& sequencia) {
         // connection) keeps its own text, so the operator and the maintainer see what happened.
         const bool inexistente = e.sqlState() == u"42P01" ||
                                  e.message().contains(QStringLiteral("does not exist")) ||
+                                 e.message().startsWith(QStringLiteral("sequence name must be")) ||
                                  e.message().contains(QStringLiteral("não existe"));
         if (!inexistente) throw;
         throw zdb::Error(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"), e.sqlState());
