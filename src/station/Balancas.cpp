@@ -1,11 +1,22 @@
 #include "Balancas.h"
 
 #include "DataModule.h"
+#include "Indicadores.h"
+#include "Mensagens.h"
 #include "PortaSerial.h"
+#include "Settings.h"
 #include "U_ImpressaoEtiquetas.h"
+#include "U_ImpressaoEtiquetasLogin.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
 #include <QTcpSocket>
+
+Q_LOGGING_CATEGORY(lcBalancas, "zorva.balancas")
 
 BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     : qryBalanca(&ModuleDatabase()),
@@ -18,6 +29,34 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     ComPortBalanca->setObjectName(QStringLiteral("ComPortBalanca"));
     ComDataPacketBalanca->setObjectName(QStringLiteral("ComDataPacketBalanca"));
     ComPortLeitor->setObjectName(QStringLiteral("ComPortLeitor"));
+    relogio_.start();
+    silencioMs_ = Settings::intValue(QStringLiteral("devices/scale_silence_ms"), 3000);
+    timerPendente_.setSingleShot(true);
+    QObject::connect(&timerPendente_, &QTimer::timeout, &form, [this] { ProcessaPendentes(); });
+    timerReconexao_.setSingleShot(true);
+    QObject::connect(&timerReconexao_, &QTimer::timeout, &form, [this] {
+        const TParametrizacaoPeriferico& p = form_.estado.parametroPeriferico;
+        if (fechando_ || SocketBalanca->state() != QAbstractSocket::UnconnectedState) return;
+        qCInfo(lcBalancas) << "reconnecting the network scale" << p.balancaIP << p.balancaIpPorta;
+        SocketBalanca->connectToHost(p.balancaIP, p.balancaIpPorta);
+    });
+    QObject::connect(ComDataPacketBalanca, &TComDataPacket::Packet, &form,
+                     [this](const QString& s) { RecebePacote(s); });
+    QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { RecebeSocket(); });
+    QObject::connect(SocketBalanca, &QTcpSocket::connected, &form, [this] {
+        esperaReconexaoMs_ = 500;
+        reconectando_ = false;
+        qCInfo(lcBalancas) << "network scale connected";
+    });
+    QObject::connect(SocketBalanca, &QTcpSocket::errorOccurred, &form, [this](QAbstractSocket::SocketError) {
+        qCWarning(lcBalancas) << "network scale:" << SocketBalanca->errorString();
+    });
+    // A network scale that drops is called again, waiting longer each time (0.5 s doubling up to 10 s).
+    QObject::connect(SocketBalanca, &QTcpSocket::disconnected, &form, [this] { ReconectaDepois(); });
+    QObject::connect(SocketBalanca, &QTcpSocket::stateChanged, &form,
+                     [this](QAbstractSocket::SocketState st) {
+                         if (st == QAbstractSocket::UnconnectedState && reconectando_) ReconectaDepois();
+                     });
     qryBalanca.SetSQL(QStringLiteral(
         "SELECT /*PRG# 4902*/ PB.ID_PARAMETRO_BALANCA_ITEM, PB.ID_PARAMETRO_BALANCA, PB.ID_BALANCA, "
         "B.NOME_MODELO_BALANCA,"
@@ -31,6 +70,103 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
 
 BalancasEstacao::~BalancasEstacao() {
     FechaTudo();
+}
+
+QString BalancasEstacao::ModeloSelecionado() {
+    if (!qryBalanca.Active() || qryBalanca.IsEmpty()) return {};
+    const double item = ItemSelecionado();
+    const int atual = qryBalanca.RecNo();
+    QString modelo;
+    if (qryBalanca.Locate(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"), {item}))
+        modelo = qryBalanca.FieldByName(QStringLiteral("NOME_MODELO_BALANCA")).AsString();
+    if (atual > 0) qryBalanca.SetRecNo(atual);
+    return modelo;
+}
+
+void BalancasEstacao::ConfiguraProtocolo() {
+    protocolos.Configura(form_.estado.parametroPeriferico, ModeloSelecionado());
+    timerPendente_.stop();
+}
+
+ContextoPesagem BalancasEstacao::Contexto() const {
+    const EstadoEstacao& s = form_.estado;
+    ContextoPesagem c;
+    c.pesagemAtiva = s.pesagemAtiva;
+    c.parametrizado = s.parametrizado;
+    c.detalhesAbertos = s.detalhesProdutoAbertos;
+    c.limite_peso = s.limite_peso;
+    c.validaPesoMinimoMaximo = s.validaPesoMinimoMaximo;
+    c.descricaoProduto = form_.Label5->text();
+    c.p_tara = s.p_tara;
+    c.taraAgregada = s.taraAgregada;
+    c.vUtilizaEmbalagemPlastica = s.vUtilizaEmbalagemPlastica ? 1 : 0;
+    c.pesagemAutomatica = form_.CheckBox2->isChecked();
+    c.pesoPadrao = form_.CheckBox5->isChecked();
+    c.arquivoBalanca = !form_.Login()->arquivo_balanca.isEmpty();
+    c.origemT = form_.Login()->v_origem == u"T";
+    return c;
+}
+
+void BalancasEstacao::Aplica(const LeituraBalanca& r) {
+    if (r.exibePeso) {
+        form_.lblPesoBruto->setText(r.textoPesoBruto);
+        form_.lblPesoLiq->setText(r.textoPesoLiquido);
+        form_.estado.Peso_Gravar = r.Peso_Gravar;
+    }
+    if (r.prontidao != Prontidao::Inalterada) {
+        const bool pronta = r.prontidao == Prontidao::Pronta;
+        form_.BitBtn3->setEnabled(pronta);
+        form_.LedConfirma->Ligar(pronta);
+    }
+    // A message or a confirmation asked for by a frame runs after the device's handler, never inside it.
+    QPointer<TF_ImpressaoEtiquetas> form(&form_);
+    if (!r.erro.isEmpty()) {
+        const QString erro = r.erro;
+        QTimer::singleShot(0, &form_, [form, erro] {
+            if (form) Mensagens::Erro(form, erro);
+        });
+    }
+    if (r.disparaConfirmacao || r.confirmaPrt1)
+        QTimer::singleShot(0, &form_, [form] {
+            if (form) form->DisparaConfirmacaoPesagem();
+        });
+    if (r.pendente) {
+        const qint64 espera = protocolos.EsperaPendente(Agora());
+        if (espera >= 0) timerPendente_.start(static_cast<int>(espera));
+    }
+}
+
+void BalancasEstacao::RecebePacote(const QString& pacote) {
+    ultimoQuadroMs_ = Agora();
+    Aplica(protocolos.RecebePacote(pacote, Contexto(), Agora()));
+}
+
+void BalancasEstacao::RecebeSocket() {
+    ultimoQuadroMs_ = Agora();
+    const QString dados = QString::fromLatin1(SocketBalanca->readAll());
+    Aplica(protocolos.RecebeSocket(dados, Contexto(), Agora()));
+}
+
+void BalancasEstacao::ProcessaPendentes() {
+    while (auto r = protocolos.ProcessaPendente(Contexto(), Agora())) Aplica(*r);
+    const qint64 espera = protocolos.EsperaPendente(Agora());
+    if (espera >= 0) timerPendente_.start(static_cast<int>(espera));
+}
+
+void BalancasEstacao::ReconectaDepois() {
+    const TParametrizacaoPeriferico& p = form_.estado.parametroPeriferico;
+    if (fechando_ || p.balancaComunicacao != u"I") return;
+    if (timerReconexao_.isActive()) return;
+    reconectando_ = true;
+    timerReconexao_.start(esperaReconexaoMs_);
+    esperaReconexaoMs_ = qMin(esperaReconexaoMs_ * 2, 10000);
+}
+
+// An open scale that has sent no frame for the silence time (counted from its opening when it never sent).
+bool BalancasEstacao::Silenciosa() const {
+    if (!PortaBalancaAberta()) return false;
+    const qint64 desde = ultimoQuadroMs_ >= 0 ? ultimoQuadroMs_ : aberturaMs_;
+    return desde >= 0 && relogio_.elapsed() - desde > silencioMs_;
 }
 
 bool BalancasEstacao::AbreLista(double codigoEmpresa, const QString& nomeEstacao) {
@@ -79,8 +215,16 @@ void BalancasEstacao::FechaLeitor() {
 
 void BalancasEstacao::AbreBalancaSelecionada() {
     const TParametrizacaoPeriferico& p = form_.estado.parametroPeriferico;
-    if (p.balancaComunicacao.compare(QStringLiteral("TCP"), Qt::CaseInsensitive) == 0) {
-        AbrirDispositivoBalanca(SocketBalanca, p);
+    fechando_ = false;
+    aberturaMs_ = Agora();
+    ultimoQuadroMs_ = -1;
+    ConfiguraProtocolo();
+    if (p.balancaComunicacao == u"I") {
+        // Connecting goes on in the background; a scale that is not there yet is called again.
+        reconectando_ = true;
+        esperaReconexaoMs_ = 500;
+        SocketBalanca->abort();
+        SocketBalanca->connectToHost(p.balancaIP, p.balancaIpPorta);
         return;
     }
     if (AbrirDispositivoBalanca(ComPortBalanca, p)) ComDataPacketBalanca->SetComPort(ComPortBalanca);
@@ -117,16 +261,25 @@ QString BalancasEstacao::Situacao(bool* bom) const {
         if (bom) *bom = false;
         return QStringLiteral("Balança: nenhuma parametrizada");
     }
-    const QString porta = p.balancaComunicacao.compare(QStringLiteral("TCP"), Qt::CaseInsensitive) == 0
+    const QString porta = p.balancaComunicacao == u"I"
                               ? QStringLiteral("%1:%2").arg(p.balancaIP).arg(p.balancaIpPorta)
                               : p.PortaComunicacao;
+    const QString nome = porta.isEmpty() ? QStringLiteral("-") : porta;
+    if (Silenciosa()) {
+        if (bom) *bom = false;
+        return QStringLiteral("Balança: %1 sem leitura").arg(nome);
+    }
     if (bom) *bom = PortaBalancaAberta();
-    return PortaBalancaAberta() ? QStringLiteral("Balança: %1 conectada").arg(porta)
-                                : QStringLiteral("Balança: %1 desconectada")
-                                      .arg(porta.isEmpty() ? QStringLiteral("-") : porta);
+    if (PortaBalancaAberta()) return QStringLiteral("Balança: %1 conectada").arg(nome);
+    if (reconectando_) return QStringLiteral("Balança: %1 reconectando...").arg(nome);
+    return QStringLiteral("Balança: %1 desconectada").arg(nome);
 }
 
 void BalancasEstacao::FechaTudo() {
+    fechando_ = true;
+    reconectando_ = false;
+    timerReconexao_.stop();
+    timerPendente_.stop();
     ComDataPacketBalanca->SetComPort(nullptr);
     ComDataPacketLeitor->SetComPort(nullptr);
     FecharDispositivo(ComPortBalanca);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ProtocolosBalanca.h"
 #include "RotinasBalanca.h"
 #include "db/Query.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <vector>
 
@@ -20,6 +23,19 @@ public:
     explicit BalancasEstacao(TF_ImpressaoEtiquetas& form);
     ~BalancasEstacao();
 
+    // The selected scale's protocol: frames in, readings out.
+    ProtocolosBalanca protocolos;
+    // The scale's configuration took effect: the protocol is chosen by the item's model.
+    void ConfiguraProtocolo();
+    // What the station knows when a frame is read.
+    ContextoPesagem Contexto() const;
+    // Shows a reading: captions, the weight to record, the confirmation's state; queues what it asks for.
+    void Aplica(const LeituraBalanca& r);
+    // Frames seen lately: a scale that stopped sending for this long (ms, setting devices/scale_silence_ms)
+    // shows as silent.
+    int SilencioMs() const { return silencioMs_; }
+    bool Silenciosa() const;
+
     zdb::Query qryBalanca;  // the station's scale items, the default first
     TComPort* ComPortBalanca;
     TComDataPacket* ComDataPacketBalanca;
@@ -30,6 +46,7 @@ public:
     // Reopens qryBalanca for the company and station and fills the scale box; false without items.
     bool AbreLista(double codigoEmpresa, const QString& nomeEstacao);
     double ItemSelecionado() const;
+    QString ModeloSelecionado();
 
     // The station's scale devices, one per item (FListaDeBalanca).
     void MontaListaBalancas();
@@ -51,7 +68,22 @@ public:
     void FechaTudo();
 
 private:
+    void RecebePacote(const QString& pacote);
+    void RecebeSocket();
+    void ProcessaPendentes();
+    void ReconectaDepois();
+    qint64 Agora() const { return relogio_.elapsed(); }
+
     TF_ImpressaoEtiquetas& form_;
+    QElapsedTimer relogio_;
+    QTimer timerPendente_;
+    QTimer timerReconexao_;
+    qint64 ultimoQuadroMs_ = -1;
+    qint64 aberturaMs_ = -1;
+    int silencioMs_ = 3000;
+    int esperaReconexaoMs_ = 500;
+    bool reconectando_ = false;
+    bool fechando_ = false;
     struct Item {
         double id = 0;
         QString descricao;

@@ -66,6 +66,14 @@ struct EstadoEstacao {
     double vTaraTotalVara = 0;
     double pesoRecipiente = 0;
 
+    // The product's weighing: what the scale readings need (set by product entry and the tare).
+    double Peso_Gravar = 0;  // the net weight to record, as the scale reading gives it
+    bool detalhesProdutoAbertos = false;
+    double limite_peso = 0;
+    bool validaPesoMinimoMaximo = false;
+    double taraAgregada = 0;
+    bool vUtilizaEmbalagemPlastica = false;
+
     int teclaPressionada = 0;
     bool AbortaProcesso = true;  // idle between operations
 };

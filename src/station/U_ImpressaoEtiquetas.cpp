@@ -182,6 +182,7 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         estado.parametroPeriferico = CarregarParametrizacaoPeriferico(
             static_cast<int>(empresa), NomeEstacao(), static_cast<int>(balancas_->ItemSelecionado()));
         balancas_->ConfiguraBalanca();
+        balancas_->ConfiguraProtocolo();
         // 12. Serial devices.
         if (estado.parametroPeriferico.TerminalSemPortaSerial != 0) {
             b_Liga->hide();
@@ -435,6 +436,11 @@ void TF_ImpressaoEtiquetas::SugereRecipienteIndustrial() {
 }
 void TF_ImpressaoEtiquetas::CalculaTaraRecipiente() {
     recipiente_->CalculaTaraRecipiente();
+}
+
+// The confirmation of a weighing, asked for by the scale: the confirm button, when it may be pressed.
+void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem() {
+    if (BitBtn3->isEnabled() && BitBtn3->isVisible()) BitBtn3->click();
 }
 
 // The tare shown: the container and rods for now; the product's tare rules come with product entry.

@@ -168,6 +168,8 @@ public:
     void SugereRecipienteIndustrial();
     void CalculaTaraRecipiente();
     void Atualiza_Tara();
+    // A reading asked for the weighing's confirmation (automatic weighing, a polled scale).
+    void DisparaConfirmacaoPesagem();
 
     BalancasEstacao& Balancas() { return *balancas_; }
     OrdensEstacao& Ordens() { return *ordens_; }

@@ -108,6 +108,7 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
     const double empresa = Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble();
     estado.parametroPeriferico = CarregarParametrizacaoPeriferico(static_cast<int>(empresa), NomeEstacao(),
                                                                   static_cast<int>(b.ItemSelecionado()));
+    b.ConfiguraProtocolo();
     if (estado.parametroPeriferico.TerminalSemPortaSerial == 0) {
         if (estado.parametroPeriferico.TipoRotinaBalanca == u"G") b.ConfiguraBalanca();
         if (!b.PortaBalancaAberta()) b.AbreBalancaSelecionada();

@@ -1,0 +1,144 @@
+// The station with a scale: the scale simulator on a pseudo-terminal and on TCP, live weights on the
+// screen, a scale that stops sending, a network scale that goes away and comes back.
+
+#include "EstacaoFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+// The scale simulator as a child process.
+class Simulador final {
+public:
+    explicit Simulador(const QStringList& args) {
+        p_.start(QStringLiteral(BALANCA_BIN), args);
+        if (p_.waitForStarted(5000) && p_.waitForReadyRead(5000))
+            linha_ = QString::fromLatin1(p_.readLine()).trimmed();
+    }
+    ~Simulador() { Para(); }
+    void Para() {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.terminate();
+        if (!p_.waitForFinished(3000)) p_.kill();
+        p_.waitForFinished(3000);
+    }
+    void Pausa(bool pausa) { ::kill(static_cast<pid_t>(p_.processId()), pausa ? SIGSTOP : SIGCONT); }
+    const QString& linha() const { return linha_; }
+    quint16 porta() const { return static_cast<quint16>(linha_.section(u':', -1).toUInt()); }
+
+private:
+    QProcess p_;
+    QString linha_;
+};
+
+bool espera(const std::function<bool()>& pronto, int ms = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pronto() && t.elapsed() < ms) QTest::qWait(20);
+    return pronto();
+}
+
+}  // namespace
+
+class BalancaEstacao : public EstacaoFixture {
+protected:
+    void SetUp() override {
+        EstacaoFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("ZORVA_DEVICES_SCALE_SILENCE_MS", "400");
+        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        qunsetenv("ZORVA_DEVICES_SCALE_SILENCE_MS");
+        qunsetenv("ZORVA_DEVICES_COM9");
+        EstacaoFixture::TearDown();
+    }
+    // This machine's station with one generic scale item: on COM9, or on the network ("I").
+    void balanca(const QString& comunicacao = QString(), quint16 portaTcp = 0) {
+        configuraEstacao(QStringLiteral("LPT1"), 0);
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(
+            QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                           "id_parametro_balanca, id_balanca, porta, padrao, "
+                           "descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, "
+                           "posicoes_peso, tamanho_string, numero_decimais, "
+                           "utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, bits_dados, "
+                           "bits_parada, comunicacao, ip, ip_porta) "
+                           "VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA 1', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, "
+                           "8, 1, :com, '127.0.0.1', :porta)"));
+        q.ParamByName(QStringLiteral("com"))
+            .SetValue(comunicacao.isEmpty() ? zdb::Value() : zdb::Value(comunicacao));
+        q.ParamByName(QStringLiteral("porta")).SetAsFloat(portaTcp);
+        q.ExecSQL();
+    }
+    // The station in production with a product on the scale's screen.
+    TF_ImpressaoEtiquetas* produz() {
+        testsupport::MessageLog log;
+        TF_ImpressaoEtiquetas* f = abreEstacao(1);
+        f->B_ProducaoClick();
+        f->Label5->setText(QStringLiteral("PICANHA BOVINA RESFRIADA"));
+        f->estado.detalhesProdutoAbertos = true;
+        return f;
+    }
+    QTemporaryDir tmp_;
+};
+
+// A scale on a serial port: the weight shows; a scale that stops sending turns the lamp off and the status
+// says so, within the configured time; it comes back when the scale sends again.
+TEST_P(BalancaEstacao, LiveWeightAndAScaleThatStopsSending) {
+    const QString link = tmp_.filePath(QStringLiteral("balanca"));
+    Simulador sim({QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("20"),
+                   QStringLiteral("--peso"), QStringLiteral("12.345")});
+    ASSERT_TRUE(sim.linha().startsWith(QStringLiteral("pty "))) << qPrintable(sim.linha());
+    qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
+    balanca();
+    TF_ImpressaoEtiquetas* f = produz();
+    ASSERT_TRUE(f->Balancas().PortaBalancaAberta());
+    EXPECT_TRUE(espera([&] { return f->lblPesoLiq->text().contains(QStringLiteral("12.345")); }))
+        << qPrintable(f->lblPesoLiq->text());
+    EXPECT_TRUE(espera([&] {
+        return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM9 conectada");
+    })) << qPrintable(f->lblStatusBalanca->text());
+    EXPECT_EQ(f->LampadaBalanca->Cor(), QColor(46, 204, 64));
+    sim.Pausa(true);
+    EXPECT_TRUE(espera([&] {
+        return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM9 sem leitura");
+    })) << qPrintable(f->lblStatusBalanca->text());
+    EXPECT_EQ(f->LampadaBalanca->Cor(), QColor(229, 57, 53));
+    sim.Pausa(false);
+    EXPECT_TRUE(espera([&] {
+        return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM9 conectada");
+    })) << qPrintable(f->lblStatusBalanca->text());
+    EXPECT_EQ(f->LampadaBalanca->Cor(), QColor(46, 204, 64));
+}
+
+// A network scale that is killed and started again is called again without the operator.
+TEST_P(BalancaEstacao, ANetworkScaleThatGoesAwayIsReconnected) {
+    auto sim = std::make_unique<Simulador>(QStringList{QStringLiteral("--tcp"), QStringLiteral("0"),
+                                                       QStringLiteral("--intervalo"), QStringLiteral("20"),
+                                                       QStringLiteral("--peso"), QStringLiteral("8.5")});
+    ASSERT_TRUE(sim->linha().startsWith(QStringLiteral("listening on"))) << qPrintable(sim->linha());
+    const quint16 porta = sim->porta();
+    balanca(QStringLiteral("I"), porta);
+    TF_ImpressaoEtiquetas* f = produz();
+    const QString conectada = QStringLiteral("Balança: 127.0.0.1:%1 conectada").arg(porta);
+    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == conectada; }))
+        << qPrintable(f->lblStatusBalanca->text());
+    sim.reset();
+    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() != conectada; }))
+        << "the operator sees the scale gone";
+    EXPECT_EQ(f->LampadaBalanca->Cor(), QColor(229, 57, 53));
+    sim = std::make_unique<Simulador>(QStringList{QStringLiteral("--tcp"), QString::number(porta),
+                                                  QStringLiteral("--intervalo"), QStringLiteral("20"),
+                                                  QStringLiteral("--peso"), QStringLiteral("8.5")});
+    ASSERT_TRUE(sim->linha().startsWith(QStringLiteral("listening on"))) << qPrintable(sim->linha());
+    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == conectada; }, 30000))
+        << qPrintable(f->lblStatusBalanca->text());
+    EXPECT_TRUE(espera([&] { return !f->Balancas().Silenciosa(); })) << "frames flow again";
+}
+
+INSTANTIATE_BOTH_BACKENDS(BalancaEstacao);
