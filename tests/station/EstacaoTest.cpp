@@ -3,7 +3,11 @@
 
 #include "EstacaoFixture.h"
 
+#include "GeradorEtiqueta.h"
 #include "RegistroExecucoes.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <QDateEdit>
 #include <QFrame>
@@ -334,6 +338,52 @@ TEST_P(Estacao, TheIndustrialContainerTare) {
     f->edtVaras->setFocus();
     QTest::keyClick(f->edtVaras, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f->cmbRecipienteIndustrial);
+}
+
+// Closing the station while a label run prints: the run stops after its label and is waited for; nothing
+// it reports to is freed under it.
+TEST_P(Estacao, ClosingTheStationWaitsForARunThatIsPrinting) {
+    configuraEstacao();
+    TF_ImpressaoEtiquetas* f = abreEstacao(1);
+    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "300");
+    MensagensEtiqueta::DefinirExibidor([](const QString&, int, bool) {});
+    class Painel final : public IPainel {
+    public:
+        int vezes = 0;
+        void Mostrar() override { ++vezes; }
+        void Ocultar() override {}
+    } painel;
+    TEtiqueta e;
+    e.sequencialProduto = 3;
+    e.codigoProduto = QStringLiteral("2001");
+    e.pesoLiquido = 20.5;
+    e.qtdPC = 12;
+    e.dataProducao = QDateTime::currentDateTime();
+    e.dataValidade = e.dataProducao.addDays(30);
+    e.numeroLote = 4711;
+    e.idLinhaProducao = 1;
+    e.idTabelaPcp = zdb::Value(101.0);
+    e.codigoEmpresa = zdb::Value(1.0);
+    e.geraLoteEntrada = true;
+    e.imprimeTesteira = false;
+    e.qtdEtiquetas = 10;
+    e.pnlConfirmaPesagem = &painel;
+    QPointer<TGeraEtiquetaTesteira> run = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(run);
+    QElapsedTimer t;
+    t.start();
+    while (painel.vezes < 1 && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    f->B_Sair->click();
+    EXPECT_TRUE(run.isNull()) << "the run ended before the station closed";
+    EXPECT_EQ(RegistroExecucoes::Ativas(), 0);
+    EXPECT_FALSE(f->isVisible());
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada"));
+    q.Open();
+    EXPECT_LT(q.Fields(0).AsInteger(), 10) << "stopped after the label it was making";
+    EXPECT_EQ(q.Fields(0).AsInteger(), painel.vezes) << "every box recorded was finished";
+    MensagensEtiqueta::DefinirExibidor({});
+    qunsetenv("ZORVA_STATION_CONFIRMATION_FLASH_MS");
 }
 
 INSTANTIATE_BOTH_BACKENDS(Estacao);
