@@ -8,6 +8,8 @@
 //   options: --user NAME  --password-stdin  --company N  --language N  --plugin PATH
 //            --headless [--timeout SECONDS]   run without a display; windows that open are reported and
 //            closed
+//            --dispositivos-reais   on the demo database, use the station's own devices instead of the scale
+//            simulator and the capture printer the demo starts
 //
 // The password comes from ZORVA_PASSWORD, from standard input with --password-stdin, from the terminal,
 // or, on the embedded demo database only, from the demo data. A password written into the --pg connection
@@ -15,6 +17,7 @@
 // connection only, and the connection string is stored for the module without its secrets.
 
 #include "HeadlessDriver.h"
+#include "PlantaDemo.h"
 
 #include "PlantDb.h"
 #include "Sessao.h"
@@ -51,6 +54,7 @@ struct Options {
     QString plugin;
     bool headless = false;
     int timeoutSeconds = 60;
+    bool dispositivosReais = false;
 };
 
 [[noreturn]] void die(int code, const QString& message) {
@@ -63,7 +67,8 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: estacao [--pg CONNINFO | --data DIR] [--user NAME] [--password-stdin]\n"
-        "               [--company N] [--language N] [--plugin PATH] [--headless] [--timeout SECONDS]\n");
+        "               [--company N] [--language N] [--plugin PATH] [--headless] [--timeout SECONDS]\n"
+        "               [--dispositivos-reais]\n");
     return 2;
 }
 
@@ -96,6 +101,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             if (!next(o.plugin)) return false;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--dispositivos-reais") {
+            o.dispositivosReais = true;
         } else if (a == "--timeout") {
             if (!next(v)) return false;
             o.timeoutSeconds = v.toInt();
@@ -131,37 +138,6 @@ void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& 
 }
 
 }  // namespace
-
-// The demo plant's station on this machine: a station row for the demo company with the capture printer's
-// address as its printer port, and a scale on COM1. Made once; what the operator changes later stays.
-void configuraEstacaoDemo(zdb::Connection& c, const QString& estacao) {
-    const QString p1 = c.placeholder(1);
-    const auto existe = c.execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.parametro_balanca WHERE "
-                                                 "upper(estacao) = upper(%1) AND codigo_empresa = 1")
-                                      .arg(p1),
-                                  {zdb::Value(estacao)});
-    if (existe.rows.at(0).at(0).toInt() > 0) return;
-    zdb::Transaction t(c);
-    const auto ids = c.execute(
-        QStringLiteral("SELECT COALESCE(max(id_parametro_balanca), 0) + 1 FROM zorva_pcp.parametro_balanca"),
-        {});
-    const double id = ids.rows.at(0).at(0).toDouble();
-    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, "
-                             "estacao, porta_impressora_1, "
-                             "terminal_sem_porta_serial) VALUES (%1, 1, %2, '127.0.0.1:9100', 0)")
-                  .arg(c.placeholder(1), c.placeholder(2)),
-              {zdb::Value(id), zdb::Value(estacao)});
-    const auto itens = c.execute(
-        QStringLiteral(
-            "SELECT COALESCE(max(id_parametro_balanca_item), 0) + 1 FROM zorva_pcp.parametro_balanca_item"),
-        {});
-    c.execute(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
-                             "id_parametro_balanca, id_balanca, "
-                             "porta, padrao, descricao) VALUES (%1, %2, 1, 'COM1', 1, 'BALANÇA DEMO')")
-                  .arg(c.placeholder(1), c.placeholder(2)),
-              {zdb::Value(itens.rows.at(0).at(0).toDouble()), zdb::Value(id)});
-    t.commit();
-}
 
 int main(int argc, char** argv) {
     Options o;
@@ -205,6 +181,12 @@ int main(int argc, char** argv) {
             o.explicitData ? o.server : QDir(Settings::homeFolder()).filePath(QStringLiteral("plantdb"));
     }
     plantdb::registerSqliteRoutines();
+    // The demo plant's scale and printer, unless the station's real devices are wanted.
+    std::unique_ptr<PlantaDemo> planta;
+    if (demoDefault && !o.dispositivosReais)
+        planta = std::make_unique<PlantaDemo>(
+            QDir(Settings::homeFolder()).filePath(QStringLiteral("etiquetas")),
+            QDir(Settings::homeFolder()).filePath(QStringLiteral("dispositivos")));
     if (demoDefault) {
         // The embedded demo database is made on first use and kept at the program's version.
         try {
@@ -215,7 +197,8 @@ int main(int argc, char** argv) {
                              qPrintable(params.server));
             plantdb::upgrade(*admin);
             if (fresh || !plantdb::hasCompanies(*admin)) plantdb::seedDemo(*admin);
-            configuraEstacaoDemo(*admin, NomeEstacao());
+            ConfiguraEstacaoDemo(*admin, NomeEstacao());
+            if (planta) planta->ConfiguraImpressora(*admin, NomeEstacao());
         } catch (const zdb::Error& e) {
             die(2, QStringLiteral("cannot prepare the demo plant database in %1: %2")
                        .arg(params.server, e.message()));
