@@ -1,9 +1,20 @@
 #pragma once
 
+#include "CodigoBarras.h"
 #include "RotinasBalanca.h"
 #include "db/Value.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <vector>
+
+// An internal label read for the box.
+struct TEtiquetaInterna {
+    double ID = 0;
+    double CODIGO_PRODUTO = 0;
+    QString CODIGO_BARRA;
+};
 
 // The station's state between and during weighings: the fields every concern of the station screen reads
 // and writes, in one place. Reset to these values when the screen is shown.
@@ -65,6 +76,45 @@ struct EstadoEstacao {
     double vTaraTotalRecipiente = 0;
     double vTaraTotalVara = 0;
     double pesoRecipiente = 0;
+
+    // ---- the product in force (product entry)
+    QString codigo_produto_new_pecas;
+    QString codigo_produto_old;
+    QString codigo_produto_old_pecas;
+    QString id_item_tabela_pcp_old;
+    QString id_tabela_pcp_new;
+    double peso_minimo = 0;  // gross weight window
+    double peso_maximo = 0;
+    QString codigoProtudoEtiquetaInterna;
+    QString codigoProtudoEtiquetaInternaOLD;
+    bool v_lerQRCODE = false;
+    bool v_utilizaQRCODE = false;
+    std::vector<TEtiquetaInterna> etiquetaInterna;
+    CodigoBarras::EtiquetaPorcionado etiquetaPorcionado;
+    zdb::Value idioma_padrao;
+
+    // ---- tare, standard weight, pieces and dates
+    double peso_embalagem_externa = 0;
+    double tara_embalagem = 0;
+    double peso_embalagem_agregado = 0;
+    int p_quantidade = 0;
+    QDateTime p_data;
+    zdb::Value data_producao;
+    bool permite_alterar_data_impressa = false;
+
+    // ---- order and lot in force
+    double vIdTabelaPcP = 0;  // the order in force (0: none)
+    zdb::Value parametro_lote;
+    QString operacao_lote;
+
+    // ---- the confirmation
+    bool validou = false;
+    double vPesoPadraoReal = 0;
+    double peso_bruto_repl = 0;
+    double peso_liq_repl = 0;
+    double tara_repl = 0;
+    double vPreEtiquetasQtdePecas = 0;
+    QString vPreEtiquetasEtiqueta;
 
     // The product's weighing: what the scale readings need (set by product entry and the tare).
     double Peso_Gravar = 0;  // the net weight to record, as the scale reading gives it

@@ -41,6 +41,8 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     : TF_Single_Form5(login),
       Q_Parametros(&ModuleDatabase()),
       Q_ParametroNumeroEtiqueta(&ModuleDatabase()),
+      Q_DetalhesProduto(&ModuleDatabase()),
+      Q_Tara(&ModuleDatabase()),
       Q_BuscaLote(&ModuleDatabase()),
       Q_BuscaLoteOP(&ModuleDatabase()),
       login_(login) {

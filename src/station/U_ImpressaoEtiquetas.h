@@ -62,14 +62,20 @@ public:
     QLabel* Label5;             // product description
     QSpinBox* AdrockSpinEdit1;  // pieces
     QLabel* Label22;            // lot number
-    QCheckBox* CheckBox5;       // standard weight
+    QLabel* Label16;            // lot description
+    QLabel* Label17;
+    QCheckBox* CheckBox5;  // standard weight
     QDoubleSpinBox* ndtPesoPadrao;
+    QCheckBox* cbPesoPadraoVariavel;  // "&Peso Padrão Variável"
+    QCheckBox* CheckBox1;             // "&Múltiplas Etiquetas"
     QGroupBox* gbRastreabilidadePc;
 
     // ---- weights and confirmation
     QLabel* lblPesoBruto;
     QLabel* lblTara;
     QLabel* lblPesoLiq;
+    QLabel* lblCarretilha;
+    QLabel* lblGancheira;
     Lampada* LedConfirma;
     QPushButton* BitBtn3;  // "<F5> Confirma"
     QFrame* pnlConfirmaPesagem;
@@ -122,6 +128,8 @@ public:
     // ---- queries
     zdb::Query Q_Parametros;
     zdb::Query Q_ParametroNumeroEtiqueta;
+    zdb::Query Q_DetalhesProduto;  // the product in force (product entry)
+    zdb::Query Q_Tara;
     zdb::Query Q_BuscaLote;
     zdb::Query Q_BuscaLoteOP;
     QString sqlBuscaLote;

@@ -166,6 +166,11 @@ QWidget* TF_ImpressaoEtiquetas::MontaProduto() {
     Label22 = cria<QLabel>(f, "Label22");
     fonte(Label22, 26, true);
     g->addWidget(Label22, 1, 3);
+    Label16 = cria<QLabel>(f, "Label16");
+    Label16->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    g->addWidget(Label16, 0, 4);
+    Label17 = cria<QLabel>(f, "Label17");
+    g->addWidget(Label17, 1, 4);
     Label5 = cria<QLabel>(f, "Label5");
     fonte(Label5, 32, true);
     Label5->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -179,6 +184,11 @@ QWidget* TF_ImpressaoEtiquetas::MontaProduto() {
     ndtPesoPadrao->setDecimals(3);
     ndtPesoPadrao->setRange(0, 99999);
     padrao->addWidget(ndtPesoPadrao);
+    cbPesoPadraoVariavel =
+        cria<QCheckBox>(f, "cbPesoPadraoVariavel", QStringLiteral("&Peso Padrão Variável"));
+    padrao->addWidget(cbPesoPadraoVariavel);
+    CheckBox1 = cria<QCheckBox>(f, "CheckBox1", QStringLiteral("&Múltiplas Etiquetas"));
+    padrao->addWidget(CheckBox1);
     gbRastreabilidadePc =
         cria<QGroupBox>(f, "gbRastreabilidadePc", QStringLiteral("Rastreabilidade de Peças"));
     padrao->addWidget(gbRastreabilidadePc);
@@ -197,6 +207,15 @@ QWidget* TF_ImpressaoEtiquetas::MontaPesos() {
     g->addWidget(rotulo(f, QStringLiteral("Tara"), 18), 0, 1);
     lblTara = peso(f, "lblTara", 40);
     g->addWidget(lblTara, 1, 1);
+    auto* partes = new QHBoxLayout;
+    partes->addWidget(rotulo(f, QStringLiteral("Carretilha")));
+    lblCarretilha = cria<QLabel>(f, "lblCarretilha", QStringLiteral("0.000"));
+    partes->addWidget(lblCarretilha);
+    partes->addWidget(rotulo(f, QStringLiteral("Gancheira")));
+    lblGancheira = cria<QLabel>(f, "lblGancheira", QStringLiteral("0.000"));
+    partes->addWidget(lblGancheira);
+    partes->addStretch(1);
+    g->addLayout(partes, 5, 0, 1, 2);
     g->addWidget(rotulo(f, QStringLiteral("Peso Líquido"), 22), 2, 0, 1, 2);
     lblPesoLiq = peso(f, "lblPesoLiq", 96);
     g->addWidget(lblPesoLiq, 3, 0, 1, 2);
