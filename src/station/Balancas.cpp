@@ -126,10 +126,12 @@ void BalancasEstacao::Aplica(const LeituraBalanca& r) {
             if (form) Mensagens::Erro(form, erro);
         });
     }
-    if (r.disparaConfirmacao || r.confirmaPrt1)
-        QTimer::singleShot(0, &form_, [form] {
-            if (form) form->DisparaConfirmacaoPesagem();
+    if (r.disparaConfirmacao || r.confirmaPrt1) {
+        const bool doPacote = r.confirmaPrt1;
+        QTimer::singleShot(0, &form_, [form, doPacote] {
+            if (form) form->DisparaConfirmacaoPesagem(doPacote);
         });
+    }
     if (r.pendente) {
         const qint64 espera = protocolos.EsperaPendente(Agora());
         if (espera >= 0) timerPendente_.start(static_cast<int>(espera));

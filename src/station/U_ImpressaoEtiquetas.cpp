@@ -3,6 +3,7 @@
 #include "U_ImpressaoEtiquetas.h"
 
 #include "Balancas.h"
+#include "Confirmacao.h"
 #include "DataModule.h"
 #include "Formato.h"
 #include "Indicadores.h"
@@ -52,6 +53,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     ordens_ = std::make_unique<OrdensEstacao>(*this);
     lotes_ = std::make_unique<LotesEstacao>(*this);
     recipiente_ = std::make_unique<RecipienteIndustrial>(*this);
+    confirmacao_ = std::make_unique<ConfirmacaoPesagem>(*this);
     estado.vPreEtiquetasID = 0;
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
     F_MensagemPadrao = new TF_MensagemPadrao(this);
@@ -100,6 +102,10 @@ TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
 void TF_ImpressaoEtiquetas::LigaEventos() {
     connect(B_Producao, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this](bool) { estado.replicar = CheckBox1->isChecked() ? 1 : 0; });
     connect(btnProduto, &QPushButton::clicked, this, [this] {
         if (Edit2->isEnabled() && Edit2->isVisible() && !Edit2->hasFocus()) Edit2->setFocus();
     });
@@ -440,10 +446,32 @@ void TF_ImpressaoEtiquetas::CalculaTaraRecipiente() {
     recipiente_->CalculaTaraRecipiente();
 }
 
-// The confirmation of a weighing, asked for by the scale: the confirm button, when it may be pressed.
-void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem() {
+// The confirmation of a weighing, asked for by the scale: as the confirm button, when it may be pressed; a
+// polled scale's answer confirms whatever the button.
+void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem(bool doPacote) {
+    if (doPacote) {
+        BitBtn31Click(true);
+        return;
+    }
     if (BitBtn3->isEnabled() && BitBtn3->isVisible()) BitBtn3->click();
 }
+
+void TF_ImpressaoEtiquetas::BitBtn31Click(bool doPacote) {
+    confirmacao_->BitBtn31Click(doPacote);
+}
+
+QString TF_ImpressaoEtiquetas::ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa,
+                                               bool somenteImpressao) {
+    return confirmacao_->ImprimeEtiqueta(qtdEtq, numeroCaixa, somenteImpressao);
+}
+
+// The production day and the print date are product entry's; until it sets them the print date editor's
+// day is the production day.
+void TF_ImpressaoEtiquetas::DefineDataProducao() {
+    if (estado.data_producao.isNull())
+        estado.data_producao = Value(QDateTime(AdrockDateTimeEdit1->date(), QTime(0, 0)));
+}
+void TF_ImpressaoEtiquetas::ConfiguraDataImpressao() {}
 
 // The tare shown: the container and rods for now; the product's tare rules come with product entry.
 void TF_ImpressaoEtiquetas::Atualiza_Tara() {

@@ -29,6 +29,7 @@ class BalancasEstacao;
 class OrdensEstacao;
 class LotesEstacao;
 class RecipienteIndustrial;
+class ConfirmacaoPesagem;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -176,11 +177,18 @@ public:
     void SugereRecipienteIndustrial();
     void CalculaTaraRecipiente();
     void Atualiza_Tara();
-    // A reading asked for the weighing's confirmation (automatic weighing, a polled scale).
-    void DisparaConfirmacaoPesagem();
+    // A reading asked for the weighing's confirmation (automatic weighing, a polled scale's answer).
+    void DisparaConfirmacaoPesagem(bool doPacote = false);
+    // The weighing's confirmation and the label (BitBtn3, F5).
+    void BitBtn31Click(bool doPacote = false);
+    QString ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa, bool somenteImpressao);
+    // The production day and the print date, as product entry sets them.
+    void DefineDataProducao();
+    void ConfiguraDataImpressao();
 
     BalancasEstacao& Balancas() { return *balancas_; }
     OrdensEstacao& Ordens() { return *ordens_; }
+    ConfirmacaoPesagem& Confirmacao() { return *confirmacao_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,6 +214,7 @@ private:
     std::unique_ptr<OrdensEstacao> ordens_;
     std::unique_ptr<LotesEstacao> lotes_;
     std::unique_ptr<RecipienteIndustrial> recipiente_;
+    std::unique_ptr<ConfirmacaoPesagem> confirmacao_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };
