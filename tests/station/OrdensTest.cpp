@@ -548,7 +548,7 @@ TEST_P(Ordens, TheProductGridCountsBoxesSortsAndKeepsTheSelectedProduct) {
 
 // The candidates are replaced while the shared connection is held: another thread's statement on it sees the
 // old list or the new one, never a list being rebuilt.
-TEST_P(Ordens, RefillingTheCandidateOrdersIsOneTransaction) {
+TEST_P(Ordens, TheCandidateOrdersAreNeverSeenHalfRefilled) {
     std::vector<double> a(60), b(90);
     for (size_t i = 0; i < a.size(); ++i) a[i] = 1000 + static_cast<double>(i);
     for (size_t i = 0; i < b.size(); ++i) b[i] = 5000 + static_cast<double>(i);

@@ -81,8 +81,7 @@ bool igual1(const Value& v) {
 
 }  // namespace
 
-// ---- production lot
-// ----------------------------------------------------------------------------------------------
+// ---- production lot -----------------------------------------------------------------------------
 
 LoteEscolhido BuscaLote(const EntradaBuscaLote& e) {
     LoteEscolhido r;
@@ -286,8 +285,7 @@ AlteracaoLote ConfirmaAlteracaoLote(const QString& usuario, double parametroLote
     return r;
 }
 
-// ---- slaughter lots
-// ----------------------------------------------------------------------------------------------
+// ---- slaughter lots -----------------------------------------------------------------------------
 
 bool DestinoExigeLoteAbate(const Value& idOrdemVenda) {
     Query q(&ModuleDatabase());

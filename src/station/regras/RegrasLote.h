@@ -37,8 +37,7 @@ QString BotaoLote();
 QString BotaoVoltarLote();
 }  // namespace Textos
 
-// ---- production lot
-// --------------------------------------------------------------------------------------------
+// ---- production lot -----------------------------------------------------------------------------
 
 // How Label22, Label16 and B_Lote are painted: the automatic lot (blue labels, navy button) or the
 // operator's lot (all red).
@@ -131,8 +130,7 @@ AlteracaoLote ConfirmaAlteracaoLote(const QString& usuario, double parametroLote
                                     const QString& numeroDigitado, bool definitivo, double idTabelaPcpAtual,
                                     const zdb::Value& sequencialProduto);
 
-// ---- slaughter lots
-// ----------------------------------------------------------------------------------------------
+// ---- slaughter lots -----------------------------------------------------------------------------
 
 // Whether the destination of a sales order wants the slaughter lot on the label; without a sales order or
 // destination, the domestic destination's setting.

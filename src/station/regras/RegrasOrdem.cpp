@@ -4,6 +4,8 @@
 #include "Sessao.h"
 #include "db/Database.h"
 
+#include <mutex>
+
 using zdb::DataType;
 using zdb::Query;
 using zdb::Value;
@@ -36,237 +38,197 @@ bool temLinha(const Query& q) {
 }
 
 // The production-control condition: without control every order; under control only orders started and
-// running or paused. `semControle` is how each statement tests the parameter.
-QString controleProducao(const QString& semControle) {
-    return QStringLiteral(
-               "   AND (%1"
-               "        OR (p.utiliza_controle_producao = 1"
-               "            AND pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(t.id_tabela_pcp) = "
-               "'Iniciada'"
-               "            AND pkg_historico_horas_tabela_pcp__situacao_historico(t.id_tabela_pcp) IN ('A', "
-               "'S')))")
-        .arg(semControle);
-}
+// running or paused. %1 is how each statement tests that control is off.
+const char* const kControleProducao = R"(
+   AND (%1
+        OR (p.utiliza_controle_producao = 1
+            AND pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(t.id_tabela_pcp) = 'Iniciada'
+            AND pkg_historico_horas_tabela_pcp__situacao_historico(t.id_tabela_pcp) IN ('A', 'S')))
+)";
 
-// Product and process conditions shared by the order searches.
-const char* const kProdutoProcesso =
-    "   AND (:todos_produtos = 1 OR pr.codigo_produto = :codigo_produto)"
-    "   AND (:id_processo = 0 OR coalesce(i.id_processo, 0) = :id_processo)";
+// The default orders: the production day's orders first (ordem 1), then every active order of the line up
+// to today (ordem 2). A product code "0" stands for every product (todos_produtos 1).
+const char* const kOrdemPadrao = R"(
+SELECT /*PRG# 4902*/ --Ordem de produção padrão (zorva_pcp.parametros)
+       t.id_tabela_pcp AS id_tabela_pcp, i.id_item_tabela_pcp AS id_item_tabela_pcp,
+       CASE WHEN t.data_programacao IS NULL THEN 1 ELSE 0 END AS generica,
+       t.id_linha_producao AS id_linha_producao, i.data_etiqueta AS data_etiqueta,
+       t.prioridade AS prioridade, i.prioridade_producao AS prioridade_producao, 2 AS ordem
+  FROM zorva_pcp.parametros p, zorva_pcp.tabela_pcp t, zorva_pcp.item_tabela_pcp i, zorva_ven.produto pr
+ WHERE i.id_tabela_pcp = t.id_tabela_pcp
+   AND i.sequencial_produto = pr.sequencial_produto
+   AND (:todos_produtos = 1 OR pr.codigo_produto = :codigo_produto)
+   AND i.situacao NOT IN ('C', 'P')
+   AND t.id_linha_producao = :id_linha_producao
+   AND p.codigo_empresa = :codigo_empresa
+   AND t.situacao = 'A'
+   AND i.situacao = 'A'
+   AND (:id_processo = 0 OR coalesce(i.id_processo, 0) = :id_processo)
+   AND t.data_programacao <= trunc(sysdate())
+   %1
+UNION
+SELECT /*PRG# 4902*/
+       t.id_tabela_pcp AS id_tabela_pcp, i.id_item_tabela_pcp AS id_item_tabela_pcp,
+       CASE WHEN t.data_programacao IS NULL THEN 1 ELSE 0 END AS generica,
+       t.id_linha_producao AS id_linha_producao, i.data_etiqueta AS data_etiqueta,
+       t.prioridade AS prioridade, i.prioridade_producao AS prioridade_producao, 1 AS ordem
+  FROM zorva_ven.produto pr, zorva_pcp.item_tabela_pcp i, zorva_pcp.tabela_pcp t, zorva_pcp.linha_producao lp,
+       zorva_pcp.parametros p
+ WHERE i.id_tabela_pcp = t.id_tabela_pcp
+   AND i.sequencial_produto = pr.sequencial_produto
+   AND t.id_linha_producao = lp.id_linha_producao
+   AND lp.codigo_empresa = p.codigo_empresa
+   AND (:todos_produtos = 1 OR pr.codigo_produto = :codigo_produto)
+   AND i.situacao NOT IN ('C', 'P')
+   AND t.id_linha_producao = :id_linha_producao
+   AND t.situacao = 'A'
+   AND i.situacao = 'A'
+   AND (:id_processo = 0 OR coalesce(i.id_processo, 0) = :id_processo)
+   AND t.data_programacao = :data
+   AND t.data_programacao <= trunc(sysdate())
+   %2
+ ORDER BY ordem, prioridade, prioridade_producao, id_tabela_pcp, id_item_tabela_pcp
+)";
 
-QString sqlOrdemPadrao() {
-    const QString colunas = QStringLiteral(
-        "t.id_tabela_pcp AS id_tabela_pcp, i.id_item_tabela_pcp AS id_item_tabela_pcp,"
-        "       CASE WHEN t.data_programacao IS NULL THEN 1 ELSE 0 END AS generica,"
-        "       t.id_linha_producao AS id_linha_producao, i.data_etiqueta AS data_etiqueta,"
-        "       t.prioridade AS prioridade, i.prioridade_producao AS prioridade_producao");
-    return QStringLiteral(
-               "SELECT /*PRG# 4902*/ --Ordem de produção padrão (zorva_pcp.parametros)\n"
-               "       ") +
-           colunas +
-           QStringLiteral(
-               ", 2 AS ordem"
-               "  FROM zorva_pcp.parametros p, zorva_pcp.tabela_pcp t, zorva_pcp.item_tabela_pcp i, "
-               "zorva_ven.produto pr"
-               " WHERE i.id_tabela_pcp = t.id_tabela_pcp"
-               "   AND i.sequencial_produto = pr.sequencial_produto") +
-           QLatin1String(kProdutoProcesso) +
-           QStringLiteral(
-               "   AND i.situacao NOT IN ('C', 'P')"
-               "   AND t.id_linha_producao = :id_linha_producao"
-               "   AND p.codigo_empresa = :codigo_empresa"
-               "   AND t.situacao = 'A'"
-               "   AND i.situacao = 'A'"
-               "   AND t.data_programacao <= trunc(sysdate())") +
-           controleProducao(QStringLiteral("p.utiliza_controle_producao = 0")) +
-           QStringLiteral(
-               " UNION "
-               "SELECT /*PRG# 4902*/ ") +
-           colunas +
-           QStringLiteral(
-               ", 1 AS ordem"
-               "  FROM zorva_ven.produto pr, zorva_pcp.item_tabela_pcp i, zorva_pcp.tabela_pcp t, "
-               "zorva_pcp.linha_producao lp, zorva_pcp.parametros p"
-               " WHERE i.id_tabela_pcp = t.id_tabela_pcp"
-               "   AND i.sequencial_produto = pr.sequencial_produto"
-               "   AND t.id_linha_producao = lp.id_linha_producao"
-               "   AND lp.codigo_empresa = p.codigo_empresa") +
-           QLatin1String(kProdutoProcesso) +
-           QStringLiteral(
-               "   AND i.situacao NOT IN ('C', 'P')"
-               "   AND t.id_linha_producao = :id_linha_producao"
-               "   AND t.situacao = 'A'"
-               "   AND i.situacao = 'A'"
-               "   AND t.data_programacao = :data"
-               "   AND t.data_programacao <= trunc(sysdate())") +
-           controleProducao(QStringLiteral("coalesce(p.utiliza_controle_producao, 0) = 0")) +
-           QStringLiteral(
-               " ORDER BY ordem, prioridade, prioridade_producao, id_tabela_pcp, id_item_tabela_pcp");
-}
-
-QString sqlPrioridade() {
-    return QStringLiteral(
-               "SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.prioridade,"
-               "       coalesce(trunc(i.data_etiqueta), trunc(sysdate())) AS data_etiqueta_ordem,"
-               "       i.id_item_tabela_pcp, CASE WHEN t.data_programacao IS NULL THEN 1 ELSE 0 END AS "
-               "generica,"
-               "       i.data_etiqueta, t.descricao, i.prioridade_producao"
-               "  FROM zorva_pcp.tabela_pcp t"
-               "  JOIN zorva_pcp.linha_producao lp ON t.id_linha_producao = lp.id_linha_producao"
-               "  JOIN zorva_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp"
-               "  JOIN zorva_ven.produto pr ON i.sequencial_produto = pr.sequencial_produto"
-               "  LEFT JOIN zorva_pcp.parametros p ON lp.codigo_empresa = p.codigo_empresa"
-               " WHERE i.situacao = 'A'"
-               "   AND t.situacao = 'A'"
-               "   AND pr.codigo_produto = :codigo_produto"
-               "   AND t.id_linha_producao = :id_linha_producao"
-               "   AND (:id_processo = 0 OR coalesce(i.id_processo, 0) = :id_processo)"
-               "   AND coalesce(pkg_linha_producao__visualizaopturno(t.id_tabela_pcp, lp.id_linha_producao, "
-               "'I'), 1) = 1") +
-           controleProducao(QStringLiteral("coalesce(p.utiliza_controle_producao, 0) = 0")) +
-           QStringLiteral(
-               " ORDER BY t.prioridade, i.prioridade_producao, data_etiqueta_ordem, t.id_tabela_pcp, "
-               "i.id_item_tabela_pcp");
-}
+// The line's orders for the product by priority, generic ones too, visible to the current shift.
+const char* const kPrioridade = R"(
+SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.prioridade,
+       coalesce(trunc(i.data_etiqueta), trunc(sysdate())) AS data_etiqueta_ordem,
+       i.id_item_tabela_pcp, CASE WHEN t.data_programacao IS NULL THEN 1 ELSE 0 END AS generica,
+       i.data_etiqueta, t.descricao, i.prioridade_producao
+  FROM zorva_pcp.tabela_pcp t
+  JOIN zorva_pcp.linha_producao lp ON t.id_linha_producao = lp.id_linha_producao
+  JOIN zorva_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp
+  JOIN zorva_ven.produto pr ON i.sequencial_produto = pr.sequencial_produto
+  LEFT JOIN zorva_pcp.parametros p ON lp.codigo_empresa = p.codigo_empresa
+ WHERE i.situacao = 'A'
+   AND t.situacao = 'A'
+   AND pr.codigo_produto = :codigo_produto
+   AND t.id_linha_producao = :id_linha_producao
+   AND (:id_processo = 0 OR coalesce(i.id_processo, 0) = :id_processo)
+   AND coalesce(pkg_linha_producao__visualizaopturno(t.id_tabela_pcp, lp.id_linha_producao, 'I'), 1) = 1
+   %1
+ ORDER BY t.prioridade, i.prioridade_producao, data_etiqueta_ordem, t.id_tabela_pcp, i.id_item_tabela_pcp
+)";
 
 // The items of the product in the candidate orders (IN-list key 9) that are not closed. A line that does not
 // let the operator choose (permite_selecionar_op 0) offers only the first of them by order priority and item
-// priority (then order and item number): an item is first when no other such item sorts before it. The
+// priority (then order and item number, an empty priority last): the item the subquery puts first. The
 // order's schedule and shift are checked after that choice, as the list always did.
-QString sqlOrdemProducao() {
-    const QString candidatos = QStringLiteral("(SELECT c.numero FROM zorva.clausula_in c WHERE c.chave = 9)");
-    const QString antes = QStringLiteral(
-        "(coalesce(t2.prioridade, 999999999) < coalesce(t.prioridade, 999999999)"
-        " OR (coalesce(t2.prioridade, 999999999) = coalesce(t.prioridade, 999999999)"
-        "     AND (coalesce(i2.prioridade_producao, 999999999) < coalesce(it.prioridade_producao, 999999999)"
-        "          OR (coalesce(i2.prioridade_producao, 999999999) = coalesce(it.prioridade_producao, "
-        "999999999)"
-        "              AND (i2.id_tabela_pcp < it.id_tabela_pcp"
-        "                   OR (i2.id_tabela_pcp = it.id_tabela_pcp"
-        "                       AND i2.id_item_tabela_pcp < it.id_item_tabela_pcp))))))");
-    return QStringLiteral(
-               "SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.id_tabela_pcp || ' - ' || t.descricao AS descricao, "
-               "t.operacao,"
-               "       it.id_item_tabela_pcp, it.situacao, it.prioridade_producao, it.codigo_almoxarifado,"
-               "       it.imprime_etiqueta_pallet, it.id_layout_etiqueta_pallet, "
-               "it.quantidade_produzida_pallet,"
-               "       it.unidade_produzida_pallet, it.codigo_produto, it.enderecar_automaticamente,"
-               "       it.id_endereco_almoxarifado, it.permite_selecionar_op, it.pallet_distinto,"
-               "       it.exige_etiqueta_interna"
-               "  FROM zorva_pcp.tabela_pcp t"
-               "  JOIN (SELECT it.id_tabela_pcp, it.id_item_tabela_pcp, it.situacao, it.prioridade_producao,"
-               "               m.codigo_almoxarifado, it.imprime_etiqueta_pallet, "
-               "it.id_layout_etiqueta_pallet,"
-               "               it.quantidade_produzida_pallet,"
-               "               CASE WHEN it.unidade_produzida_pallet = 'C' THEN 'Cx' ELSE 'Kg' END"
-               "                 AS unidade_produzida_pallet,"
-               "               pr.codigo_produto, coalesce(it.enderecar_automaticamente, 0) AS "
-               "enderecar_automaticamente,"
-               "               it.id_endereco_almoxarifado, l.permite_selecionar_op, it.pallet_distinto,"
-               "               da.exige_etiqueta_interna"
-               "          FROM zorva_pcp.item_tabela_pcp it"
-               "          JOIN zorva_ven.produto pr ON it.sequencial_produto = pr.sequencial_produto"
-               "          JOIN zorva_mat.material m ON m.codigo_material = pr.codigo_material"
-               "          JOIN zorva_pcp.tabela_pcp t ON it.id_tabela_pcp = t.id_tabela_pcp"
-               "          JOIN zorva_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao"
-               "          LEFT JOIN zorva_ven.ordem_venda ov ON it.id_ordem_venda = ov.id_ordem_venda"
-               "          LEFT JOIN zorva_pec.destino_abate da ON ov.id_destino_abate = da.id_destino_abate"
-               "         WHERE it.id_tabela_pcp IN ") +
-           candidatos +
-           QStringLiteral(
-               "           AND pr.codigo_produto = :codigo_produto"
-               "           AND it.situacao <> 'C'"
-               "           AND (l.permite_selecionar_op = 1"
-               "                OR (l.permite_selecionar_op = 0"
-               "                    AND NOT EXISTS ("
-               "                      SELECT 1 FROM zorva_pcp.item_tabela_pcp i2"
-               "                        JOIN zorva_ven.produto p2 ON i2.sequencial_produto = "
-               "p2.sequencial_produto"
-               "                        JOIN zorva_mat.material m2 ON m2.codigo_material = p2.codigo_material"
-               "                        JOIN zorva_pcp.tabela_pcp t2 ON i2.id_tabela_pcp = t2.id_tabela_pcp"
-               "                        JOIN zorva_pcp.linha_producao l2 ON l2.id_linha_producao = "
-               "t2.id_linha_producao"
-               "                       WHERE i2.id_tabela_pcp IN ") +
-           candidatos +
-           QStringLiteral(
-               "                         AND p2.codigo_produto = :codigo_produto"
-               "                         AND i2.situacao <> 'C'"
-               "                         AND ") +
-           antes +
-           QStringLiteral(
-               ")))) it ON it.id_tabela_pcp = t.id_tabela_pcp"
-               " WHERE t.id_tabela_pcp IN ") +
-           candidatos +
-           QStringLiteral(
-               "   AND t.data_programacao <= trunc(sysdate())"
-               "   AND coalesce(pkg_linha_producao__visualizaopturno(t.id_tabela_pcp, t.id_linha_producao, "
-               "'I'), 1) = 1"
-               " ORDER BY t.prioridade, it.prioridade_producao, t.id_tabela_pcp, it.id_item_tabela_pcp");
-}
+const char* const kOrdemProducao = R"(
+SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.id_tabela_pcp || ' - ' || t.descricao AS descricao, t.operacao,
+       it.id_item_tabela_pcp, it.situacao, it.prioridade_producao, it.codigo_almoxarifado,
+       it.imprime_etiqueta_pallet, it.id_layout_etiqueta_pallet, it.quantidade_produzida_pallet,
+       it.unidade_produzida_pallet, it.codigo_produto, it.enderecar_automaticamente,
+       it.id_endereco_almoxarifado, it.permite_selecionar_op, it.pallet_distinto, it.exige_etiqueta_interna
+  FROM zorva_pcp.tabela_pcp t
+  JOIN (SELECT it.id_tabela_pcp, it.id_item_tabela_pcp, it.situacao, it.prioridade_producao,
+               m.codigo_almoxarifado, it.imprime_etiqueta_pallet, it.id_layout_etiqueta_pallet,
+               it.quantidade_produzida_pallet,
+               CASE WHEN it.unidade_produzida_pallet = 'C' THEN 'Cx' ELSE 'Kg' END
+                 AS unidade_produzida_pallet,
+               pr.codigo_produto, coalesce(it.enderecar_automaticamente, 0) AS enderecar_automaticamente,
+               it.id_endereco_almoxarifado, l.permite_selecionar_op, it.pallet_distinto,
+               da.exige_etiqueta_interna
+          FROM zorva_pcp.item_tabela_pcp it
+          JOIN zorva_ven.produto pr ON it.sequencial_produto = pr.sequencial_produto
+          JOIN zorva_mat.material m ON m.codigo_material = pr.codigo_material
+          JOIN zorva_pcp.tabela_pcp t ON it.id_tabela_pcp = t.id_tabela_pcp
+          JOIN zorva_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao
+          LEFT JOIN zorva_ven.ordem_venda ov ON it.id_ordem_venda = ov.id_ordem_venda
+          LEFT JOIN zorva_pec.destino_abate da ON ov.id_destino_abate = da.id_destino_abate
+         WHERE it.id_tabela_pcp IN (SELECT c.numero FROM zorva.clausula_in c WHERE c.chave = 9)
+           AND pr.codigo_produto = :codigo_produto
+           AND it.situacao <> 'C'
+           AND (l.permite_selecionar_op = 1
+                OR (l.permite_selecionar_op = 0
+                    AND it.id_item_tabela_pcp = (
+                      SELECT i2.id_item_tabela_pcp
+                        FROM zorva_pcp.item_tabela_pcp i2
+                        JOIN zorva_pcp.tabela_pcp t2 ON i2.id_tabela_pcp = t2.id_tabela_pcp
+                       WHERE i2.id_tabela_pcp IN (SELECT c.numero FROM zorva.clausula_in c WHERE c.chave = 9)
+                         AND i2.sequencial_produto = it.sequencial_produto
+                         AND i2.situacao <> 'C'
+                       ORDER BY coalesce(t2.prioridade, 999999999),
+                                coalesce(i2.prioridade_producao, 999999999),
+                                i2.id_tabela_pcp, i2.id_item_tabela_pcp
+                       LIMIT 1)))) it
+    ON it.id_tabela_pcp = t.id_tabela_pcp
+ WHERE t.id_tabela_pcp IN (SELECT c.numero FROM zorva.clausula_in c WHERE c.chave = 9)
+   AND t.data_programacao <= trunc(sysdate())
+   AND coalesce(pkg_linha_producao__visualizaopturno(t.id_tabela_pcp, t.id_linha_producao, 'I'), 1) = 1
+ ORDER BY t.prioridade, it.prioridade_producao, t.id_tabela_pcp, it.id_item_tabela_pcp
+)";
 
-QString sqlResumo() {
-    return QStringLiteral(
-        "SELECT /*PRG# 4902*/ l.id_lote_entrada, pr.codigo_produto, to_char(l.data_etiqueta, 'HH24:MI') AS "
-        "hora,"
-        "       l.numero_caixa, l.peso"
-        "  FROM zorva_pcp.lote_entrada l"
-        "  JOIN zorva_ven.produto pr ON pr.sequencial_produto = l.sequencial_produto"
-        " WHERE l.id_tabela_pcp = :id_tabela_pcp"
-        "   AND l.nome_terminal = :nome_terminal"
-        "   AND ((:filtra_processo = 0) OR (:filtra_processo = 1 AND l.id_processo = :id_processo))"
-        " ORDER BY l.data_etiqueta DESC, l.id_lote_entrada DESC"
-        " LIMIT :linhas");
-}
+// The boxes of the order printed on this terminal (on a process station, of its process), newest first, at
+// most :linhas of them: read from the end of the index on order, terminal and label time.
+const char* const kResumo = R"(
+SELECT /*PRG# 4902*/ l.id_lote_entrada, pr.codigo_produto, to_char(l.data_etiqueta, 'HH24:MI') AS hora,
+       l.numero_caixa, l.peso
+  FROM zorva_pcp.lote_entrada l
+  JOIN zorva_ven.produto pr ON pr.sequencial_produto = l.sequencial_produto
+ WHERE l.id_tabela_pcp = :id_tabela_pcp
+   AND l.nome_terminal = :nome_terminal
+   AND ((:filtra_processo = 0) OR (:filtra_processo = 1 AND l.id_processo = :id_processo))
+ ORDER BY l.data_etiqueta DESC, l.id_lote_entrada DESC
+ LIMIT :linhas
+)";
 
 // Per item of the order and process (active order): planned and produced weight and boxes. The box count
-// counts boxes: an item without boxes has 0.
-QString sqlSaldoProducao() {
-    return QStringLiteral(
-        "SELECT /*PRG# 4902*/ tmp.codigo_produto, tmp.descricao, tmp.codigo_unidade_medida, "
-        "tmp.quantidade_produzir,\n"
-        "       tmp.peso_produzido, tmp.caixas, tmp.peso_produzir, tmp.pecas_produzir, tmp.id_tabela_pcp,\n"
-        "       tmp.situacao_item,\n"
-        "       CASE WHEN tmp.situacao_item = 'C' THEN 100\n"
-        "            ELSE round(tmp.peso_produzido * 100.0\n"
-        "                       / (CASE WHEN tmp.peso_produzir = 0 THEN 1 ELSE tmp.peso_produzir END), 2)\n"
-        "       END AS percentual_produzido,\n"
-        "       to_char(tmp.peso_produzido, 'FM999G990D0') || ' / ' || to_char(tmp.peso_produzir, "
-        "'FM999G990D0')\n"
-        "         || ' KG' AS descricao_percentual\n"
-        "  FROM (SELECT pr.codigo_produto, pr.descricao, pr.codigo_unidade_medida, it.quantidade_produzir,\n"
-        "               coalesce(sum(le.peso), 0) AS peso_produzido,\n"
-        "               count(le.id_lote_entrada) AS caixas,\n"
-        "               CASE WHEN it.tipo_unidade_medida = 'P' THEN it.quantidade_produzir\n"
-        "                    ELSE round(it.quantidade_produzir * pr.peso_bruto) END AS peso_produzir,\n"
-        "               CASE WHEN pr.peso_bruto = 0 THEN 0\n"
-        "                    WHEN it.tipo_unidade_medida = 'U' THEN it.quantidade_produzir\n"
-        "                    ELSE round(it.quantidade_produzir * 1.0 / pr.peso_bruto) END AS "
-        "pecas_produzir,\n"
-        "               t.id_tabela_pcp, it.situacao AS situacao_item\n"
-        "          FROM zorva_pcp.item_tabela_pcp it\n"
-        "          JOIN zorva_ven.produto pr ON pr.sequencial_produto = it.sequencial_produto\n"
-        "          JOIN zorva_pcp.tabela_pcp t ON t.id_tabela_pcp = it.id_tabela_pcp\n"
-        "          LEFT JOIN zorva_pcp.lote_entrada le ON le.id_item_tabela_pcp = it.id_item_tabela_pcp\n"
-        "         WHERE it.id_tabela_pcp = :id_tabela_pcp\n"
-        "           AND it.id_processo = :id_processo\n"
-        "           AND t.situacao = 'A'\n"
-        "           AND (:filtro_minha_estacao = 0\n"
-        "                OR EXISTS (SELECT 1 FROM zorva_pcp.linha_proc_terminal_produto ltp\n"
-        "                             JOIN zorva_pcp.linha_producao_proc_terminal lt\n"
-        "                               ON lt.id_linha_producao_proc_term = ltp.id_linha_producao_proc_term\n"
-        "                             JOIN zorva_pcp.parametro_balanca pb ON pb.id_parametro_balanca = "
-        "lt.id_parametro_balanca\n"
-        "                            WHERE ltp.sequencial_produto = it.sequencial_produto\n"
-        "                              AND lt.tipo = 'S'\n"
-        "                              AND pb.estacao = :nome_computador))\n"
-        "         GROUP BY it.id_item_tabela_pcp, pr.codigo_produto, pr.descricao, "
-        "pr.codigo_unidade_medida,\n"
-        "                  it.quantidade_produzir, it.tipo_unidade_medida, pr.peso_bruto, t.id_tabela_pcp, "
-        "it.situacao) tmp\n"
-        " WHERE pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(tmp.id_tabela_pcp) = 'Iniciada'\n"
-        "   AND pkg_historico_horas_tabela_pcp__situacao_historico(tmp.id_tabela_pcp) IN ('A', 'S')\n"
-        "/*DESCRICAO(I)*/ ORDER BY TMP.DESCRICAO /*DESCRICAO(F)*/\n"
-        "/*CODIGO_PRODUTO(I)*/ ORDER BY TMP.CODIGO_PRODUTO /*CODIGO_PRODUTO(F)*/\n"
-        "/*MAIS_PRODUZIDO(I)*/ ORDER BY TMP.peso_produzido DESC /*MAIS_PRODUZIDO(F)*/");
+// counts boxes: an item without boxes has 0. One sort section is switched on before each opening.
+const char* const kSaldoProducao = R"(
+SELECT /*PRG# 4902*/ tmp.codigo_produto, tmp.descricao, tmp.codigo_unidade_medida, tmp.quantidade_produzir,
+       tmp.peso_produzido, tmp.caixas, tmp.peso_produzir, tmp.pecas_produzir, tmp.id_tabela_pcp,
+       tmp.situacao_item,
+       CASE WHEN tmp.situacao_item = 'C' THEN 100
+            ELSE round(tmp.peso_produzido * 100.0
+                       / (CASE WHEN tmp.peso_produzir = 0 THEN 1 ELSE tmp.peso_produzir END), 2)
+       END AS percentual_produzido,
+       to_char(tmp.peso_produzido, 'FM999G990D0') || ' / ' || to_char(tmp.peso_produzir, 'FM999G990D0')
+         || ' KG'
+         AS descricao_percentual
+  FROM (SELECT pr.codigo_produto, pr.descricao, pr.codigo_unidade_medida, it.quantidade_produzir,
+               coalesce(sum(le.peso), 0) AS peso_produzido,
+               count(le.id_lote_entrada) AS caixas,
+               CASE WHEN it.tipo_unidade_medida = 'P' THEN it.quantidade_produzir
+                    ELSE round(it.quantidade_produzir * pr.peso_bruto) END AS peso_produzir,
+               CASE WHEN pr.peso_bruto = 0 THEN 0
+                    WHEN it.tipo_unidade_medida = 'U' THEN it.quantidade_produzir
+                    ELSE round(it.quantidade_produzir * 1.0 / pr.peso_bruto) END AS pecas_produzir,
+               t.id_tabela_pcp, it.situacao AS situacao_item
+          FROM zorva_pcp.item_tabela_pcp it
+          JOIN zorva_ven.produto pr ON pr.sequencial_produto = it.sequencial_produto
+          JOIN zorva_pcp.tabela_pcp t ON t.id_tabela_pcp = it.id_tabela_pcp
+          LEFT JOIN zorva_pcp.lote_entrada le ON le.id_item_tabela_pcp = it.id_item_tabela_pcp
+         WHERE it.id_tabela_pcp = :id_tabela_pcp
+           AND it.id_processo = :id_processo
+           AND t.situacao = 'A'
+           AND (:filtro_minha_estacao = 0
+                OR EXISTS (SELECT 1 FROM zorva_pcp.linha_proc_terminal_produto ltp
+                             JOIN zorva_pcp.linha_producao_proc_terminal lt
+                               ON lt.id_linha_producao_proc_term = ltp.id_linha_producao_proc_term
+                             JOIN zorva_pcp.parametro_balanca pb
+                               ON pb.id_parametro_balanca = lt.id_parametro_balanca
+                            WHERE ltp.sequencial_produto = it.sequencial_produto
+                              AND lt.tipo = 'S'
+                              AND pb.estacao = :nome_computador))
+         GROUP BY it.id_item_tabela_pcp, pr.codigo_produto, pr.descricao, pr.codigo_unidade_medida,
+                  it.quantidade_produzir, it.tipo_unidade_medida, pr.peso_bruto, t.id_tabela_pcp,
+                  it.situacao) tmp
+ WHERE pkg_historico_horas_tabela_pcp__situacao_tabela_pcp(tmp.id_tabela_pcp) = 'Iniciada'
+   AND pkg_historico_horas_tabela_pcp__situacao_historico(tmp.id_tabela_pcp) IN ('A', 'S')
+/*DESCRICAO(I)*/ ORDER BY TMP.DESCRICAO /*DESCRICAO(F)*/
+/*CODIGO_PRODUTO(I)*/ ORDER BY TMP.CODIGO_PRODUTO /*CODIGO_PRODUTO(F)*/
+/*MAIS_PRODUZIDO(I)*/ ORDER BY TMP.peso_produzido DESC /*MAIS_PRODUZIDO(F)*/
+)";
+
+QString controle(const char* semControle) {
+    return QString::fromUtf8(kControleProducao).arg(QLatin1String(semControle));
+}
+
+// A statement of this file as the lines of its text.
+QStringList linhas(const QString& sql) {
+    return sql.trimmed().split(u'\n');
 }
 
 const QStringList& secoesOrdenacao() {
@@ -290,8 +252,7 @@ bool primeiraComOrdem(Query& q) {
 
 }  // namespace
 
-// ---- production day
-// ---------------------------------------------------------------------------------------------
+// ---- production day -----------------------------------------------------------------------------
 
 QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia) {
     const QString hora = agora.toString(QStringLiteral("HH:mm"));
@@ -319,8 +280,7 @@ Value CodigoProdutoValor(const QString& codigoProduto) {
     return ok ? Value(static_cast<double>(n)) : Value();
 }
 
-// ---- the order concern
-// -------------------------------------------------------------------------------------------
+// ---- the order concern --------------------------------------------------------------------------
 
 OrdensProducao::OrdensProducao()
     : Q_OrdemProducaoDefault(&ModuleDatabase()),
@@ -329,15 +289,18 @@ OrdensProducao::OrdensProducao()
       Q_CodigoBarra(&ModuleDatabase()),
       Q_Resumo(&ModuleDatabase()),
       Q_SaldoProducao(&ModuleDatabase()) {
-    Q_OrdemProducaoDefault.SetSQL(sqlOrdemPadrao());
-    Q_Prioridade_OP.SetSQL(sqlPrioridade());
-    Q_OrdemProducao.SetSQL(sqlOrdemProducao());
+    Q_OrdemProducaoDefault.SetSQL(linhas(QString::fromUtf8(kOrdemPadrao)
+                                             .arg(controle("p.utiliza_controle_producao = 0"),
+                                                  controle("coalesce(p.utiliza_controle_producao, 0) = 0"))));
+    Q_Prioridade_OP.SetSQL(
+        linhas(QString::fromUtf8(kPrioridade).arg(controle("coalesce(p.utiliza_controle_producao, 0) = 0"))));
+    Q_OrdemProducao.SetSQL(linhas(QString::fromUtf8(kOrdemProducao)));
     Q_CodigoBarra.SetSQL(
         QStringLiteral("SELECT /*PRG# 4902*/ P.CODIGO_PRODUTO FROM ZORVA_VEN.PRODUTO P"
                        "  JOIN ZORVA_VEN.PRODUTO_EAN E ON P.SEQUENCIAL_PRODUTO = E.SEQUENCIAL_PRODUTO"
                        " WHERE E.CODIGO_EAN = :CODIGO_BARRA"));
-    Q_Resumo.SetSQL(sqlResumo());
-    Q_SaldoProducao.SetSQL(sqlSaldoProducao().split(u'\n'));
+    Q_Resumo.SetSQL(linhas(QString::fromUtf8(kResumo)));
+    Q_SaldoProducao.SetSQL(linhas(QString::fromUtf8(kSaldoProducao)));
 }
 
 double OrdensProducao::IdTabelaPcpAtual() {
@@ -356,12 +319,24 @@ bool OrdensProducao::EscolheOrdem(double idTabelaPcp) {
 }
 
 void OrdensProducao::GravaCandidatas(const std::vector<double>& idsTabelaPcp) {
-    // One transaction: no statement of another thread on the shared connection runs between the clearing
-    // and the last insert, and on a server a failure leaves the previous candidates.
-    zdb::Transaction t(ModuleDatabase());
-    LimpaClausulaIn(9);
-    for (const double id : idsTabelaPcp) InsereClausulaIn(9, Value(id));
-    t.commit();
+    // No statement of another thread on the shared connection runs between the clearing and the last insert.
+    // On a server it is one transaction: a failure leaves the previous candidates. The embedded backend keeps
+    // the IN-list in the connection's memory, outside its files' transactions: there the connection's lock
+    // alone keeps the refill whole (a file transaction would only add a journal and its flushes, six
+    // fdatasync calls, to every product change).
+    zdb::Connection& conexao = ModuleDatabase().connection();
+    const auto refaz = [&] {
+        LimpaClausulaIn(9);
+        for (const double id : idsTabelaPcp) InsereClausulaIn(9, Value(id));
+    };
+    if (conexao.backend() == zdb::Backend::PostgreSQL) {
+        zdb::Transaction t(conexao);
+        refaz();
+        t.commit();
+    } else {
+        const std::lock_guard<std::recursive_mutex> trava(conexao.mutex());
+        refaz();
+    }
 }
 
 void OrdensProducao::abrePrioridade(const LinhaProducao& linha, const QString& codigoProduto) {

@@ -26,8 +26,7 @@ QString OrdemInativa(const QString& textoCombo);
 QString ProdutoEncerrado();
 }  // namespace Textos
 
-// ---- production day
-// -----------------------------------------------------------------------------------------------
+// ---- production day -----------------------------------------------------------------------------
 
 // The day a box made at `agora` belongs to: before the company's day starts (`horaInicioDia`, "HH24:MI",
 // compared as text with the time of `agora`) it is the day before; with no start time, the day itself.
@@ -37,8 +36,7 @@ QString HoraInicioDia(double codigoEmpresa);
 // The production day now, by the module's clock (Relogio) and the company's start of the day.
 QDate DiaProducaoAtual(double codigoEmpresa);
 
-// ---- the line and the state the order search works with
-// ------------------------------------------------------
+// ---- the line and the state the order search works with -----------------------------------------
 
 // The station's line (the login's current line row) and the process it works on.
 struct LinhaProducao {
