@@ -1,9 +1,9 @@
 -- Demo orders and lots: the demo orders produce ("PR") with their items planned by weight or by units and a
--- production lot each; on the deboning line a generic order, a second scheduled order planned in units, an
--- order whose labels carry slaughter lots (registered as its raw material, for a sales order whose
--- destination wants them) and an order not started yet; on the offal line an order bound to the three
--- shifts. Production lots by origin and operation with their users, the employees' right to change the lot,
--- slaughter destinations and extra EAN codes.
+-- production lot each; on the deboning line (where the operator chooses the order) a generic order, a second
+-- scheduled order planned in units, an order whose labels carry slaughter lots (registered as its raw
+-- material, for a sales order whose destination wants them) and one more; on the offal line an order bound
+-- to the three shifts. The new orders are planned, not started. Production lots by origin and operation with
+-- their users, the employees' right to change the lot, slaughter destinations and extra EAN codes.
 
 UPDATE zorva_pcp.parametros SET utiliza_controle_producao = 0 WHERE codigo_empresa = 1;
 UPDATE zorva_pcp.tabela_pcp SET operacao = 'PR', lote_abate_etiqueta = 0;
@@ -54,10 +54,9 @@ INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, d
   (108, 1, 'OP DESOSSA PEÇAS', '2026-01-01 00:00:00', 'A', 'D', 3, 1, 'PR', 0),
   (109, 1, 'OP DESOSSA EXPORTAÇÃO UE', '2026-01-01 00:00:00', 'A', 'D', 2, 1, 'PR', 1),
   (110, 2, 'OP MIÚDOS TURNOS', '2026-01-01 00:00:00', 'A', 'M', 2, 1, 'PR', 0),
-  (111, 1, 'OP DESOSSA NÃO INICIADA', '2026-01-01 00:00:00', 'A', 'D', 4, 1, 'PR', 0);
-INSERT INTO zorva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, id_tabela_pcp, situacao, data_inicio)
-  VALUES (7, 107, 'A', '2026-01-01 06:00:00'), (8, 108, 'A', '2026-01-01 06:00:00'),
-         (9, 109, 'S', '2026-01-01 06:00:00'), (10, 110, 'A', '2026-01-01 06:00:00');
+  (111, 1, 'OP DESOSSA PROGRAMADA', '2026-01-01 00:00:00', 'A', 'D', 4, 1, 'PR', 0);
+-- Not started: the lines' started orders stay 101 to 106 (a line whose started order ends has none). Without
+-- production control the order search takes them all the same.
 
 INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao,
                                        quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa,

@@ -313,6 +313,9 @@ TEST_P(Ordens, TheSameProductTwiceKeepsTheCandidatesADifferentOneRebuildsThem) {
 }
 
 TEST_P(Ordens, ProductionControlKeepsOnlyStartedOrders) {
+    // The export order was started and is paused; 111 was never started.
+    exec(QStringLiteral("INSERT INTO zorva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, "
+                        "id_tabela_pcp, situacao, data_inicio) VALUES (90, 109, 'S', '2026-01-01 06:00:00')"));
     struct Caso {
         int controle;
         std::vector<double> ordens;
