@@ -47,6 +47,9 @@ void historico(testsupport::FreshPlantDb& db) {
         "UPDATE zorva_pcp.item_tabela_pcp SET quantidade_produzir = 1000000 WHERE id_tabela_pcp = 101"));
     executa(
         QStringLiteral("UPDATE zorva_pcp.tabela_pcp SET lote_abate_etiqueta = 1 WHERE id_tabela_pcp = 101"));
+    // The home market wants the slaughter lot on the label.
+    executa(QStringLiteral(
+        "UPDATE zorva_pec.destino_abate SET lote_abate_testeira = 1 WHERE id_destino_abate = 1"));
     executa(
         QStringLiteral("INSERT INTO zorva_pcp.ordem_producao_lote (id_ordem_producao, id_lote_abate) VALUES "
                        "(1, 1), (1, 2)"));

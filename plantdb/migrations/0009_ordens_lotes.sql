@@ -1,19 +1,13 @@
 -- Plant database, version 9: what the station reads to choose the production order and its item for a
--- product, and the lots of a box: the order's operation and slaughter-lot flag, the item's unit, lot,
--- slaughter date and pallet settings, production control, production lots with their users and
--- operations, the right to change the lot, the slaughter lots registered as raw material of an order,
--- destinations that want the slaughter lot on the label, and products' extra EAN codes. Indexes serve the
+-- product, and the lots of a box: the item's slaughter-date and pallet settings, production control, the
+-- production lots' rules and users, the right to change the lot, the slaughter lots registered as raw
+-- material of an order, and destinations that want the slaughter lot on the label. (The order's operation
+-- and slaughter-lot flag, the item's unit, lot and slaughter date, the lot's company, description,
+-- operation and piece check, and the products' EAN codes come with version 10.) Indexes serve the
 -- statements the station runs on every product entered (the production summary, the produced quantity of
 -- an item and the lots of the last box).
 
--- ---- orders and their items ------------------------------------------------------------------------------------
-ALTER TABLE zorva_pcp.tabela_pcp ADD COLUMN operacao VARCHAR(2);
-ALTER TABLE zorva_pcp.tabela_pcp ADD COLUMN lote_abate_etiqueta NUMERIC(1) DEFAULT 0;
-
--- 'U': the planned quantity counts boxes; any other value ('P'): kilograms.
-ALTER TABLE zorva_pcp.item_tabela_pcp ADD COLUMN tipo_unidade_medida VARCHAR(1);
-ALTER TABLE zorva_pcp.item_tabela_pcp ADD COLUMN id_parametro_lote NUMERIC(10);
-ALTER TABLE zorva_pcp.item_tabela_pcp ADD COLUMN data_abate TIMESTAMP;
+-- ---- order items ------------------------------------------------------------------------------------------------
 ALTER TABLE zorva_pcp.item_tabela_pcp ADD COLUMN imprimir_data_abate_reprocesso NUMERIC(1) DEFAULT 0;
 ALTER TABLE zorva_pcp.item_tabela_pcp ADD COLUMN imprime_etiqueta_pallet NUMERIC(1) DEFAULT 0;
 ALTER TABLE zorva_pcp.item_tabela_pcp ADD COLUMN id_layout_etiqueta_pallet NUMERIC(10);
@@ -27,16 +21,11 @@ CREATE INDEX item_tabela_pcp_produto_ix ON zorva_pcp.item_tabela_pcp (sequencial
 -- Under production control only orders started and running (or paused) take boxes.
 ALTER TABLE zorva_pcp.parametros ADD COLUMN utiliza_controle_producao NUMERIC(1) DEFAULT 0;
 
--- ---- production lots -------------------------------------------------------------------------------------------
-ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN codigo_empresa NUMERIC(6);
-ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN descricao VARCHAR(60);
-ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN operacao VARCHAR(2);
+-- ---- production lots: their rules -------------------------------------------------------------------------------
 ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN valida_peso NUMERIC(1) DEFAULT 0;
-ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN valida_qtde_peca NUMERIC(1) DEFAULT 0;
 ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN amostra NUMERIC(1) DEFAULT 0;
 ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN sobra_producao NUMERIC(1) DEFAULT 0;
 ALTER TABLE zorva_pcp.parametro_lote ADD COLUMN retorno_materia_prima NUMERIC(1) DEFAULT 0;
-CREATE INDEX parametro_lote_empresa_ix ON zorva_pcp.parametro_lote (codigo_empresa, numero_lote);
 
 -- The users allowed to use a lot.
 CREATE TABLE zorva_pcp.parametro_lote_usuario (
@@ -61,14 +50,6 @@ CREATE INDEX ordem_producao_tabela_ix ON zorva_pcp.ordem_producao (id_tabela_pcp
 
 -- Destinations whose labels carry the slaughter lot.
 ALTER TABLE zorva_pec.destino_abate ADD COLUMN lote_abate_testeira NUMERIC(1) DEFAULT 0;
-
--- ---- products' EAN codes (a product may have several) ------------------------------------------------------------
-CREATE TABLE zorva_ven.produto_ean (
-  sequencial_produto NUMERIC(10) NOT NULL,
-  codigo_ean         VARCHAR(14) NOT NULL,
-  PRIMARY KEY (sequencial_produto, codigo_ean)
-);
-CREATE INDEX produto_ean_codigo_ix ON zorva_ven.produto_ean (codigo_ean);
 
 -- ---- boxes: what the station reads of an order's boxes on every product entered ----------------------------------
 -- The production summary of a terminal: its newest boxes read from the end of the index.

@@ -60,7 +60,7 @@ protected:
     }
     // Types a row into the slaughter-lot grid and stores it.
     LotesAbate::Gravacao digita(LotesAbate& l, const Value& sequencia, const Value& pecas,
-                                double ordem = 109) {
+                                double ordem = 113) {
         l.Q_LoteAbate.Append();
         l.Q_LoteAbate.FieldByName(QStringLiteral("SEQUENCIA")).SetValue(sequencia);
         l.Q_LoteAbate.FieldByName(QStringLiteral("QUANTIDADE_PECA")).SetValue(pecas);
@@ -81,23 +81,23 @@ TEST_P(Lotes, TheLotForTheOrderItemOrTheOperation) {
          "LOTE EXPORTAÇÃO UE"},
         {"generic order: the operation's lot",
          [](EntradaBuscaLote& e) {
-             e.idTabelaPcpAtual = 107;
-             e.idTabelaPcpDetalhes = Value(107);
+             e.idTabelaPcpAtual = 111;
+             e.idTabelaPcpDetalhes = Value(111);
              e.idItemTabelaPcpDetalhes = Value(12);
          },
-         true, false, "4711", "LOTE DESOSSA PADRÃO"},
+         true, false, "4711", "LOTE DESOSSA"},
         {"no order", [](EntradaBuscaLote& e) { e.idTabelaPcpAtual = 0; }, true, false, "4711",
-         "LOTE DESOSSA PADRÃO"},
+         "LOTE DESOSSA"},
         {"no product details", [](EntradaBuscaLote& e) { e.detalhesAbertos = false; }, true, false, "4711",
-         "LOTE DESOSSA PADRÃO"},
+         "LOTE DESOSSA"},
         {"no product typed", [](EntradaBuscaLote& e) { e.textoProduto.clear(); }, true, false, "4711",
-         "LOTE DESOSSA PADRÃO"},
+         "LOTE DESOSSA"},
         {"offal station",
          [](EntradaBuscaLote& e) {
              e.idTabelaPcpAtual = 0;
              e.origem = QStringLiteral("M");
          },
-         true, false, "4712", "LOTE MIÚDOS PADRÃO"},
+         true, false, "4712", "LOTE MIÚDOS"},
         {"the operator's lot in force",
          [](EntradaBuscaLote& e) { e.gerandoCaixaEmLoteEspecificadoPeloUsuario = true; }, false, false, "",
          ""},
@@ -157,7 +157,7 @@ TEST_P(Lotes, TheRulesOfTheLotShown) {
         const char* mensagem;
     };
     const std::vector<Caso> casos = {
-        {"4711", true, 1, 0, 0, true, false, "LOTE DESOSSA PADRÃO", ""},
+        {"4711", true, 1, 1, 0, true, false, "LOTE DESOSSA", ""},
         {"4723", true, 13, 1, 0, true, false, "LOTE EXPORTAÇÃO UE", ""},
         {"4721", true, 11, 0, 1, false, false, "LOTE DESOSSA SOBRA", ""},
         {"4722", true, 12, 0, 0, true, true, "LOTE RECLASSIFICAÇÃO", ""},
@@ -300,6 +300,9 @@ TEST_P(Lotes, ConfirmingTheLotDialog) {
 }
 
 TEST_P(Lotes, TheDestinationDecidesWhetherTheLotPanelShows) {
+    // The home market's labels carry the slaughter lot here.
+    exec(QStringLiteral(
+        "UPDATE zorva_pec.destino_abate SET lote_abate_testeira = 1 WHERE id_destino_abate = 1"));
     struct Caso {
         const char* nome;
         bool detalhes;
@@ -336,7 +339,7 @@ TEST_P(Lotes, TheDestinationDecidesWhetherTheLotPanelShows) {
 
 TEST_P(Lotes, ASlaughterLotMustBeRawMaterialOfTheOrder) {
     LotesAbate l;
-    l.PreparaLoteAbateOrdem(109);
+    l.PreparaLoteAbateOrdem(113);
     EXPECT_EQ(l.Q_LoteAbateOrdemProducao.RecordCount(), 3) << "the export order's raw material";
     EXPECT_EQ(l.Q_LoteAbateOrdemProducao.FieldByName(QStringLiteral("numero_lote")).AsInteger(), 503);
     struct Caso {
@@ -370,7 +373,7 @@ TEST_P(Lotes, ASlaughterLotMustBeRawMaterialOfTheOrder) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         c.prepara();
-        l.PreparaLoteAbateOrdem(109);
+        l.PreparaLoteAbateOrdem(113);
         const LotesAbate::Gravacao g = digita(l, c.sequencia, c.pecas);
         EXPECT_EQ(g.gravado, c.gravado);
         EXPECT_EQ(g.mensagem, QString::fromUtf8(c.mensagem));
@@ -389,7 +392,7 @@ TEST_P(Lotes, ThePiecesAreTheSumOfTheLots) {
     EXPECT_EQ(PecasAoGravar(5, true, 10, 3), 3);
     EXPECT_EQ(PecasAoGravar(30, false, 10, 12), 42);
     LotesAbate l;
-    l.PreparaLoteAbateOrdem(109);
+    l.PreparaLoteAbateOrdem(113);
     ASSERT_TRUE(digita(l, Value(1), Value(10)).gravado);
     ASSERT_TRUE(digita(l, Value(2), Value(20)).gravado);
     EXPECT_EQ(l.pecas, 30);
@@ -398,7 +401,7 @@ TEST_P(Lotes, ThePiecesAreTheSumOfTheLots) {
     l.AoRolar();
     l.Q_LoteAbate.Edit();
     l.Q_LoteAbate.FieldByName(QStringLiteral("QUANTIDADE_PECA")).SetValue(Value(12));
-    ASSERT_TRUE(l.Grava(109).gravado);
+    ASSERT_TRUE(l.Grava(113).gravado);
     EXPECT_EQ(l.pecas, 32);
     EXPECT_EQ(l.Q_LoteAbate.FieldByName(QStringLiteral("SEQUENCIA")).AsInteger(), 1)
         << "back on the stored row";
@@ -409,31 +412,31 @@ TEST_P(Lotes, ThePiecesAreTheSumOfTheLots) {
     ASSERT_TRUE(digita(l, Value(3), Value(0)).gravado);
     EXPECT_EQ(l.pecas, 20);
     // Reopened for an order: empty, no pieces.
-    l.PreparaLoteAbateOrdem(109);
+    l.PreparaLoteAbateOrdem(113);
     EXPECT_TRUE(l.Q_LoteAbate.IsEmpty());
     EXPECT_EQ(l.pecas, 0);
 }
 
 TEST_P(Lotes, ConfirmingTheLotsNeedsARowAndLeavesAnEmptyOne) {
     LotesAbate l;
-    l.PreparaLoteAbateOrdem(109);
-    LotesAbate::Gravacao g = l.Confirma(109);
+    l.PreparaLoteAbateOrdem(113);
+    LotesAbate::Gravacao g = l.Confirma(113);
     EXPECT_FALSE(g.gravado);
     EXPECT_EQ(g.mensagem, QStringLiteral("É necessário Informar Lote Abate e a Quantidade de Peças!"));
     // A row still being typed is stored first; a refused one stops the confirmation.
     l.Q_LoteAbate.Append();
     l.Q_LoteAbate.FieldByName(QStringLiteral("SEQUENCIA")).SetValue(Value(7));
     l.Q_LoteAbate.FieldByName(QStringLiteral("QUANTIDADE_PECA")).SetValue(Value(4));
-    g = l.Confirma(109);
+    g = l.Confirma(113);
     EXPECT_FALSE(g.gravado);
     EXPECT_EQ(g.mensagem, QStringLiteral("Lote de Abate 7 não informado na Matéria-Prima da OP!"));
     l.Q_LoteAbate.FieldByName(QStringLiteral("SEQUENCIA")).SetValue(Value(3));
-    g = l.Confirma(109);
+    g = l.Confirma(113);
     EXPECT_TRUE(g.gravado);
     EXPECT_EQ(l.Q_LoteAbate.RecordCount(), 2);
     EXPECT_EQ(l.pecas, 4);
     // The next proposal removes the empty row and keeps the typed one.
-    l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 109);
+    l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 113);
     EXPECT_EQ(l.Q_LoteAbate.RecordCount(), 1);
     EXPECT_EQ(l.pecas, 4);
 }
@@ -442,15 +445,15 @@ TEST_P(Lotes, TheLastBoxsLotsAreProposed) {
     // Two boxes of the striploin in the export order; the last one with lots 1 (4 pieces) and 3 (6 pieces).
     exec(QStringLiteral(
         "INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, peso, "
-        "id_tabela_pcp, id_item_tabela_pcp, producao) VALUES (901, 'A1', 2, 25, 109, 14, 1), "
-        "(902, 'A2', 2, 26, 109, 14, 1), (903, 'A3', 1, 20, 109, 14, 1)"));
+        "id_tabela_pcp, id_item_tabela_pcp, producao) VALUES (901, 'A1', 2, 25, 113, 14, 1), "
+        "(902, 'A2', 2, 26, 113, 14, 1), (903, 'A3', 1, 20, 113, 14, 1)"));
     exec(QStringLiteral(
         "INSERT INTO zorva_pcp.lote_entrada_lote_abate (id_lote_entrada_lote_abate, id_lote_entrada, "
         "id_lote_abate, quantidade_peca) VALUES (1, 901, 2, 9), (2, 902, 1, 4), (3, 902, 3, 6), "
         "(4, 903, 2, 1)"));
     LotesAbate l;
-    l.PreparaLoteAbateOrdem(109);
-    const LotesAbate::Gravacao g = l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 109);
+    l.PreparaLoteAbateOrdem(113);
+    const LotesAbate::Gravacao g = l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 113);
     EXPECT_TRUE(g.gravado);
     ASSERT_EQ(l.Q_LoteAbate.RecordCount(), 2);
     l.Q_LoteAbate.First();
@@ -460,12 +463,12 @@ TEST_P(Lotes, TheLastBoxsLotsAreProposed) {
     EXPECT_EQ(l.Q_LoteAbate.FieldByName(QStringLiteral("SEQUENCIA")).AsInteger(), 3);
     EXPECT_EQ(l.pecas, 10);
     // Rows typed already: nothing proposed.
-    l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 109);
+    l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 113);
     EXPECT_EQ(l.Q_LoteAbate.RecordCount(), 2);
     // A lot no longer raw material of the order ends the proposal, the row left for correction.
     exec(QStringLiteral("DELETE FROM zorva_pcp.ordem_producao_lote WHERE id_lote_abate = 3"));
-    l.PreparaLoteAbateOrdem(109);
-    const LotesAbate::Gravacao r = l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 109);
+    l.PreparaLoteAbateOrdem(113);
+    const LotesAbate::Gravacao r = l.CarregaUltimoLoteAbate(QStringLiteral("1002"), 113);
     EXPECT_FALSE(r.gravado);
     EXPECT_EQ(r.mensagem, QStringLiteral("Lote de Abate 3 não informado na Matéria-Prima da OP!"));
     EXPECT_EQ(l.Q_LoteAbate.RecordCount(), 1);

@@ -224,15 +224,15 @@ TEST_P(Ordens, ALineOfTypeINeverUsesTheDefaultOrders) {
 }
 
 TEST_P(Ordens, AGenericOrderIsFoundByPriorityButNeverListed) {
-    // Product 1001 only in the demo's generic order 107 once its scheduled items are closed.
+    // Product 1001 only in the demo's generic order 111 once its scheduled items are closed.
     exec(QStringLiteral(
         "UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (1, 13)"));
     EntradaOrdem e = entrada(1, QStringLiteral("1001"));
     const ResultadoOrdem r = entra(e, QStringLiteral("1001"));
     EXPECT_TRUE(ordens_->Q_OrdemProducaoDefault.IsEmpty());
-    EXPECT_EQ(estado_.vIdTabelaPcP, 107);
+    EXPECT_EQ(estado_.vIdTabelaPcP, 111);
     EXPECT_EQ(estado_.generica, 1);
-    EXPECT_EQ(candidatasGravadas(), std::vector<double>{107});
+    EXPECT_EQ(candidatasGravadas(), std::vector<double>{111});
     EXPECT_TRUE(ordens_->Q_OrdemProducao.IsEmpty()) << "the list keeps orders scheduled up to today";
     EXPECT_TRUE(r.chaveCombo.isNull());
     EXPECT_TRUE(r.mensagem.isEmpty()) << "an order was found";
@@ -240,7 +240,7 @@ TEST_P(Ordens, AGenericOrderIsFoundByPriorityButNeverListed) {
 }
 
 TEST_P(Ordens, ALineThatDoesNotLetChooseOffersOnlyTheFirstItem) {
-    // Product 1002 on the deboning line: the demo orders 101 (priority 1), 109 (2) and 111 (4); order 101 has
+    // Product 1002 on the deboning line: the demo orders 101 (priority 1), 113 (2) and 115 (4); order 101 has
     // a second item of the product with a later item priority, and a closed one before it.
     novoItem(2001, 101, 2, 3);
     novoItem(2002, 101, 2, 0);
@@ -252,7 +252,7 @@ TEST_P(Ordens, ALineThatDoesNotLetChooseOffersOnlyTheFirstItem) {
         bool combo;
     };
     for (const Caso& c :
-         {Caso{0, {101}, {2}, false}, Caso{1, {101, 101, 109, 111}, {2, 2001, 14, 16}, true}}) {
+         {Caso{0, {101}, {2}, false}, Caso{1, {101, 101, 113, 115}, {2, 2001, 14, 16}, true}}) {
         SCOPED_TRACE(c.permite);
         exec(QStringLiteral(
                  "UPDATE zorva_pcp.linha_producao SET permite_selecionar_op = %1 WHERE id_linha_producao = 1")
@@ -271,21 +271,21 @@ TEST_P(Ordens, ALineThatDoesNotLetChooseOffersOnlyTheFirstItem) {
 }
 
 TEST_P(Ordens, TheChosenOrderStaysChosenWhileItIsStillACandidate) {
-    novoItem(2003, 109, 1, 2);  // the export order also makes the rump cap
+    novoItem(2003, 113, 1, 2);  // the export order also makes the rump cap
     EntradaOrdem e = entrada(1, QStringLiteral("1002"));
     entra(e, QStringLiteral("1002"));
-    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{101, 109, 111}));
+    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{101, 113, 115}));
     // The operator chooses the export order; the rump cap is made in it too: it stays chosen.
-    ASSERT_TRUE(ordens_->EscolheOrdem(109));
+    ASSERT_TRUE(ordens_->EscolheOrdem(113));
     ResultadoOrdem r = entra(e, QStringLiteral("1001"));
     EXPECT_TRUE(r.reconstruiu);
-    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{101, 109, 108}));
-    EXPECT_EQ(r.chaveCombo.toDouble(), 109);
+    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{101, 113, 112}));
+    EXPECT_EQ(r.chaveCombo.toDouble(), 113);
     EXPECT_EQ(ordens_->IdItemTabelaPcpAtual(), 2003);
     EXPECT_EQ(estado_.id_item_tabela_pcp_new, QStringLiteral("1")) << "the list's first item all the same";
     // An order that is no candidate for the next product: the first one.
     r = entra(e, QStringLiteral("1002"));
-    ASSERT_TRUE(ordens_->EscolheOrdem(111));
+    ASSERT_TRUE(ordens_->EscolheOrdem(115));
     r = entra(e, QStringLiteral("1001"));
     EXPECT_EQ(r.chaveCombo.toDouble(), 101);
 }
@@ -294,33 +294,34 @@ TEST_P(Ordens, TheSameProductTwiceKeepsTheCandidatesADifferentOneRebuildsThem) {
     EntradaOrdem e = entrada(1, QStringLiteral("1002"));
     ResultadoOrdem r = entra(e, QStringLiteral("1002"));
     EXPECT_TRUE(r.reconstruiu);
-    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 109, 111}));
+    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 113, 115}));
     // A new order for the product does not count until the product changes.
     ordem(221, 1, QDate(2026, 1, 1), 0, 2211, 2);
     r = entra(e, QStringLiteral("1002"));
     EXPECT_FALSE(r.reconstruiu);
-    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 109, 111}));
-    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{101, 109, 111}));
+    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 113, 115}));
+    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{101, 113, 115}));
     EXPECT_EQ(estado_.vIdTabelaPcP, 221) << "the search itself sees it";
     r = entra(e, QStringLiteral("1001"));
     EXPECT_TRUE(r.reconstruiu);
-    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 108}));
+    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 112}));
     r = entra(e, QStringLiteral("1002"));
     EXPECT_TRUE(r.reconstruiu);
-    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 109, 111, 221}));
-    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{221, 101, 109, 111}));
+    EXPECT_EQ(candidatasGravadas(), (std::vector<double>{101, 113, 115, 221}));
+    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), (std::vector<double>{221, 101, 113, 115}));
     EXPECT_EQ(r.chaveCombo.toDouble(), 101) << "the order shown before is still a candidate";
 }
 
 TEST_P(Ordens, ProductionControlKeepsOnlyStartedOrders) {
-    // The export order was started and is paused; 111 was never started.
-    exec(QStringLiteral("INSERT INTO zorva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, "
-                        "id_tabela_pcp, situacao, data_inicio) VALUES (90, 109, 'S', '2026-01-01 06:00:00')"));
+    // The export order was started and is paused; 115 was never started.
+    exec(
+        QStringLiteral("INSERT INTO zorva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, "
+                       "id_tabela_pcp, situacao, data_inicio) VALUES (90, 113, 'S', '2026-01-01 06:00:00')"));
     struct Caso {
         int controle;
         std::vector<double> ordens;
     };
-    for (const Caso& c : {Caso{0, {101, 109, 111}}, Caso{1, {101, 109}}}) {
+    for (const Caso& c : {Caso{0, {101, 113, 115}}, Caso{1, {101, 113}}}) {
         SCOPED_TRACE(c.controle);
         exec(
             QStringLiteral("UPDATE zorva_pcp.parametros SET utiliza_controle_producao = %1").arg(c.controle));
@@ -359,7 +360,7 @@ TEST_P(Ordens, AnOrderMadeInactiveIsReportedWhenTheProductIsEnteredAgain) {
     EXPECT_TRUE(r.desabilitaBotoes);
     EXPECT_TRUE(r.desabilitaEstornos);
     EXPECT_EQ(r.painelDataAbate, PainelDataAbate::Esconder);
-    EXPECT_EQ(estado_.vIdTabelaPcP, 108) << "the search found the next active order";
+    EXPECT_EQ(estado_.vIdTabelaPcP, 112) << "the search found the next active order";
 }
 
 TEST_P(Ordens, TheSlaughterDatePanelFollowsTheItemAndTheStartUpRight) {
@@ -402,6 +403,10 @@ TEST_P(Ordens, TheSlaughterDatePanelFollowsTheItemAndTheStartUpRight) {
 }
 
 TEST_P(Ordens, TheNextOrderOfAnEanCodeComesToTheForm) {
+    // The supplier's EAN code of the rump cap, besides its own.
+    exec(QStringLiteral(
+        "INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, padrao, "
+        "codigo_ean) VALUES (60, 1, 1, '13', '7890000010016')"));
     ProximaOrdem vista;
     int vezes = 0;
     EntradaOrdem e = entrada(1, QStringLiteral("7890000010016"));  // the supplier's code of the rump cap
@@ -505,8 +510,8 @@ TEST_P(Ordens, TheSummaryShowsThisTerminalsBoxesNewestFirst) {
 TEST_P(Ordens, TheProductGridCountsBoxesSortsAndKeepsTheSelectedProduct) {
     // Order 106 of the line with process steps: the rump cap without boxes, the striploin with two.
     exec(
-        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1, quantidade_produzir = 100 "
-                       "WHERE id_item_tabela_pcp = 5"));
+        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1, quantidade_produzir = 100, "
+                       "tipo_unidade_medida = 'P' WHERE id_item_tabela_pcp = 5"));
     novoItem(501, 106, 2, 2, 100, "P");
     exec(QStringLiteral(
         "UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1 WHERE id_item_tabela_pcp = 501"));
