@@ -143,15 +143,18 @@ void Query::Open() {
     cur_ = 0;
     bof_ = true;
     eof_ = rows_.empty();
+    notify(Change::Opened);
 }
 
 void Query::Close() {
+    const bool wasActive = state_ != State::Inactive;
     state_ = State::Inactive;
     rows_.clear();
     fields_.clear();
     editBuffer_.clear();
     cur_ = 0;
     bof_ = eof_ = true;
+    if (wasActive) notify(Change::Closed);
 }
 
 void Query::ExecSQL() {
@@ -165,6 +168,7 @@ void Query::First() {
     cur_ = 0;
     bof_ = true;
     eof_ = rows_.empty();
+    notify(Change::Scrolled);
 }
 
 void Query::Last() {
@@ -172,6 +176,7 @@ void Query::Last() {
     cur_ = rows_.empty() ? 0 : static_cast<int>(rows_.size()) - 1;
     eof_ = true;
     bof_ = rows_.empty();
+    notify(Change::Scrolled);
 }
 
 void Query::Next() {
@@ -180,6 +185,7 @@ void Query::Next() {
         ++cur_;
         bof_ = false;
         eof_ = false;
+        notify(Change::Scrolled);
     } else {
         eof_ = true;
     }
@@ -191,6 +197,7 @@ void Query::Prior() {
         --cur_;
         eof_ = false;
         bof_ = false;
+        notify(Change::Scrolled);
     } else {
         bof_ = true;
     }
@@ -200,6 +207,7 @@ void Query::SetRecNo(int recNo) {
     if (recNo < 1 || recNo > static_cast<int>(rows_.size())) return;
     cur_ = recNo - 1;
     bof_ = eof_ = false;
+    notify(Change::Scrolled);
 }
 
 bool Query::Locate(const QString& keyFields, const std::vector<Value>& values, LocateOptions options) {
@@ -227,6 +235,7 @@ bool Query::Locate(const QString& keyFields, const std::vector<Value>& values, L
             if (state_ == State::Edit || state_ == State::Insert) Post();
             cur_ = static_cast<int>(r);
             bof_ = eof_ = false;
+            notify(Change::Scrolled);
             return true;
         }
     }
@@ -312,12 +321,14 @@ void Query::Post() {
     editBuffer_.clear();
     state_ = State::Browse;
     eof_ = bof_ = false;
+    notify(Change::RowsChanged);
 }
 
 void Query::Cancel() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     editBuffer_.clear();
     state_ = State::Browse;
+    notify(Change::RowsChanged);
 }
 
 void Query::Delete() {
@@ -332,6 +343,7 @@ void Query::Delete() {
     rows_.erase(rows_.begin() + cur_);
     if (cur_ >= static_cast<int>(rows_.size())) cur_ = rows_.empty() ? 0 : static_cast<int>(rows_.size()) - 1;
     eof_ = rows_.empty();
+    notify(Change::RowsChanged);
 }
 
 }  // namespace zdb

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -148,7 +149,16 @@ public:
     void Cancel();
     void Delete();
 
+    // What a screen bound to the query is told, after the change, on the thread that made it: the rows were
+    // read (Opened) or dropped (Closed), the cached rows changed (a post, a delete, an edit or insert
+    // cancelled), or the current row moved (Scrolled). One listener; it must not throw.
+    enum class Change { Opened, Closed, RowsChanged, Scrolled };
+    void SetListener(std::function<void(Change)> listener) { listener_ = std::move(listener); }
+
 private:
+    void notify(Change c) const {
+        if (listener_) listener_(c);
+    }
     friend class Field;
     void requireOpenForEdit(const char* what) const;
     Value cell(int column) const;
@@ -168,6 +178,7 @@ private:
     bool bof_ = true;
     State state_ = State::Inactive;
     qint64 rowsAffected_ = 0;
+    std::function<void(Change)> listener_;
 };
 
 }  // namespace zdb

@@ -103,9 +103,14 @@ struct EstadoEstacao {
     bool permite_alterar_data_impressa = false;
 
     // ---- order and lot in force
-    double vIdTabelaPcP = 0;  // the order in force (0: none)
+    double vIdTabelaPcP = 0;  // the first order the last search found (-1 while a search finds none)
     zdb::Value parametro_lote;
     QString operacao_lote;
+    QString id_tabela_pcp_old;                     // the order the order combo showed when it was entered
+    bool data_etiqueta_informada_op = false;       // the order item found carries its own label date
+    bool v_imprime_data_abate_reprocesso = false;  // the slaughter-date panel is in use for the order
+    double valida_qtde_peca = 0;                   // the production lot checks the pieces
+    double loteSobra = 0;                          // the production lot is leftover production
 
     // ---- the confirmation
     bool validou = false;

@@ -70,6 +70,9 @@ public:
     QCheckBox* cbPesoPadraoVariavel;  // "&Peso Padrão Variável"
     QCheckBox* CheckBox1;             // "&Múltiplas Etiquetas"
     QGroupBox* gbRastreabilidadePc;
+    QComboBox* cmbPrioridadeOP;  // the order (and item) the next boxes belong to, over Q_OrdemProducao
+    QFrame* pnlDataAbate;        // the slaughter date printed on reprocessed labels
+    QDateEdit* cxDataAbateRep;
 
     // ---- weights and confirmation
     QLabel* lblPesoBruto;
@@ -96,10 +99,16 @@ public:
     QTableView* ctrlProdutos;
     QComboBox* cmbItens;
     QComboBox* cmbClassificar;
-    QFrame* pnlLoteAbate;
-    QLineEdit* dbeNumeroLote;
-    QLineEdit* dbeQuantidadePecas;
-    QPushButton* b_confirmaLote;
+    QFrame* pnlLoteAbate;    // the slaughter lots of the next box
+    QGroupBox* GroupBox3;    // the lot group: entering it proposes the last box's lots
+    QTableView* DBCtrlGrid3;  // the lots typed (Q_LoteAbate)
+    QLineEdit* dbeNumeroLote;       // the current lot row: the lot ("Número Lote")
+    QLineEdit* dbeQuantidadePecas;  // and its pieces ("Qtd de peças")
+    QPushButton* b_confirmaLote;    // "Confirma (F5)"
+    QFrame* PnlResumo;         // the boxes of the order printed here
+    QTableView* DBCtrlGrid1;   // over Q_Resumo
+    QFrame* pnlResumoLote;     // the slaughter lots of the box chosen in the summary
+    QTableView* DBCtrlGrid2;   // over Q_ResumoLote
     QFrame* PnlPallet;
     QPushButton* b_pallet;
     QPushButton* b_reabrirpallet;

@@ -194,6 +194,26 @@ QWidget* TF_ImpressaoEtiquetas::MontaProduto() {
     padrao->addWidget(gbRastreabilidadePc);
     padrao->addStretch(1);
     g->addLayout(padrao, 3, 0, 1, 4);
+    // The order in force: the operator chooses it only where the line allows it.
+    auto* ordem = new QHBoxLayout;
+    ordem->addWidget(rotulo(f, QStringLiteral("Ordem de Produção"), 15));
+    cmbPrioridadeOP = cria<QComboBox>(f, "cmbPrioridadeOP");
+    cmbPrioridadeOP->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbPrioridadeOP->setMinimumContentsLength(16);
+    cmbPrioridadeOP->setEnabled(false);
+    fonte(cmbPrioridadeOP, 16, true);
+    ordem->addWidget(cmbPrioridadeOP, 1);
+    pnlDataAbate = cria<QFrame>(f, "pnlDataAbate");
+    auto* abate = new QHBoxLayout(pnlDataAbate);
+    abate->setContentsMargins(0, 0, 0, 0);
+    abate->addWidget(rotulo(pnlDataAbate, QStringLiteral("Data Abate"), 15));
+    cxDataAbateRep = cria<QDateEdit>(pnlDataAbate, "cxDataAbateRep");
+    cxDataAbateRep->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    cxDataAbateRep->setCalendarPopup(true);
+    abate->addWidget(cxDataAbateRep);
+    pnlDataAbate->hide();
+    ordem->addWidget(pnlDataAbate);
+    g->addLayout(ordem, 4, 0, 1, 5);
     g->setColumnStretch(0, 1);
     return f;
 }
@@ -286,28 +306,48 @@ QWidget* TF_ImpressaoEtiquetas::MontaLateral() {
     auto* pp = new QVBoxLayout(pnlProdutosProcessos);
     auto* filtros = new QHBoxLayout;
     cmbItens = cria<QComboBox>(pnlProdutosProcessos, "cmbItens");
-    cmbItens->addItems({QStringLiteral("Todos os produtos"), QStringLiteral("Produtos da estação")});
+    cmbItens->addItems({QStringLiteral("Todos"), QStringLiteral("Minha Estação")});
     filtros->addWidget(cmbItens);
     cmbClassificar = cria<QComboBox>(pnlProdutosProcessos, "cmbClassificar");
+    // In the order of the sort sections of the product grid.
     cmbClassificar->addItems(
-        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Mais produzidos")});
+        {QStringLiteral("Descrição"), QStringLiteral("Código Produto"), QStringLiteral("Mais Produzido")});
     filtros->addWidget(cmbClassificar);
     pp->addLayout(filtros);
     ctrlProdutos = cria<QTableView>(pnlProdutosProcessos, "ctrlProdutos");
     ctrlProdutos->verticalHeader()->setDefaultSectionSize(50);
     pp->addWidget(ctrlProdutos, 1);
 
+    // The slaughter lots of the next box: the rows typed, the row being typed, the confirmation.
     pnlLoteAbate = painel(lateral, "pnlLoteAbate");
-    auto* la = new QHBoxLayout(pnlLoteAbate);
-    la->addWidget(rotulo(pnlLoteAbate, QStringLiteral("Lote Abate")));
-    dbeNumeroLote = cria<QLineEdit>(pnlLoteAbate, "dbeNumeroLote");
-    la->addWidget(dbeNumeroLote);
-    la->addWidget(rotulo(pnlLoteAbate, QStringLiteral("Peças")));
-    dbeQuantidadePecas = cria<QLineEdit>(pnlLoteAbate, "dbeQuantidadePecas");
-    la->addWidget(dbeQuantidadePecas);
-    b_confirmaLote = botao(pnlLoteAbate, "b_confirmaLote", QStringLiteral("<F5> Confirma Lote"));
+    auto* la = new QVBoxLayout(pnlLoteAbate);
+    la->setContentsMargins(2, 2, 2, 2);
+    GroupBox3 = cria<QGroupBox>(pnlLoteAbate, "GroupBox3", QStringLiteral("Lote Abate"));
+    auto* gl = new QGridLayout(GroupBox3);
+    gl->setContentsMargins(4, 4, 4, 4);
+    DBCtrlGrid3 = cria<QTableView>(GroupBox3, "DBCtrlGrid3");
+    DBCtrlGrid3->setFocusPolicy(Qt::NoFocus);
+    DBCtrlGrid3->setSelectionMode(QAbstractItemView::NoSelection);
+    DBCtrlGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBCtrlGrid3->verticalHeader()->hide();
+    DBCtrlGrid3->verticalHeader()->setDefaultSectionSize(20);
+    DBCtrlGrid3->horizontalHeader()->setStretchLastSection(true);
+    DBCtrlGrid3->setFixedHeight(4 * 20 + 24);  // four rows
+    gl->addWidget(DBCtrlGrid3, 0, 0, 1, 2);
+    gl->addWidget(rotulo(GroupBox3, QStringLiteral("Número Lote"), 12), 1, 0);
+    gl->addWidget(rotulo(GroupBox3, QStringLiteral("Qtd de peças"), 12), 1, 1);
+    dbeNumeroLote = cria<QLineEdit>(GroupBox3, "dbeNumeroLote");
+    fonte(dbeNumeroLote, 16, true);
+    gl->addWidget(dbeNumeroLote, 2, 0);
+    dbeQuantidadePecas = cria<QLineEdit>(GroupBox3, "dbeQuantidadePecas");
+    fonte(dbeQuantidadePecas, 16, true);
+    gl->addWidget(dbeQuantidadePecas, 2, 1);
+    la->addWidget(GroupBox3);
+    b_confirmaLote = botao(pnlLoteAbate, "b_confirmaLote", QStringLiteral("Confirma (F5)"));
+    b_confirmaLote->setEnabled(false);
     la->addWidget(b_confirmaLote);
     v->addWidget(pnlLoteAbate);
+    pnlLoteAbate->hide();
 
     PnlPallet = painel(lateral, "PnlPallet");
     auto* pa = new QHBoxLayout(PnlPallet);
@@ -342,7 +382,36 @@ QWidget* TF_ImpressaoEtiquetas::MontaLateral() {
     GroupBox2->setFixedHeight(144);
     v->addWidget(GroupBox2);
 
-    v->addStretch(1);
+    // The boxes of the order printed here, newest first, and the slaughter lots of the one chosen.
+    PnlResumo = painel(lateral, "PnlResumo");
+    auto* re = new QVBoxLayout(PnlResumo);
+    re->setContentsMargins(2, 2, 2, 2);
+    DBCtrlGrid1 = cria<QTableView>(PnlResumo, "DBCtrlGrid1");
+    DBCtrlGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBCtrlGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBCtrlGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBCtrlGrid1->verticalHeader()->hide();
+    DBCtrlGrid1->verticalHeader()->setDefaultSectionSize(18);
+    DBCtrlGrid1->horizontalHeader()->setStretchLastSection(true);
+    fonte(DBCtrlGrid1, 12);
+    re->addWidget(DBCtrlGrid1, 1);
+    v->addWidget(PnlResumo, 1);
+    pnlResumoLote = painel(lateral, "pnlResumoLote");
+    auto* rl = new QVBoxLayout(pnlResumoLote);
+    rl->setContentsMargins(2, 2, 2, 2);
+    DBCtrlGrid2 = cria<QTableView>(pnlResumoLote, "DBCtrlGrid2");
+    DBCtrlGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBCtrlGrid2->setSelectionMode(QAbstractItemView::NoSelection);
+    DBCtrlGrid2->setFocusPolicy(Qt::NoFocus);
+    DBCtrlGrid2->verticalHeader()->hide();
+    DBCtrlGrid2->verticalHeader()->setDefaultSectionSize(18);
+    DBCtrlGrid2->horizontalHeader()->setStretchLastSection(true);
+    DBCtrlGrid2->setFixedHeight(5 * 18 + 22);  // five rows
+    fonte(DBCtrlGrid2, 12);
+    rl->addWidget(DBCtrlGrid2);
+    v->addWidget(pnlResumoLote);
+    pnlResumoLote->hide();
+
     pnlParar = painel(lateral, "pnlParar");
     auto* pp2 = new QHBoxLayout(pnlParar);
     b_parar = botao(pnlParar, "b_parar", QStringLiteral("<F12> Parada"));

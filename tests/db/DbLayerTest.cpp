@@ -191,6 +191,38 @@ TEST_P(DbLayer, CachedRowsAreNeverWrittenBack) {
         << "fields change only in edit or insert state";
 }
 
+// A grid bound to a query hears every change of its rows and of the current row, also those made by code
+// that knows nothing of the grid (a label run reopening the summary).
+TEST_P(DbLayer, AListenerHearsOpeningsRowChangesAndScrolling) {
+    using C = Query::Change;
+    Query q(&database());
+    std::vector<C> heard;
+    q.SetListener([&heard](C c) { heard.push_back(c); });
+    q.SetSQL(QStringLiteral("SELECT codigo_produto FROM zorva_ven.produto ORDER BY codigo_produto"));
+    q.Open();
+    EXPECT_EQ(heard, (std::vector<C>{C::Opened}));
+    heard.clear();
+    q.Next();
+    q.Locate(QStringLiteral("codigo_produto"), {Value(3001)});
+    q.Locate(QStringLiteral("codigo_produto"), {Value(9999)});
+    q.Last();
+    q.Next();  // already at the end: nothing moved
+    EXPECT_EQ(heard, (std::vector<C>{C::Scrolled, C::Scrolled, C::Scrolled}));
+    heard.clear();
+    q.Edit();
+    q.FieldByName(QStringLiteral("codigo_produto")).SetAsInteger(1);
+    q.First();  // posts the edit, then moves
+    q.Append();
+    q.Cancel();
+    q.Delete();
+    EXPECT_EQ(heard, (std::vector<C>{C::RowsChanged, C::Scrolled, C::RowsChanged, C::RowsChanged}));
+    heard.clear();
+    q.Open();  // reopening drops the rows, then reads them
+    q.Close();
+    q.Close();  // already closed
+    EXPECT_EQ(heard, (std::vector<C>{C::Closed, C::Opened, C::Closed}));
+}
+
 TEST_P(DbLayer, ErrorsCarryTheDatabaseTextAndLeaveTheConnectionUsable) {
     struct Case {
         const char* what;
