@@ -104,6 +104,10 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
     connect(BitBtn3, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
+    connect(b_Liga, &QCheckBox::toggled, this, [this](bool ligado) {
+        Guarded(this, [this, ligado] { ligado ? balancas_->Liga() : balancas_->Desliga(); });
+    });
+    connect(cmbBalanca, &QComboBox::activated, this, [this](int) { Guarded(this, [this] { balancas_->cmbBalancaClick(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this,
             [this](bool) { estado.replicar = CheckBox1->isChecked() ? 1 : 0; });
     connect(btnProduto, &QPushButton::clicked, this, [this] {
@@ -453,7 +457,15 @@ void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem(bool doPacote) {
         BitBtn31Click(true);
         return;
     }
-    if (BitBtn3->isEnabled() && BitBtn3->isVisible()) BitBtn3->click();
+    // Automatic weighing switches the weighing off while it confirms, and on again afterwards.
+    const bool automatica = CheckBox2->isChecked();
+    if (automatica) b_Liga->setChecked(false);
+    if (automatica) {
+        if (BitBtn3->isEnabled()) BitBtn3->click();
+        if (estado.parametrizado) b_Liga->setChecked(true);
+    } else if (balancas_->protocolos.estado.contador_botao == 1 && BitBtn3->isEnabled()) {
+        BitBtn3->click();
+    }
 }
 
 void TF_ImpressaoEtiquetas::BitBtn31Click(bool doPacote) {
@@ -472,6 +484,8 @@ void TF_ImpressaoEtiquetas::DefineDataProducao() {
         estado.data_producao = Value(QDateTime(AdrockDateTimeEdit1->date(), QTime(0, 0)));
 }
 void TF_ImpressaoEtiquetas::ConfiguraDataImpressao() {}
+// Until product entry resolves it, a product put into the field stays as it was written.
+void TF_ImpressaoEtiquetas::Edit2Exit() { estado.codigo_produto_new = Edit2->text().trimmed(); }
 
 // The tare shown: the container and rods for now; the product's tare rules come with product entry.
 void TF_ImpressaoEtiquetas::Atualiza_Tara() {

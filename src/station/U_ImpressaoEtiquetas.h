@@ -191,6 +191,8 @@ public:
     // The weighing's confirmation and the label (BitBtn3, F5).
     void BitBtn31Click(bool doPacote = false);
     QString ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa, bool somenteImpressao);
+    // Leaving the product field: the product entered (product entry).
+    void Edit2Exit();
     // The production day and the print date, as product entry sets them.
     void DefineDataProducao();
     void ConfiguraDataImpressao();
