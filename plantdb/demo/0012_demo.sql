@@ -42,14 +42,14 @@ INSERT INTO zorva_pec.destino_abate (id_destino_abate, descricao, modelo_rastrea
   (3, 'EXPORTAÇÃO ÁSIA', 'N', 0, 'E', 0, 0);
 INSERT INTO zorva_ven.ordem_venda (id_ordem_venda, id_destino_abate) VALUES (1, 2), (2, 3);
 
--- ---- more orders, planned: items by weight ('P') and by units ('U') -----------------------------------------------
+-- ---- more orders, planned: items by weight ('P') and by units ('U'); the deboning line's orders have its origin 'P'
 INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, data_programacao, situacao, origem,
                                   prioridade, codigo_empresa, lote_abate_etiqueta) VALUES
-  (111, 1, 'OP GENÉRICA DESOSSA', NULL, 'A', 'D', 9, 1, 0),
-  (112, 1, 'OP DESOSSA PEÇAS', '2026-01-01 00:00:00', 'A', 'D', 3, 1, 0),
-  (113, 1, 'OP DESOSSA EXPORTAÇÃO UE', '2026-01-01 00:00:00', 'A', 'D', 2, 1, 1),
+  (111, 1, 'OP GENÉRICA DESOSSA', NULL, 'A', 'P', 9, 1, 0),
+  (112, 1, 'OP DESOSSA PEÇAS', '2026-01-01 00:00:00', 'A', 'P', 3, 1, 0),
+  (113, 1, 'OP DESOSSA EXPORTAÇÃO UE', '2026-01-01 00:00:00', 'A', 'P', 2, 1, 1),
   (114, 2, 'OP MIÚDOS TURNOS', '2026-01-01 00:00:00', 'A', 'M', 2, 1, 0),
-  (115, 1, 'OP DESOSSA PROGRAMADA', '2026-01-01 00:00:00', 'A', 'D', 4, 1, 0);
+  (115, 1, 'OP DESOSSA PROGRAMADA', '2026-01-01 00:00:00', 'A', 'P', 4, 1, 0);
 
 INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao,
                                        quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa,

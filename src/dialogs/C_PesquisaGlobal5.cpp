@@ -149,8 +149,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : QDialog(parent) {
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;
 
 bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Value& result, const QString& OrderField,
-                              pgStyle Style, int DefaultOperator, int DefaultField) {
+                              pgStyle Style, int DefaultOperator, int DefaultField,
+                              const std::vector<std::pair<QString, zdb::Value>>& parametros) {
     result = zdb::Value();
+    parametros_ = parametros;
     if (!query_) query_ = std::make_unique<zdb::Query>(&ModuleDatabase());
     if (!modelo_) {
         modelo_ = new QueryModel(query_.get(), {}, this);
@@ -194,6 +196,7 @@ bool TF_PesquisaGlobal5::Open(const QString& instrucao, int ResultField, zdb::Va
 void TF_PesquisaGlobal5::reabrir() {
     query_->SetSQL(sql_.Linhas());  // closes the query
     if (sql_.TemCondicao()) query_->ParamByName(PesquisaSql::Parametro).SetValue(sql_.ValorLigado());
+    for (const auto& [nome, valor] : parametros_) query_->ParamByName(nome).SetValue(valor);
     query_->Open();
     std::vector<QueryModel::Coluna> colunas;
     for (const QString& nome : query_->FieldNames())

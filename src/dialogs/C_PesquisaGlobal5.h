@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -34,8 +36,10 @@ public:
 
     // Shows the dialog modally. On OK `result` is column ResultField (1-based) of the chosen row and the
     // return is true; otherwise `result` is null. Database errors while opening reach the caller.
+    // `parametros` are values bound to the statement's own parameters, by name.
     bool Open(const QString& instrucao, int ResultField, zdb::Value& result, const QString& OrderField = {},
-              pgStyle Style = pgWordSearch, int DefaultOperator = 3, int DefaultField = 2);
+              pgStyle Style = pgWordSearch, int DefaultOperator = 3, int DefaultField = 2,
+              const std::vector<std::pair<QString, zdb::Value>>& parametros = {});
 
     static TPredicado Predicado(const QString& operador, const QString& valor) { return PesquisaSql::Predicado(operador, valor); }
 
@@ -79,6 +83,7 @@ private:
     bool pesquisaPalavra_ = false;
     // Column types as the caller's statement gave them (a search that finds nothing cannot tell them).
     QHash<QString, zdb::DataType> tipos_;
+    std::vector<std::pair<QString, zdb::Value>> parametros_;
 };
 
 class TF_PesquisaGlobal final : public TF_PesquisaGlobal5 {

@@ -98,7 +98,9 @@ int TF_ImpressaoEtiquetasMensagem::Mostra() {
         for (QPushButton* b : {SpeedButton2, SpeedButton1, SpeedButton3})
             if (!b->isHidden()) buttons << b->text();
         return Mensagens::Show({MessageRequest::Kind::Station, QString(),
-                                Label1->text().isEmpty() ? Panel1->text() : Label1->text() + u'\n' + Panel1->text(),
+                                Label1->text().isEmpty()   ? Panel1->text()
+                                : Panel1->text().isEmpty() ? Label1->text()
+                                                           : Label1->text() + u'\n' + Panel1->text(),
                                 Panel1->font().pixelSize(), QStringLiteral("Erro"), buttons, parentWidget()});
     }
     const int r = exec();

@@ -29,7 +29,7 @@ GradeConsulta::GradeConsulta(Query& query, std::vector<Coluna> colunas, QTableVi
 
 GradeConsulta::~GradeConsulta() {
     query_.SetListener({});
-    if (grade_ && grade_->model() == this) grade_->setModel(nullptr);
+    if (QTableView* g = grade_.data(); g != nullptr && g->model() == this) g->setModel(nullptr);
 }
 
 void GradeConsulta::recarrega() {
@@ -63,15 +63,17 @@ void GradeConsulta::mudou(Query::Change c) {
 }
 
 void GradeConsulta::MostraLinhaAtual() {
-    if (!grade_ || !grade_->selectionModel()) return;
+    QTableView* g = grade_.data();
+    if (g == nullptr) return;
+    QItemSelectionModel* selecao = g->selectionModel();
+    if (selecao == nullptr) return;
     sincronizando_ = true;
     if (query_.Active() && !query_.IsEmpty()) {
         const QModelIndex i = index(query_.RecNo() - 1, 0);
-        grade_->selectionModel()->setCurrentIndex(
-            i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        grade_->scrollTo(i);
+        selecao->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        g->scrollTo(i);
     } else {
-        grade_->selectionModel()->clear();
+        selecao->clear();
     }
     sincronizando_ = false;
 }

@@ -19,11 +19,11 @@
 class GradeConsulta final : public QAbstractTableModel {
 public:
     struct Coluna {
-        QString campo;
-        QString titulo;
-        std::function<QString(const zdb::Value&)> texto;  // empty: the value as the grids write it
+        QString campo{};
+        QString titulo{};
+        std::function<QString(const zdb::Value&)> texto{};  // empty: the value as the grids write it
         Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
-        QString campoValor;  // a field whose value the column also offers (Qt::UserRole), e.g. for a bar
+        QString campoValor{};  // a field whose value the column also offers (Qt::UserRole), e.g. for a bar
     };
 
     GradeConsulta(zdb::Query& query, std::vector<Coluna> colunas, QTableView* grade);

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class TF_ImpressaoEtiquetas;
@@ -19,6 +18,9 @@ class GradeConsulta;
 // (RegrasOrdem::OrdensProducao owns the queries); this concern reads the screen, calls them and shows
 // their result.
 class OrdensEstacao final : public QObject {
+private:
+    std::unique_ptr<RegrasOrdem::OrdensProducao> regras_;  // first: the references below are its queries
+
 public:
     explicit OrdensEstacao(TF_ImpressaoEtiquetas& form);
     ~OrdensEstacao() override;
@@ -35,17 +37,20 @@ public:
     // The order list for the product in force (codigo_produto_new; at start-up none: the list is empty),
     // kept on the order the combo shows; id_item_tabela_pcp_new := its current item.
     void AbreOrdens();
-    // The current order of the list (0: none).
+    // The current order and item of the list (0: none).
     double IdTabelaPcp();
     double IdItemTabelaPcp();
 
     // The order and item for a product; the combo, the order checks, the summary and the slaughter-lot panel
     // follow.
     void LocalizaOrdemProducao(const QString& codigo_produto);
-    // The next order with the product of Edit2 (replication, or the product entered again).
+    // The next order with the product of Edit2 (an EAN code stands for its product).
     void LocalizaProximaOrdem();
     // The summary of this terminal for an order (NomeUser is not used: the terminal decides).
     void BuscaResumoProducao(const QString& NomeUser, double vIdOp);
+    // A box just printed, as a row of the summary's own (nothing is written to the database): on top.
+    void InsereResumoLocal(const zdb::Value& idLoteEntrada, const QString& codigoProduto, const QString& hora,
+                           const QString& numeroCaixa, double peso);
     // The product grid of a process station.
     void atualizarGridProdutosProcessos(double idTabelaPcp, double idProcessoProducao,
                                         double filtraMinhaEstacao, const QString& vNomeTerminal,
@@ -56,8 +61,6 @@ public:
     RegrasOrdem::ItemProduzido VerificaQuantidadeProduzida();
     // The product field got the focus.
     void Edit2Enter();
-    // The line or process changed: no candidate order, an empty list, the combo disabled.
-    void LimpaOrdens();
 
     // Event handlers of the screen.
     void cmbPrioridadeOPEnter();
@@ -66,13 +69,6 @@ public:
     void cmbItensCloseUp();
     void cmbClassificarCloseUp();
     void ctrlProdutosClick();
-
-    // Product entry's handler (Edit2Exit): run where a product is entered again (the grid, the next order).
-    void DefineEntradaProduto(std::function<void()> edit2Exit) { edit2Exit_ = std::move(edit2Exit); }
-    // The pallet mode of the order item (habilitarPallet); run after the combo's choice.
-    void DefineHabilitarPallet(std::function<void(bool)> habilitarPallet) {
-        habilitarPallet_ = std::move(habilitarPallet);
-    }
 
     // The last search's outcome (what the rules decided).
     const RegrasOrdem::ResultadoOrdem& UltimaBusca() const { return ultima_; }
@@ -84,19 +80,17 @@ private:
     RegrasOrdem::EntradaOrdem Entrada();
     RegrasOrdem::EstadoOrdem EstadoRegras() const;
     void GuardaEstado(const RegrasOrdem::EstadoOrdem& e);
+    void ProximaEncontrada(const RegrasOrdem::ProximaOrdem& p);
     void PreencheCombo();
     void MostraOrdemAtual();
+    void MostraProgresso();
     void ReabreDetalhes();
-    void MostraMensagem(const QString& texto);
-    void AjustaLinhasProdutos();
     bool PorProcesso() const;
+    double IdProcesso() const;
 
     TF_ImpressaoEtiquetas& form_;
-    std::unique_ptr<RegrasOrdem::OrdensProducao> regras_;
     std::unique_ptr<GradeConsulta> resumo_;
     std::unique_ptr<GradeConsulta> produtos_;
-    std::function<void()> edit2Exit_;
-    std::function<void(bool)> habilitarPallet_;
     RegrasOrdem::ResultadoOrdem ultima_;
-    bool preenchendo_ = false;
+    bool buscandoProxima_ = false;
 };

@@ -423,10 +423,28 @@ bool TF_ImpressaoEtiquetas::IdentificaProdutoCodigoBarra() {
     return balancas_->IdentificaProdutoCodigoBarra();
 }
 void TF_ImpressaoEtiquetas::LocalizaOrdemProducao() {
-    ordens_->LocalizaOrdemProducao();
+    ordens_->LocalizaOrdemProducao(estado.codigo_produto_new);
+}
+void TF_ImpressaoEtiquetas::LocalizaOrdemProducao(const QString& codigo_produto) {
+    ordens_->LocalizaOrdemProducao(codigo_produto);
+}
+void TF_ImpressaoEtiquetas::LocalizaProximaOrdem() {
+    ordens_->LocalizaProximaOrdem();
 }
 void TF_ImpressaoEtiquetas::BuscaResumoProducao() {
-    ordens_->BuscaResumoProducao();
+    ordens_->BuscaResumoProducao(UsuarioAtual(), ordens_->IdTabelaPcp());
+}
+void TF_ImpressaoEtiquetas::BuscaResumoProducao(const QString& NomeUser, double vIdOp) {
+    ordens_->BuscaResumoProducao(NomeUser, vIdOp);
+}
+void TF_ImpressaoEtiquetas::VerificaQuantidadeProduzida() {
+    ordens_->VerificaQuantidadeProduzida();
+}
+void TF_ImpressaoEtiquetas::Edit2Enter() {
+    ordens_->Edit2Enter();
+}
+void TF_ImpressaoEtiquetas::AplicaLoteProducao() {
+    lotes_->AplicaLoteProducao();
 }
 void TF_ImpressaoEtiquetas::atualizarGridProdutosProcessos() {
     ordens_->atualizarGridProdutosProcessos();

@@ -176,10 +176,20 @@ public:
     void ExibeSelecaoBalanca();
     void ConectaLeitor();
     bool IdentificaProdutoCodigoBarra();
+    // The order and item for the product entered (codigo_produto_new), or for the product given.
     void LocalizaOrdemProducao();
+    void LocalizaOrdemProducao(const QString& codigo_produto);
+    void LocalizaProximaOrdem();
+    // The summary of the order in force, or of the order given (NomeUser is not used: the terminal decides).
     void BuscaResumoProducao();
+    void BuscaResumoProducao(const QString& NomeUser, double vIdOp);
     void atualizarGridProdutosProcessos();
+    // Closes the order item when its planned quantity is produced; the database decides on the order.
+    void VerificaQuantidadeProduzida();
+    // The product field got the focus: the order search for the product whose details are open.
+    void Edit2Enter();
     void BuscaLote();
+    void AplicaLoteProducao();
     void AtualizaPainelLoteAbate();
     void PreparaLoteAbateOrdem(double idTabelaPcp);
     void ConfiguraRecipienteIndustrial(const QString& codigoProduto);
@@ -199,6 +209,7 @@ public:
 
     BalancasEstacao& Balancas() { return *balancas_; }
     OrdensEstacao& Ordens() { return *ordens_; }
+    LotesEstacao& Lotes() { return *lotes_; }
     ConfirmacaoPesagem& Confirmacao() { return *confirmacao_; }
 
 protected:
