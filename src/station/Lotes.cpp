@@ -54,9 +54,11 @@ void cor(QWidget* w, QPalette::ColorRole papel, const QColor& c) {
 LotesEstacao::LotesEstacao(TF_ImpressaoEtiquetas& form) : form_(form) {
     digitados_ = std::make_unique<GradeConsulta>(
         regras_.Q_LoteAbate,
-        std::vector<GradeConsulta::Coluna>{
-            {QStringLiteral("SEQUENCIA"), QStringLiteral("Número Lote"), {}},
-            {QStringLiteral("QUANTIDADE_PECA"), QStringLiteral("Qtd de peças"), {}, Qt::AlignRight | Qt::AlignVCenter}},
+        std::vector<GradeConsulta::Coluna>{{QStringLiteral("SEQUENCIA"), QStringLiteral("Número Lote"), {}},
+                                           {QStringLiteral("QUANTIDADE_PECA"),
+                                            QStringLiteral("Qtd de peças"),
+                                            {},
+                                            Qt::AlignRight | Qt::AlignVCenter}},
         form_.DBCtrlGrid3);
     digitados_->AoRolar = [this] {
         if (temLinha(regras_.Q_LoteAbate)) regras_.AoRolar();
@@ -64,16 +66,20 @@ LotesEstacao::LotesEstacao(TF_ImpressaoEtiquetas& form) : form_(form) {
     };
     resumoLote_ = std::make_unique<GradeConsulta>(
         regras_.Q_ResumoLote,
-        std::vector<GradeConsulta::Coluna>{
-            {QStringLiteral("QUANTIDADE_PECA"), QStringLiteral("Quantidade"), {}, Qt::AlignRight | Qt::AlignVCenter},
-            {QStringLiteral("SEQUENCIA"), QStringLiteral("Lote Abate"), {}}},
+        std::vector<GradeConsulta::Coluna>{{QStringLiteral("QUANTIDADE_PECA"),
+                                            QStringLiteral("Quantidade"),
+                                            {},
+                                            Qt::AlignRight | Qt::AlignVCenter},
+                                           {QStringLiteral("SEQUENCIA"), QStringLiteral("Lote Abate"), {}}},
         form_.DBCtrlGrid2);
 
-    connect(form_.B_Lote, &QPushButton::clicked, this, [this] { Guarded(&form_, [this] { B_LoteClick(); }); });
+    connect(form_.B_Lote, &QPushButton::clicked, this,
+            [this] { Guarded(&form_, [this] { B_LoteClick(); }); });
     connect(form_.b_confirmaLote, &QPushButton::clicked, this,
             [this] { Guarded(&form_, [this] { b_confirmaLoteClick(); }); });
-    connect(form_.dbeNumeroLote, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Guarded(&form_, [this, t] { Digitado(QStringLiteral("SEQUENCIA"), t); }); });
+    connect(form_.dbeNumeroLote, &QLineEdit::textEdited, this, [this](const QString& t) {
+        Guarded(&form_, [this, t] { Digitado(QStringLiteral("SEQUENCIA"), t); });
+    });
     connect(form_.dbeQuantidadePecas, &QLineEdit::textEdited, this, [this](const QString& t) {
         Guarded(&form_, [this, t] { Digitado(QStringLiteral("QUANTIDADE_PECA"), t); });
     });
@@ -130,7 +136,8 @@ void LotesEstacao::BuscaLote() {
     e.detalhesAbertos = temLinha(d);
     e.textoProduto = form_.Edit2->text().trimmed();
     if (e.detalhesAbertos) {
-        e.idTabelaPcpDetalhes = form_.Q_DetalhesProduto.FieldByName(QStringLiteral("ID_TABELA_PCP")).GetValue();
+        e.idTabelaPcpDetalhes =
+            form_.Q_DetalhesProduto.FieldByName(QStringLiteral("ID_TABELA_PCP")).GetValue();
         e.idItemTabelaPcpDetalhes =
             form_.Q_DetalhesProduto.FieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).GetValue();
     }
@@ -190,7 +197,8 @@ void LotesEstacao::B_LoteClick() {
             liberacao->exec();
             if (!liberacao->Conected) return;
             if (!RegrasLote::UsuarioPodeAlterarLote(liberacao->Username)) {
-                MostraMensagem(RegrasLote::Textos::UsuarioSemPermissao(liberacao->Username), 13, false, false);
+                MostraMensagem(RegrasLote::Textos::UsuarioSemPermissao(liberacao->Username), 13, false,
+                               false);
                 return;
             }
             break;
@@ -209,8 +217,9 @@ void LotesEstacao::B_LoteClick() {
         form_.Label22->setText(lote.numeroLote);
         form_.Label16->setText(lote.descricao);
         const Query& d = form_.Q_DetalhesProduto;
-        const Value sequencial = temLinha(d) ? form_.Q_DetalhesProduto.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).GetValue()
-                                            : Value();
+        const Value sequencial =
+            temLinha(d) ? form_.Q_DetalhesProduto.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).GetValue()
+                        : Value();
         const RegrasLote::AlteracaoLote a =
             RegrasLote::ConfirmaAlteracaoLote(usuario, lote.parametro_lote, dialogo.Edit1->text(),
                                               dialogo.CheckBox1->isChecked(), OrdemAtual(), sequencial);
@@ -245,9 +254,9 @@ void LotesEstacao::AtualizaPainelLoteAbate() {
         const zdb::Field* f = d.FindField(QString::fromLatin1(campo));
         return f ? f->GetValue() : Value();
     };
-    const bool exigido = RegrasLote::LoteAbateExigido(detalhes, detalhe("LOTE_ABATE_ETIQUETA"),
-                                                       form_.Linha(QStringLiteral("LOTE_ABATE_ETIQUETA_OP_DESTINO")),
-                                                       detalhe("ID_ORDEM_VENDA"));
+    const bool exigido = RegrasLote::LoteAbateExigido(
+        detalhes, detalhe("LOTE_ABATE_ETIQUETA"),
+        form_.Linha(QStringLiteral("LOTE_ABATE_ETIQUETA_OP_DESTINO")), detalhe("ID_ORDEM_VENDA"));
     QSpinBox* pecas = form_.AdrockSpinEdit1;
     const auto somenteLeitura = [pecas](bool sim) {
         pecas->setReadOnly(sim);
@@ -267,7 +276,8 @@ void LotesEstacao::AtualizaPainelLoteAbate() {
         form_.pnlLoteAbate->hide();
         form_.pnlResumoLote->hide();
         form_.resize(form_.width(), 757 - form_.pnlLoteAbate->height());
-        somenteLeitura(RegrasLote::PecasSomenteLeitura(false, form_.Linha(QStringLiteral("INFORMAR_QTDE_PECAS")),
+        somenteLeitura(RegrasLote::PecasSomenteLeitura(false,
+                                                       form_.Linha(QStringLiteral("INFORMAR_QTDE_PECAS")),
                                                        form_.estado.vProdutoExigeLeituraEtiqueta));
     }
 }
@@ -296,7 +306,8 @@ void LotesEstacao::Q_ResumoAfterScroll() {
 void LotesEstacao::GroupBox3Enter() {
     noGrupo_ = true;
     CarregaUltimoLoteAbate();
-    if (QWidget* pesos = form_.findChild<QWidget*>(QStringLiteral("pnlPesos"))) HabilitaControles(pesos, false);
+    if (QWidget* pesos = form_.findChild<QWidget*>(QStringLiteral("pnlPesos")))
+        HabilitaControles(pesos, false);
     form_.estado.pesagemAtiva = false;
     form_.b_confirmaLote->setEnabled(true);
     form_.BitBtn3->setEnabled(false);
@@ -305,8 +316,9 @@ void LotesEstacao::GroupBox3Enter() {
 void LotesEstacao::CarregaUltimoLoteAbate() {
     const Query& d = form_.Q_DetalhesProduto;
     const QString produto =
-        temLinha(d) ? inteiro(form_.Q_DetalhesProduto.FieldByName(QStringLiteral("CODIGO_PRODUTO")).GetValue())
-                    : QString();
+        temLinha(d)
+            ? inteiro(form_.Q_DetalhesProduto.FieldByName(QStringLiteral("CODIGO_PRODUTO")).GetValue())
+            : QString();
     const LotesAbate::Gravacao g = regras_.CarregaUltimoLoteAbate(produto, OrdemAtual());
     form_.AdrockSpinEdit1->setValue(static_cast<int>(regras_.pecas));
     MostraLinhaAtual();
@@ -332,7 +344,8 @@ void LotesEstacao::MostraLinhaAtual() {
     const Query& q = regras_.Q_LoteAbate;
     const bool linha = q.Active() && (editando(q) || !q.IsEmpty());
     Query& m = regras_.Q_LoteAbate;
-    form_.dbeNumeroLote->setText(linha ? inteiro(m.FieldByName(QStringLiteral("SEQUENCIA")).GetValue()) : QString());
+    form_.dbeNumeroLote->setText(linha ? inteiro(m.FieldByName(QStringLiteral("SEQUENCIA")).GetValue())
+                                       : QString());
     form_.dbeQuantidadePecas->setText(
         linha ? inteiro(m.FieldByName(QStringLiteral("QUANTIDADE_PECA")).GetValue()) : QString());
 }
@@ -412,7 +425,8 @@ void LotesEstacao::b_confirmaLoteClick() {
     }
     SomaPecasLoteAbate();
     MostraLinhaAtual();
-    if (QWidget* pesos = form_.findChild<QWidget*>(QStringLiteral("pnlPesos"))) HabilitaControles(pesos, true);
+    if (QWidget* pesos = form_.findChild<QWidget*>(QStringLiteral("pnlPesos")))
+        HabilitaControles(pesos, true);
     form_.estado.pesagemAtiva = true;
     form_.BitBtn3->setEnabled(true);
     form_.BitBtn3->setFocus();

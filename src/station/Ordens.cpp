@@ -1,5 +1,6 @@
 #include "Ordens.h"
 
+#include "ConsultasProduto.h"
 #include "DataModule.h"
 #include "Formato.h"
 #include "GradeConsulta.h"
@@ -11,7 +12,6 @@
 #include "U_ImpressaoEtiquetas.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
-#include "ConsultasProduto.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
@@ -79,10 +79,15 @@ OrdensEstacao::OrdensEstacao(TF_ImpressaoEtiquetas& form)
             {QStringLiteral("DESCRICAO"), QStringLiteral("Produto"), {}},
             {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código"), {}},
             {QStringLiteral("CAIXAS"), QStringLiteral("Caixas"),
-             [](const Value& v) { return QString::number(v.isNull() ? 0 : v.toDouble(), 'f', 0) + QStringLiteral(" CX"); },
+             [](const Value& v) {
+                 return QString::number(v.isNull() ? 0 : v.toDouble(), 'f', 0) + QStringLiteral(" CX");
+             },
              Qt::AlignRight | Qt::AlignVCenter},
-            {QStringLiteral("DESCRICAO_PERCENTUAL"), QStringLiteral("Produzido"), {},
-             Qt::AlignCenter, QStringLiteral("PERCENTUAL_PRODUZIDO")}},
+            {QStringLiteral("DESCRICAO_PERCENTUAL"),
+             QStringLiteral("Produzido"),
+             {},
+             Qt::AlignCenter,
+             QStringLiteral("PERCENTUAL_PRODUZIDO")}},
         form_.ctrlProdutos);
     produtos_->AoRolar = [this] { MostraProgresso(); };
     produtos_->AoAbrir = [this] { MostraProgresso(); };
@@ -212,11 +217,12 @@ void OrdensEstacao::LocalizaOrdemProducao(const QString& codigo_produto) {
     RegrasOrdem::EstadoOrdem e = EstadoRegras();
     const RegrasOrdem::EntradaOrdem entrada = Entrada();
     // The next order is looked for with the state as the search left it so far.
-    ultima_ = regras_->LocalizaOrdemProducao(codigo_produto, entrada, e, [this, &e](const RegrasOrdem::ProximaOrdem& p) {
-        GuardaEstado(e);
-        ProximaEncontrada(p);
-        e = EstadoRegras();
-    });
+    ultima_ = regras_->LocalizaOrdemProducao(codigo_produto, entrada, e,
+                                             [this, &e](const RegrasOrdem::ProximaOrdem& p) {
+                                                 GuardaEstado(e);
+                                                 ProximaEncontrada(p);
+                                                 e = EstadoRegras();
+                                             });
     GuardaEstado(e);
     const RegrasOrdem::ResultadoOrdem& r = ultima_;
     // 7. The inactive order, the slaughter-date panel.
@@ -298,7 +304,8 @@ void OrdensEstacao::ProximaEncontrada(const RegrasOrdem::ProximaOrdem& p) {
         form_.Edit2->clear();
         form_.Label5->clear();
         form_.AdrockSpinEdit1->setValue(0);
-        for (QLabel* l : {form_.lblPesoBruto, form_.lblTara, form_.lblPesoLiq}) l->setText(QStringLiteral("0.000"));
+        for (QLabel* l : {form_.lblPesoBruto, form_.lblTara, form_.lblPesoLiq})
+            l->setText(QStringLiteral("0.000"));
         if (form_.Edit2->isEnabled()) form_.Edit2->setFocus();
         form_.F_ImpressaoEtiquetasMensagem->Aviso(RegrasOrdem::Textos::ProdutoEncerrado());
     }
@@ -375,8 +382,8 @@ void OrdensEstacao::atualizarGridProdutosProcessos(double idTabelaPcp, double id
     // The grid repaints once, after the query is positioned again.
     form_.ctrlProdutos->setUpdatesEnabled(false);
     const auto fim = qScopeGuard([this] { form_.ctrlProdutos->setUpdatesEnabled(true); });
-    regras_->atualizarGridProdutosProcessos(idTabelaPcp, idProcessoProducao, filtraMinhaEstacao, vNomeTerminal,
-                                            ordenacao);
+    regras_->atualizarGridProdutosProcessos(idTabelaPcp, idProcessoProducao, filtraMinhaEstacao,
+                                            vNomeTerminal, ordenacao);
 }
 
 void OrdensEstacao::atualizarGridProdutosProcessos() {
@@ -409,7 +416,8 @@ void OrdensEstacao::MostraProgresso() {
     }
     const double p = Q_SaldoProducao.FieldByName(QStringLiteral("PERCENTUAL_PRODUZIDO")).AsFloat();
     form_.cxDBProgressBarProducao->setValue(qBound(0, static_cast<int>(p), 100));
-    form_.txtPercentual->setText(Q_SaldoProducao.FieldByName(QStringLiteral("DESCRICAO_PERCENTUAL")).AsString());
+    form_.txtPercentual->setText(
+        Q_SaldoProducao.FieldByName(QStringLiteral("DESCRICAO_PERCENTUAL")).AsString());
 }
 
 // ---- closing the item ---------------------------------------------------------------------------

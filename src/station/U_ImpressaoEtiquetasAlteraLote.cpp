@@ -14,7 +14,8 @@
 #include <QTimer>
 
 TF_ImpressaoEtiquetasAlteraLote::TF_ImpressaoEtiquetasAlteraLote(QWidget* parent, double empresa,
-                                                                 const QString& origem, const QString& operacao,
+                                                                 const QString& origem,
+                                                                 const QString& operacao,
                                                                  const QString& usuario)
     : TFilter5(parent), empresa_(empresa), origem_(origem), operacao_(operacao), usuario_(usuario) {
     setObjectName(QStringLiteral("F_ImpressaoEtiquetasAlteraLote"));
@@ -86,7 +87,8 @@ bool TF_ImpressaoEtiquetasAlteraLote::eventFilter(QObject* watched, QEvent* even
 
 // The lots of the company, origin and operation the user may use; the chosen number is checked at once.
 void TF_ImpressaoEtiquetasAlteraLote::Pesquisa() {
-    const RegrasLote::PesquisaLote pesquisa = RegrasLote::SqlPesquisaLote(empresa_, origem_, operacao_, usuario_);
+    const RegrasLote::PesquisaLote pesquisa =
+        RegrasLote::SqlPesquisaLote(empresa_, origem_, operacao_, usuario_);
     TF_PesquisaGlobal5 dialogo(this);
     zdb::Value escolhido;
     if (!dialogo.Open(pesquisa.sql, 1, escolhido, {}, pgWordSearch, 3, 2, pesquisa.parametros)) return;

@@ -20,11 +20,11 @@ public:
     TF_ImpressaoEtiquetasAlteraLote(QWidget* parent, double empresa, const QString& origem,
                                     const QString& operacao, const QString& usuario);
 
-    QLineEdit* Edit1;          // the lot number
+    QLineEdit* Edit1;           // the lot number
     QPushButton* SpeedButton3;  // the lot search (F3), "Pesquisa Produto"
-    QLabel* Label16;           // the lot's description ("-" until one is checked)
-    QCheckBox* CheckBox1;      // "Alterar Definitivo"
-    int botaoSaida = 0;        // 1 OK, 2 Cancel
+    QLabel* Label16;            // the lot's description ("-" until one is checked)
+    QCheckBox* CheckBox1;       // "Alterar Definitivo"
+    int botaoSaida = 0;         // 1 OK, 2 Cancel
 
     // The lot last checked (valid only after a good check).
     const RegrasLote::LoteDigitado& Lote() const { return lote_; }

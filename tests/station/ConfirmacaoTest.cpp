@@ -72,6 +72,9 @@ protected:
         f->estado.idioma_padrao = d.FieldByName(QStringLiteral("ID_IDIOMA")).GetValue();
         f->AdrockSpinEdit1->setValue(12);
         f->Label22->setText(QStringLiteral("4711"));  // the production lot in force
+        // The lot checks the weight: the window product entry gives the product.
+        f->estado.peso_minimo = 1;
+        f->estado.peso_maximo = 100;
         f->lblTara->setText(QStringLiteral("0.800"));
         f->estado.p_tara = 0.8;
         f->lblPesoLiq->setText(liquido);

@@ -200,6 +200,10 @@ TEST_P(Estacao, TheKeyMap) {
     comoDono(
         QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T' WHERE "
                        "usuario = 'OPERADOR';"));
+    // The operator may not change the lot here: Alt+F9's click only shows the refusal, answered below.
+    comoDono(QStringLiteral("UPDATE zorva_rh.funcionario SET permite_alterar_lote_imp_eqta = 0 WHERE username = "
+                            "'OPERADOR'"));
+    testsupport::MessageLog log;
     TF_ImpressaoEtiquetas* f = abreEstacao(1);
     f->B_ProducaoClick();
     f->Habilita_Desabilita_Botoes(true);

@@ -76,9 +76,10 @@ protected:
         return q.IsEmpty() ? Value() : q.Fields(0).GetValue();
     }
     void caixa(int id, int produto, int ordem, int item, double peso, const QString& hora) {
-        exec(QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, "
-                            "peso, id_tabela_pcp, id_item_tabela_pcp, producao, nome_terminal, data_etiqueta, "
-                            "id_processo) VALUES (%1, '%2', %3, %4, %5, %6, 1, '%7', '%8', 1)")
+        exec(QStringLiteral(
+                 "INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, "
+                 "peso, id_tabela_pcp, id_item_tabela_pcp, producao, nome_terminal, data_etiqueta, "
+                 "id_processo) VALUES (%1, '%2', %3, %4, %5, %6, 1, '%7', '%8', 1)")
                  .arg(id)
                  .arg(id, 9, 10, QLatin1Char('0'))
                  .arg(produto)
@@ -102,9 +103,11 @@ TEST_P(OrdensLotesEstacao, TheOrderComboOffersWhatTheLineAllows) {
         bool habilitado;
         QStringList ordens;
     };
-    for (const Caso& c : {Caso{0, false, {QStringLiteral("101 - OP DESOSSA DIÁRIA")}},
-                          Caso{1, true,
-                               {QStringLiteral("101 - OP DESOSSA DIÁRIA"), QStringLiteral("112 - OP DESOSSA PEÇAS")}}}) {
+    for (const Caso& c :
+         {Caso{0, false, {QStringLiteral("101 - OP DESOSSA DIÁRIA")}},
+          Caso{1,
+               true,
+               {QStringLiteral("101 - OP DESOSSA DIÁRIA"), QStringLiteral("112 - OP DESOSSA PEÇAS")}}}) {
         SCOPED_TRACE(c.permite);
         comoDono(QStringLiteral("UPDATE zorva_pcp.linha_producao SET permite_selecionar_op = %1 WHERE "
                                 "id_linha_producao = 1")
@@ -138,9 +141,9 @@ TEST_P(OrdensLotesEstacao, TheSameProductKeepsTheChosenOrderAnotherRebuildsTheLi
     EXPECT_EQ(f->cmbPrioridadeOP->currentText(), QStringLiteral("112 - OP DESOSSA PEÇAS"));
     entra(f, QStringLiteral("1002"));
     EXPECT_TRUE(f->Ordens().UltimaBusca().reconstruiu);
-    EXPECT_EQ(itens(f->cmbPrioridadeOP),
-              (QStringList{QStringLiteral("101 - OP DESOSSA DIÁRIA"), QStringLiteral("113 - OP DESOSSA EXPORTAÇÃO UE"),
-                           QStringLiteral("115 - OP DESOSSA PROGRAMADA")}));
+    EXPECT_EQ(itens(f->cmbPrioridadeOP), (QStringList{QStringLiteral("101 - OP DESOSSA DIÁRIA"),
+                                                      QStringLiteral("113 - OP DESOSSA EXPORTAÇÃO UE"),
+                                                      QStringLiteral("115 - OP DESOSSA PROGRAMADA")}));
     EXPECT_EQ(f->cmbPrioridadeOP->currentText(), QStringLiteral("101 - OP DESOSSA DIÁRIA"));
     EXPECT_EQ(textos(log), QStringList());
 }
@@ -152,15 +155,18 @@ TEST_P(OrdensLotesEstacao, ALineOfTypeIFollowsThePriorityNotTheDaysOrder) {
                         "data_programacao, situacao, prioridade, codigo_empresa, operacao) VALUES (120, 1, "
                         "'OP DO DIA', '%1 00:00:00', 'A', 5, 1, 'PR')")
              .arg(dia.toString(Qt::ISODate)));
-    exec(QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
-                        "sequencial_produto, situacao, quantidade_produzir, prioridade_producao) VALUES (120, 120, "
-                        "1, 'A', 100, 1)"));
-    comoDono(QStringLiteral("UPDATE zorva_rh.funcionario SET imprimir_etiq_industrializado = 1 WHERE username = "
-                            "'OPERADOR'"));
-    for (const auto& [tipo, ordem] : std::vector<std::pair<QString, double>>{{QStringLiteral("D"), 120},
-                                                                             {QStringLiteral("I"), 101}}) {
+    exec(QStringLiteral(
+        "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
+        "sequencial_produto, situacao, quantidade_produzir, prioridade_producao) VALUES (120, 120, "
+        "1, 'A', 100, 1)"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_rh.funcionario SET imprimir_etiq_industrializado = 1 WHERE username = "
+                       "'OPERADOR'"));
+    for (const auto& [tipo, ordem] :
+         std::vector<std::pair<QString, double>>{{QStringLiteral("D"), 120}, {QStringLiteral("I"), 101}}) {
         SCOPED_TRACE(tipo.toStdString());
-        comoDono(QStringLiteral("UPDATE zorva_pcp.linha_producao SET tipo_processo = '%1' WHERE id_linha_producao = 1")
+        comoDono(QStringLiteral(
+                     "UPDATE zorva_pcp.linha_producao SET tipo_processo = '%1' WHERE id_linha_producao = 1")
                      .arg(tipo));
         MessageLog log;  // the line's origin has no lot of the operator's
         TF_ImpressaoEtiquetas* f = estacao();
@@ -181,7 +187,8 @@ TEST_P(OrdensLotesEstacao, AnItemProducedIsClosedAndTheProductHasNoOrderLeft) {
     int id = 7000;
     for (const Caso& c : {Caso{"P", 50, {20, 30}}, Caso{"U", 2, {1, 1}}}) {
         SCOPED_TRACE(c.unidade);
-        exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (11, 13)"));
+        exec(QStringLiteral(
+            "UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (11, 13)"));
         exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'A', quantidade_produzir = %1, "
                             "tipo_unidade_medida = '%2' WHERE id_item_tabela_pcp = 1")
                  .arg(c.planejado)
@@ -193,15 +200,17 @@ TEST_P(OrdensLotesEstacao, AnItemProducedIsClosedAndTheProductHasNoOrderLeft) {
         ASSERT_DOUBLE_EQ(f->Ordens().IdItemTabelaPcp(), 1);
         caixa(++id, 1, 101, 1, c.caixas.front(), QStringLiteral("08:00:00"));
         f->VerificaQuantidadeProduzida();
-        EXPECT_EQ(um(QStringLiteral("SELECT situacao FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 1"))
-                      .toString(),
-                  QStringLiteral("A"))
+        EXPECT_EQ(
+            um(QStringLiteral("SELECT situacao FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 1"))
+                .toString(),
+            QStringLiteral("A"))
             << "not yet";
         caixa(++id, 1, 101, 1, c.caixas.back(), QStringLiteral("08:01:00"));
         f->VerificaQuantidadeProduzida();
-        EXPECT_EQ(um(QStringLiteral("SELECT situacao FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 1"))
-                      .toString(),
-                  QStringLiteral("C"));
+        EXPECT_EQ(
+            um(QStringLiteral("SELECT situacao FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 1"))
+                .toString(),
+            QStringLiteral("C"));
         EXPECT_EQ(textos(log), QStringList());
         // Back in the product field the product's order is looked for again.
         f->Edit2Enter();
@@ -215,11 +224,13 @@ TEST_P(OrdensLotesEstacao, AnItemProducedIsClosedAndTheProductHasNoOrderLeft) {
 // The process grid counts boxes (none for an item without boxes), keeps the product chosen when it is sorted
 // again, sorts by the weight produced, and a click enters its product.
 TEST_P(OrdensLotesEstacao, TheProcessGridKeepsItsRowAndSortsByMostProduced) {
-    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1, quantidade_produzir = 100, "
-                        "tipo_unidade_medida = 'P' WHERE id_item_tabela_pcp = 5"));
-    exec(QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
-                        "sequencial_produto, situacao, quantidade_produzir, prioridade_producao, tipo_unidade_medida, "
-                        "id_processo) VALUES (501, 106, 2, 'A', 100, 2, 'P', 1)"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1, quantidade_produzir = 100, "
+                       "tipo_unidade_medida = 'P' WHERE id_item_tabela_pcp = 5"));
+    exec(QStringLiteral(
+        "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
+        "sequencial_produto, situacao, quantidade_produzir, prioridade_producao, tipo_unidade_medida, "
+        "id_processo) VALUES (501, 106, 2, 'A', 100, 2, 'P', 1)"));
     caixa(601, 2, 106, 501, 20.25, QStringLiteral("08:00:00"));
     caixa(602, 2, 106, 501, 30, QStringLiteral("08:01:00"));
     MessageLog log;
@@ -264,8 +275,8 @@ TEST_P(OrdensLotesEstacao, TheSummaryShowsTheOrdersBoxesAndTheBoxJustPrinted) {
     EXPECT_EQ(colunaGrade(g, 0), (QStringList{QStringLiteral("000000802"), QStringLiteral("000000801")}));
     EXPECT_EQ(colunaGrade(g, 1), (QStringList{QStringLiteral("25.200"), QStringLiteral("1,234.500")}));
     EXPECT_EQ(colunaGrade(g, 2), (QStringList{QStringLiteral("09:30"), QStringLiteral("08:00")}));
-    f->Ordens().InsereResumoLocal(Value(), QStringLiteral("1001"), QStringLiteral("10:00"), QStringLiteral("000000803"),
-                                  20.1);
+    f->Ordens().InsereResumoLocal(Value(), QStringLiteral("1001"), QStringLiteral("10:00"),
+                                  QStringLiteral("000000803"), 20.1);
     EXPECT_EQ(colunaGrade(g, 0).front(), QStringLiteral("000000803"));
     EXPECT_EQ(colunaGrade(g, 1).front(), QStringLiteral("20.100"));
     EXPECT_EQ(um(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")).toInt(), 2);
@@ -274,11 +285,14 @@ TEST_P(OrdensLotesEstacao, TheSummaryShowsTheOrdersBoxesAndTheBoxJustPrinted) {
 // The production lot: a scheduled order's item brings its own lot; a generic order (no order in the list)
 // takes the operation's lot.
 TEST_P(OrdensLotesEstacao, TheProductionLotOfTheItemOrOfTheOperation) {
-    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET id_parametro_lote = 13 WHERE id_item_tabela_pcp = 1"));
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.item_tabela_pcp SET id_parametro_lote = 13 WHERE id_item_tabela_pcp = 1"));
     const QString operacao =
-        um(QStringLiteral("SELECT min(t.numero_lote) FROM zorva_pcp.parametro_lote t JOIN zorva_pcp.parametro_lote_usuario u "
-                          "ON u.id_parametro_lote = t.id_parametro_lote WHERE t.codigo_empresa = 1 AND t.origem = 'P' "
-                          "AND t.operacao = 'PR' AND u.usuario = 'OPERADOR'"))
+        um(QStringLiteral(
+               "SELECT min(t.numero_lote) FROM zorva_pcp.parametro_lote t JOIN "
+               "zorva_pcp.parametro_lote_usuario u "
+               "ON u.id_parametro_lote = t.id_parametro_lote WHERE t.codigo_empresa = 1 AND t.origem = 'P' "
+               "AND t.operacao = 'PR' AND u.usuario = 'OPERADOR'"))
             .toString();
     ASSERT_NE(operacao, QStringLiteral("4723"));
     MessageLog log;
@@ -288,7 +302,8 @@ TEST_P(OrdensLotesEstacao, TheProductionLotOfTheItemOrOfTheOperation) {
     EXPECT_EQ(f->Label16->text(), QStringLiteral("LOTE EXPORTAÇÃO UE"));
     EXPECT_DOUBLE_EQ(f->estado.parametro_lote.toDouble(), 13);
     // Only the generic order has the product now.
-    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (1, 13)"));
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (1, 13)"));
     entra(f, QStringLiteral("1002"));
     entra(f, QStringLiteral("1001"));
     EXPECT_DOUBLE_EQ(f->estado.generica, 1);
@@ -310,33 +325,49 @@ TEST_P(OrdensLotesEstacao, TheLotDialogAndTheOperatorsLot) {
         QString lote;
         bool doOperador;
     };
-    const QString semPermissao = QStringLiteral("O usuário \"OPERADOR\" não possui permissão para alterar o lote!");
+    const QString semPermissao =
+        QStringLiteral("O usuário \"OPERADOR\" não possui permissão para alterar o lote!");
     const QString invalido = QStringLiteral("Lote inválido ou não permitido para o usuário!");
     const std::vector<Caso> casos = {
         {"no right", 0, 0, false, {}, {semPermissao}, QStringLiteral("4711"), false},
         {"release login cancelled", 1, 1, false, {}, {}, QStringLiteral("4711"), false},
-        {"a lot of another origin, then cancel", 1, 0, true,
+        {"a lot of another origin, then cancel",
+         1,
+         0,
+         true,
          [](TF_ImpressaoEtiquetasAlteraLote* d) {
              d->Edit1->setText(QStringLiteral("4716"));
              d->SpeedButton2->click();
              EXPECT_TRUE(d->isVisible()) << "OK does not close on a refused lot";
              d->SpeedButton1->click();
          },
-         {invalido}, QStringLiteral("4711"), false},
-        {"a good lot, then cancel", 1, 0, true,
+         {invalido},
+         QStringLiteral("4711"),
+         false},
+        {"a good lot, then cancel",
+         1,
+         0,
+         true,
          [](TF_ImpressaoEtiquetasAlteraLote* d) {
              d->Edit1->setText(QStringLiteral("4723"));
              EXPECT_TRUE(d->ValidaLote());
              EXPECT_EQ(d->Label16->text(), QStringLiteral("LOTE EXPORTAÇÃO UE"));
              d->SpeedButton1->click();
          },
-         {}, QStringLiteral("4711"), false},
-        {"a good lot, OK", 1, 0, true,
+         {},
+         QStringLiteral("4711"),
+         false},
+        {"a good lot, OK",
+         1,
+         0,
+         true,
          [](TF_ImpressaoEtiquetasAlteraLote* d) {
              d->Edit1->setText(QStringLiteral("4723"));
              d->SpeedButton2->click();
          },
-         {}, QStringLiteral("4723"), true},
+         {},
+         QStringLiteral("4723"),
+         true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -390,10 +421,12 @@ TEST_P(OrdensLotesEstacao, TheDestinationCanHideTheSlaughterLotPanel) {
     };
     for (const Caso& c : {Caso{0, 2, true}, Caso{1, 1, true}, Caso{1, 2, false}}) {
         SCOPED_TRACE(c.segueDestino * 10 + c.ordemVenda);
-        comoDono(QStringLiteral("UPDATE zorva_pcp.linha_producao SET lote_abate_etiqueta_op_destino = %1 WHERE "
-                                "id_linha_producao = 1")
-                     .arg(c.segueDestino));
-        exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET id_ordem_venda = %1 WHERE id_item_tabela_pcp = 14")
+        comoDono(
+            QStringLiteral("UPDATE zorva_pcp.linha_producao SET lote_abate_etiqueta_op_destino = %1 WHERE "
+                           "id_linha_producao = 1")
+                .arg(c.segueDestino));
+        exec(QStringLiteral(
+                 "UPDATE zorva_pcp.item_tabela_pcp SET id_ordem_venda = %1 WHERE id_item_tabela_pcp = 14")
                  .arg(c.ordemVenda));
         MessageLog log;
         TF_ImpressaoEtiquetas* f = estacao();
@@ -432,13 +465,18 @@ TEST_P(OrdensLotesEstacao, TypingStoringAndConfirmingSlaughterLots) {
     EXPECT_TRUE(f->b_confirmaLote->isEnabled());
     // Lot 7 is not raw material of the order: refused, the values stay for correction.
     digita(QStringLiteral("7"), QStringLiteral("10"));
-    EXPECT_EQ(textos(log), QStringList{QStringLiteral("Lote de Abate 7 não informado na Matéria-Prima da OP!")});
+    EXPECT_EQ(textos(log),
+              QStringList{QStringLiteral("Lote de Abate 7 não informado na Matéria-Prima da OP!")});
     EXPECT_EQ(q.RecordCount(), 0);
     EXPECT_EQ(f->dbeNumeroLote->text(), QStringLiteral("7"));
     EXPECT_EQ(f->AdrockSpinEdit1->value(), 0);
     // Registered twice: the highest number.
-    exec(QStringLiteral("INSERT INTO zorva_pec.lote_abate (id_lote_abate, numero_lote, sequencia) VALUES (70, 700, 7), (71, 710, 7)"));
-    exec(QStringLiteral("INSERT INTO zorva_pcp.ordem_producao_lote (id_ordem_producao, id_lote_abate) VALUES (3, 70), (3, 71)"));
+    exec(
+        QStringLiteral("INSERT INTO zorva_pec.lote_abate (id_lote_abate, numero_lote, sequencia) VALUES (70, "
+                       "700, 7), (71, 710, 7)"));
+    exec(
+        QStringLiteral("INSERT INTO zorva_pcp.ordem_producao_lote (id_ordem_producao, id_lote_abate) VALUES "
+                       "(3, 70), (3, 71)"));
     QTest::keyClick(f->dbeQuantidadePecas, Qt::Key_Return);
     ASSERT_EQ(q.RecordCount(), 1) << "stored, and a new row begun";
     EXPECT_EQ(q.GetState(), Query::State::Insert);
