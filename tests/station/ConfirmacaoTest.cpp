@@ -180,4 +180,40 @@ TEST_P(Confirmacao, ZeroNetWeightPassesTheConfirmation) {
     EXPECT_EQ(mensagensRun[0], QStringLiteral("Peso inválido!\rPeso 0(zerado)!")) << "the label's check";
 }
 
+// A raw-material return product weighed with 3 pieces: one run of three labels, each a box of a third of the
+// weight, one piece each.
+TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    exec(QStringLiteral("INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
+                        "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'TRASEIRO', 1)"));
+    exec(QStringLiteral("UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = 1, valida_qtde_peca = 0, valida_peso = 0 WHERE numero_lote = 4711"));
+    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = NULL, qtd_maxima_pecas = NULL "
+                        "WHERE id_item_tabela_pcp = 1"));
+    // The hindquarter that came into the order, which the return goes back against.
+    exec(QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, "
+                        "sequencial_produto, peso) VALUES (1, 1, 2, 10.000)"));
+    TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("3.000"));
+    f->estado.parametro_lote = zdb::Value(contar(QStringLiteral(
+        "SELECT id_parametro_lote FROM zorva_pcp.parametro_lote WHERE numero_lote = 4711")));
+    f->estado.Peso_Gravar = 3.0;
+    f->AdrockSpinEdit1->setValue(3);
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    esperaRun(f);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+    for (const QString& m : mensagensRun) ADD_FAILURE() << m.toStdString();
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(QStringLiteral("SELECT numero_caixa, peso, quantidade FROM zorva_pcp.lote_entrada ORDER BY id_lote_entrada"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 3);
+    for (int i = 1; !q.Eof(); q.Next(), ++i) {
+        EXPECT_DOUBLE_EQ(q.Fields(1).AsFloat(), 1.0);
+        EXPECT_EQ(q.Fields(2).AsInteger(), 1);
+        const QString job = QString::fromUtf8(impressora.job(i));
+        EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + q.Fields(0).AsString())) << qPrintable(job);
+        EXPECT_TRUE(job.contains(QStringLiteral("Peso Liquido: 1,000 kg"))) << qPrintable(job);
+    }
+    EXPECT_EQ(impressora.jobCount(), 3);
+}
+
 INSTANTIATE_BOTH_BACKENDS(Confirmacao);
