@@ -11,6 +11,7 @@
 
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 using testsupport::MessageLog;
 
@@ -178,6 +179,26 @@ TEST_P(Confirmacao, ZeroNetWeightPassesTheConfirmation) {
     esperaRun(f);
     ASSERT_FALSE(mensagensRun.isEmpty());
     EXPECT_EQ(mensagensRun[0], QStringLiteral("Peso inválido!\rPeso 0(zerado)!")) << "the label's check";
+}
+
+// A plant that prints its code in the box numbers: nine digits of the sequence, then the line's plant code in three digits,
+// on the box row and on its label.
+TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    exec(QStringLiteral("UPDATE zorva_pcp.parametro_numero_etiqueta SET imprime_empresa = 1, formato_numero_caixa = NULL"));
+    exec(QStringLiteral("UPDATE zorva_pcp.linha_producao SET codigo_fabrica = 7"));
+    TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("12.340"));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    esperaRun(f);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(QStringLiteral("SELECT numero_caixa FROM zorva_pcp.lote_entrada"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    const QString numero = q.Fields(0).AsString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{9}07$")).match(numero).hasMatch()) << qPrintable(numero);
+    EXPECT_TRUE(QString::fromUtf8(impressora.job(1)).contains(QStringLiteral("Caixa ") + numero));
 }
 
 // A raw-material return product weighed with 3 pieces: one run of three labels, each a box of a third of the
