@@ -197,7 +197,7 @@ TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     const QString numero = q.Fields(0).AsString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{9}07$")).match(numero).hasMatch()) << qPrintable(numero);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{9}007$")).match(numero).hasMatch()) << qPrintable(numero);
     EXPECT_TRUE(QString::fromUtf8(impressora.job(1)).contains(QStringLiteral("Caixa ") + numero));
 }
 
