@@ -478,6 +478,8 @@ void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem(bool doPacote) {
     // Automatic weighing switches the weighing off while it confirms, and on again afterwards.
     const bool automatica = CheckBox2->isChecked();
     if (automatica) b_Liga->setChecked(false);
+    // A scheduled order's item closes once its planned quantity is produced.
+    if (TipoProcesso() != u"T" && estado.generica == 0) VerificaQuantidadeProduzida();
     if (automatica) {
         if (BitBtn3->isEnabled()) BitBtn3->click();
         if (estado.parametrizado) b_Liga->setChecked(true);

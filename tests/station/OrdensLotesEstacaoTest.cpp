@@ -183,9 +183,10 @@ TEST_P(OrdensLotesEstacao, AnItemProducedIsClosedAndTheProductHasNoOrderLeft) {
         const char* unidade;
         double planejado;
         std::vector<double> caixas;
+        bool viaConfirmacao;
     };
     int id = 7000;
-    for (const Caso& c : {Caso{"P", 50, {20, 30}}, Caso{"U", 2, {1, 1}}}) {
+    for (const Caso& c : {Caso{"P", 50, {20, 30}, false}, Caso{"U", 2, {1, 1}, true}}) {
         SCOPED_TRACE(c.unidade);
         exec(QStringLiteral(
             "UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (11, 13)"));
@@ -206,7 +207,14 @@ TEST_P(OrdensLotesEstacao, AnItemProducedIsClosedAndTheProductHasNoOrderLeft) {
             QStringLiteral("A"))
             << "not yet";
         caixa(++id, 1, 101, 1, c.caixas.back(), QStringLiteral("08:01:00"));
-        f->VerificaQuantidadeProduzida();
+        if (c.viaConfirmacao) {
+            // The scale's confirmation checks it first (here without pressing the confirm button).
+            f->CheckBox2->setChecked(false);
+            f->estado.contador_botao = 0;
+            f->DisparaConfirmacaoPesagem();
+        } else {
+            f->VerificaQuantidadeProduzida();
+        }
         EXPECT_EQ(
             um(QStringLiteral("SELECT situacao FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 1"))
                 .toString(),
