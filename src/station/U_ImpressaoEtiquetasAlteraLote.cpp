@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,7 +74,11 @@ bool TF_ImpressaoEtiquetasAlteraLote::ValidaLote() {
 
 bool TF_ImpressaoEtiquetasAlteraLote::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1) {
-        if (event->type() == QEvent::FocusOut && !validando_ && isVisible() && botaoSaida != 2) {
+        const auto motivo = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason()
+                                                              : Qt::OtherFocusReason;
+        // Another window taking the focus (the search, a message) is no leaving of the field.
+        if (event->type() == QEvent::FocusOut && motivo != Qt::ActiveWindowFocusReason &&
+            motivo != Qt::PopupFocusReason && !validando_ && isVisible() && botaoSaida != 2) {
             // Leaving the number checks it, unless the dialog is being cancelled.
             QWidget* proximo = QApplication::focusWidget();
             if (proximo != SpeedButton1) Guarded(this, [this] { ValidaLote(); });

@@ -4,6 +4,7 @@
 
 #include "EstacaoFixture.h"
 
+#include "C_PesquisaGlobal5.h"
 #include "ConsultasProduto.h"
 #include "Lotes.h"
 #include "Ordens.h"
@@ -360,6 +361,34 @@ TEST_P(OrdensLotesEstacao, TheLotDialogAndTheOperatorsLot) {
              d->Edit1->setText(QStringLiteral("4723"));
              EXPECT_TRUE(d->ValidaLote());
              EXPECT_EQ(d->Label16->text(), QStringLiteral("LOTE EXPORTAÇÃO UE"));
+             d->SpeedButton1->click();
+         },
+         {},
+         QStringLiteral("4711"),
+         false},
+        {"F3 offers the station's lots of the user",
+         1,
+         0,
+         true,
+         [](TF_ImpressaoEtiquetasAlteraLote* d) {
+             QStringList oferecidos;
+             {
+                 OnNextModal pesquisa([&oferecidos](QWidget* w) {
+                     auto* p = qobject_cast<TF_PesquisaGlobal5*>(w);
+                     ASSERT_NE(p, nullptr);
+                     Query* q = p->Query();
+                     for (int r = 0; r < q->RecordCount(); ++r) oferecidos << q->RowValue(r, 0).toString();
+                     const int linha = static_cast<int>(oferecidos.indexOf(QStringLiteral("4723")));
+                     ASSERT_GE(linha, 0);
+                     p->DBGrid1->setCurrentIndex(p->DBGrid1->model()->index(linha, 0));
+                     p->accept();
+                 });
+                 QTest::keyClick(d->Edit1, Qt::Key_F3);
+             }
+             EXPECT_FALSE(oferecidos.contains(QStringLiteral("4716"))) << "another origin";
+             EXPECT_FALSE(oferecidos.contains(QStringLiteral("4721"))) << "not the user's";
+             EXPECT_EQ(d->Edit1->text(), QStringLiteral("4723"));
+             EXPECT_EQ(d->Label16->text(), QStringLiteral("LOTE EXPORTAÇÃO UE")) << "checked at once";
              d->SpeedButton1->click();
          },
          {},
