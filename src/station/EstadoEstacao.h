@@ -106,6 +106,8 @@ struct EstadoEstacao {
     double vIdTabelaPcP = 0;  // the order in force (0: none)
     zdb::Value parametro_lote;
     QString operacao_lote;
+    double valida_qtde_peca = 0;  // the lot checks the pieces of a box against the order item's range
+    double loteSobra = 0;         // the lot takes leftover production
 
     // ---- the confirmation
     bool validou = false;

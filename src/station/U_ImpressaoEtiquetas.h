@@ -29,6 +29,9 @@ class BalancasEstacao;
 class OrdensEstacao;
 class LotesEstacao;
 class RecipienteIndustrial;
+class EntradaProduto;
+class TaraPesoPadrao;
+class PecasDatas;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -175,12 +178,29 @@ public:
     void ConfiguraRecipienteIndustrial(const QString& codigoProduto);
     void SugereRecipienteIndustrial();
     void CalculaTaraRecipiente();
+    void Desliga();
+    void LocalizaProdutoEAN(const QString& codigo);
+    void LocalizaProximaOrdem();
+    // Product entry, tare and standard weight, pieces and dates.
+    void Edit2Exit();
+    bool ConfereEtiquetasInternas(bool abrir);
+    void AbreRastreabilidadePecas(const QString& codigoProduto, double idItemTabelaPcp);
     void Atualiza_Tara();
+    void AtualizaPesoPadrao();
+    void ConfiguraPesoPadrao(bool aposEntradaProduto);
+    void ndtPesoPadraoExit();
+    double PesoLiquidoProduto(const QString& codigoProduto);
+    bool PermitePesoPadraoAutomatico();
+    bool PesoPadraoRecusado();
+    void AdrockSpinEdit1Exit();
+    void DefineDataProducao();
+    void ConfiguraDataImpressao();
     // A reading asked for the weighing's confirmation (automatic weighing, a polled scale).
     void DisparaConfirmacaoPesagem();
 
     BalancasEstacao& Balancas() { return *balancas_; }
     OrdensEstacao& Ordens() { return *ordens_; }
+    EntradaProduto& Entrada() { return *entrada_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -202,10 +222,13 @@ private:
     void AtualizaStatusDispositivos();
 
     TF_ImpressaoEtiquetasLogin* login_;
+    std::unique_ptr<EntradaProduto> entrada_;
     std::unique_ptr<BalancasEstacao> balancas_;
     std::unique_ptr<OrdensEstacao> ordens_;
     std::unique_ptr<LotesEstacao> lotes_;
     std::unique_ptr<RecipienteIndustrial> recipiente_;
+    std::unique_ptr<TaraPesoPadrao> taraPeso_;
+    std::unique_ptr<PecasDatas> pecasDatas_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };

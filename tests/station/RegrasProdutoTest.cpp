@@ -925,6 +925,25 @@ TEST(RegrasProduto, APrintDateAfterTodayIsRefused) {
     }
 }
 
+TEST(RegrasProduto, TheProductionDayStartsAtTheCompanysHour) {
+    const QDate dia(2026, 3, 10);
+    struct Caso {
+        QTime hora;
+        const char* inicio;
+        QDate producao;
+    };
+    for (const Caso& c : {Caso{QTime(5, 59), "06:00", dia.addDays(-1)}, Caso{QTime(6, 0), "06:00", dia},
+                          Caso{QTime(6, 0, 59), "06:01", dia.addDays(-1)}, Caso{QTime(23, 59), "06:00", dia},
+                          Caso{QTime(0, 0), "00:00", dia}, Caso{QTime(0, 30), "", dia},
+                          Caso{QTime(5, 0), " 06:00 ", dia.addDays(-1)}}) {
+        SCOPED_TRACE(qPrintable(c.hora.toString() + u' ' + QString::fromLatin1(c.inicio)));
+        EXPECT_EQ(DiaProducao(QDateTime(dia, c.hora), QString::fromLatin1(c.inicio)), c.producao);
+    }
+    EXPECT_EQ(DiaProducao(QDateTime(QDate(2026, 1, 1), QTime(5, 59)), QStringLiteral("06:00")),
+              QDate(2025, 12, 31))
+        << "the year before";
+}
+
 // ---- the product queries over the demo plant
 // -----------------------------------------------------------------------------
 

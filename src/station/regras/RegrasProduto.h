@@ -3,6 +3,7 @@
 #include "CodigoBarras.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -269,5 +270,10 @@ struct ConferenciaDataImpressao {
 ConferenciaDataImpressao ConfereDataImpressao(const QDate& data, const QDate& dataServidor);
 
 QString MensagemDataFutura();
+
+// The production day of a moment: a box made before the production day starts (`horaInicioDia`, "HH:MM" as
+// the company's parameters write it; empty: midnight) belongs to the previous day. The hour is compared as
+// text, "HH:MM" against "HH:MM".
+QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia);
 
 }  // namespace RegrasProduto
