@@ -108,6 +108,13 @@ int TF_ImpressaoEtiquetasMensagem::Mostra() {
     return r == mrOk ? mrOk : mrCancel;
 }
 
+int TF_ImpressaoEtiquetasMensagem::Aviso(const QString& texto, int tamanhoFonte) {
+    QFont f = Panel1->font();
+    f.setPointSize(tamanhoFonte);
+    Panel1->setFont(f);
+    return Aviso(texto);
+}
+
 int TF_ImpressaoEtiquetasMensagem::Aviso(const QString& texto) {
     Panel1->setText(texto);
     SpeedButton1->show();

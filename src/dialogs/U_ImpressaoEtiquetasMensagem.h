@@ -26,6 +26,8 @@ public:
 
     // A notice with only "&OK", or a question with "&Sim" and "&Não".
     int Aviso(const QString& texto);
+    // A notice in the given font size (points), as the station's messages ask for.
+    int Aviso(const QString& texto, int tamanhoFonte);
     bool Pergunta(const QString& texto);
 
 protected:

@@ -148,6 +148,9 @@ struct TEtiqueta {
     double taraTotalVara = 0;
     double pesoRecipiente = 0;
     zdb::Query* Q_EtiquetaInterna = nullptr;
+    // The internal labels read for the box (their ids), as the run's own copy: when set, the run links
+    // these instead of reading Q_EtiquetaInterna, which the screen may change meanwhile.
+    std::shared_ptr<const std::vector<double>> etiquetasInternas;
     QString rastreabilidade;
     zdb::Query* Q_ParametrosAdicionais = nullptr;
     bool etiquetaInterna = false;

@@ -49,6 +49,8 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
         r.Open();
         resolucao = r.IsEmpty() ? QStringLiteral("1") : r.Fields(0).AsString();
     }
+    // A station that names no resolution prints at 203 dpi, as one without a row does.
+    if (resolucao.trimmed().isEmpty()) resolucao = QStringLiteral("1");
 
     Query layout(&db);
     layout.SetSQL(QStringList{
@@ -78,7 +80,11 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
         modelo = layout.FieldByName(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).AsString();
         dpi = QStringLiteral("600 dpi");
     }
-    if (!dpi.isEmpty() && modelo.trimmed().isEmpty())
+    if (dpi.isEmpty())
+        throw FalhaLayout(QStringLiteral("Resolução da Impressora Zebra (") + resolucao +
+                          QStringLiteral(") não prevista para o Layout Etiqueta (") + id +
+                          QStringLiteral("). Por favor verifique."));
+    if (modelo.trimmed().isEmpty())
         throw FalhaLayout(QStringLiteral("O campo Código ZPL ") + dpi +
                           QStringLiteral(" do Layout Etiqueta (") + id +
                           QStringLiteral(") está vazio. Por favor verifique."));
@@ -109,6 +115,10 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
         }
     }
     dados.Open();
+    // A label whose data the layout cannot find is not printed: that is a failure, never a success.
+    if (dados.IsEmpty())
+        throw FalhaLayout(QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") +
+                          zdb::floatToText(idLayout) + QStringLiteral(") !"));
     for (; !dados.Eof(); dados.Next()) {
         QString texto = modelo;
         for (int c = 0; c < dados.FieldCount(); ++c) {

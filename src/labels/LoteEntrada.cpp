@@ -245,7 +245,18 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
         }
         t.commit();
     }
-    if (e.Q_EtiquetaInterna && e.Q_EtiquetaInterna->Active()) {
+    auto ligaEtiquetaInterna = [&](double idEtiqueta) {
+        Query up(&db);
+        up.SetSQL(
+            QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
+                           "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
+        bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
+        bind(up, QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float, Value(idEtiqueta));
+        up.ExecSQL();
+    };
+    if (e.etiquetasInternas) {
+        for (double id : *e.etiquetasInternas) ligaEtiquetaInterna(id);
+    } else if (e.Q_EtiquetaInterna && e.Q_EtiquetaInterna->Active()) {
         for (e.Q_EtiquetaInterna->First(); !e.Q_EtiquetaInterna->Eof(); e.Q_EtiquetaInterna->Next()) {
             Query up(&db);
             up.SetSQL(

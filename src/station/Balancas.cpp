@@ -1,6 +1,7 @@
 #include "Balancas.h"
 
 #include "DataModule.h"
+#include "EntradaProduto.h"
 #include "Indicadores.h"
 #include "Mensagens.h"
 #include "PortaSerial.h"
@@ -9,6 +10,13 @@
 #include "U_ImpressaoEtiquetasLogin.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include "ModuleErrors.h"
+#include "Sessao.h"
+#include "U_ImpressaoEtiquetasMensagem.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -32,6 +40,8 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     relogio_.start();
     silencioMs_ = Settings::intValue(QStringLiteral("devices/scale_silence_ms"), 3000);
     timerPendente_.setSingleShot(true);
+    timerArquivo_.setInterval(500);
+    QObject::connect(&timerArquivo_, &QTimer::timeout, &form, [this] { LeArquivo(); });
     QObject::connect(&timerPendente_, &QTimer::timeout, &form, [this] { ProcessaPendentes(); });
     timerReconexao_.setSingleShot(true);
     QObject::connect(&timerReconexao_, &QTimer::timeout, &form, [this] {
@@ -42,6 +52,8 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     });
     QObject::connect(ComDataPacketBalanca, &TComDataPacket::Packet, &form,
                      [this](const QString& s) { RecebePacote(s); });
+    QObject::connect(ComDataPacketLeitor, &TComDataPacket::Packet, &form,
+                     [this](const QString& s) { DataPacketLeitorPacket(s); });
     QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { RecebeSocket(); });
     QObject::connect(SocketBalanca, &QTcpSocket::connected, &form, [this] {
         esperaReconexaoMs_ = 500;
@@ -126,10 +138,12 @@ void BalancasEstacao::Aplica(const LeituraBalanca& r) {
             if (form) Mensagens::Erro(form, erro);
         });
     }
-    if (r.disparaConfirmacao || r.confirmaPrt1)
-        QTimer::singleShot(0, &form_, [form] {
-            if (form) form->DisparaConfirmacaoPesagem();
+    if (r.disparaConfirmacao || r.confirmaPrt1) {
+        const bool doPacote = r.confirmaPrt1;
+        QTimer::singleShot(0, &form_, [form, doPacote] {
+            if (form) form->DisparaConfirmacaoPesagem(doPacote);
         });
+    }
     if (r.pendente) {
         const qint64 espera = protocolos.EsperaPendente(Agora());
         if (espera >= 0) timerPendente_.start(static_cast<int>(espera));
@@ -201,7 +215,119 @@ void BalancasEstacao::MontaListaBalancas() {
 }
 
 void BalancasEstacao::ExibeSelecaoBalanca() {
-    form_.cmbBalanca->setVisible(form_.cmbBalanca->count() > 1);
+    // Hidden without serial devices; with one scale it shows which, greyed.
+    const bool semPorta = form_.estado.parametroPeriferico.TerminalSemPortaSerial != 0;
+    form_.cmbBalanca->setVisible(!semPorta);
+    form_.cmbBalanca->setEnabled(form_.cmbBalanca->count() != 1);
+}
+
+void BalancasEstacao::cmbBalancaClick() {
+    // The packets wait while the scale changes; they flow again whatever happens.
+    ComDataPacketBalanca->SetComPort(nullptr);
+    const auto fim = qScopeGuard([this] {
+        if (ComPortBalanca->isOpen()) ComDataPacketBalanca->SetComPort(ComPortBalanca);
+    });
+    EstadoEstacao& s = form_.estado;
+    s.parametroPeriferico =
+        CarregarParametrizacaoPeriferico(static_cast<int>(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble()),
+                                         NomeEstacao(), static_cast<int>(ItemSelecionado()));
+    ConfiguraProtocolo();
+    if (s.parametroPeriferico.TerminalSemPortaSerial != 0) return;
+    if (s.parametroPeriferico.TipoRotinaBalanca == u"G") ConfiguraBalanca();
+    // The serial port of a scale left behind stays open; a network scale is dropped for a serial one.
+    if (s.parametroPeriferico.balancaComunicacao != u"I")
+        FecharDispositivo(SocketBalanca);
+    else
+        FecharDispositivo(ComPortBalanca);
+    AbreBalancaSelecionada();
+    if (s.parametroPeriferico.protocoloBalancaPrix == 1 && !form_.CheckBox5->isChecked() &&
+        !form_.Edit2->text().trimmed().isEmpty()) {
+        form_.BitBtn3->setEnabled(true);
+        form_.LedConfirma->Ligar(true);
+        form_.lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
+        form_.lblPesoLiq->setText(QStringLiteral("0.000"));
+        return;
+    }
+    form_.lblPesoBruto->setText(QStringLiteral("0.00"));
+    form_.BitBtn3->setEnabled(false);
+    form_.LedConfirma->Ligar(false);
+}
+
+void BalancasEstacao::Liga() {
+    const QString arquivo = form_.Login()->arquivo_balanca;
+    if (arquivo.isEmpty()) return;
+    Aplica(protocolos.Liga());
+    QFile::remove(arquivo);
+    timerArquivo_.start();
+}
+
+void BalancasEstacao::Desliga() { timerArquivo_.stop(); }
+
+void BalancasEstacao::LeArquivo() {
+    const QString arquivo = form_.Login()->arquivo_balanca;
+    if (form_.Edit2->text().trimmed().isEmpty() || !QFile::exists(arquivo)) return;
+    QString linha;
+    {
+        QFile f(arquivo);
+        if (f.open(QIODevice::ReadOnly)) linha = QString::fromLatin1(f.readLine()).trimmed();
+    }
+    if (!form_.estado.verifica_tara) form_.Atualiza_Tara();
+    const std::optional<LeituraBalanca> r = protocolos.LeituraArquivo(linha, Contexto());
+    // Read or not, the file goes (a few tries): the other program writes the next weight.
+    for (int i = 0; i < 3 && QFile::exists(arquivo); ++i) QFile::remove(arquivo);
+    if (r) Aplica(*r);
+}
+
+void BalancasEstacao::DataPacketLeitorPacket(const QString& codigoLido) {
+    form_.b_Liga->setChecked(false);
+    form_.Edit2->clear();
+    form_.Label5->clear();
+    form_.AdrockSpinEdit1->setValue(0);
+    const QString codigo = codigoLido.trimmed();
+    if (codigo.isEmpty() || !form_.Edit2->isEnabled()) return;
+    if (IdentificaProdutoCodigoBarra()) {
+        form_.estado.codigo_produto_old.clear();
+        LocalizaProdutoEAN(codigo);
+        // The code written into the product field is a reader's whole code: nothing left to clear.
+        form_.Entrada().TimerLeitorUSB->stop();
+    } else {
+        form_.Edit2->setText(codigo);
+        form_.Edit2Exit();
+    }
+    ComPortLeitor->LimparBuffers();
+}
+
+void BalancasEstacao::LocalizaProdutoEAN(const QString& codigo) {
+    EstadoEstacao& s = form_.estado;
+    zdb::Query q(&ModuleDatabase());
+    q.SetSQL(QStringLiteral(
+        "SELECT /*PRG# 4902*/ PR.CODIGO_PRODUTO FROM ZORVA_VEN.PRODUTO PR "
+        "JOIN ZORVA_VEN.PRODUTO_EAN PRE ON PRE.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO "
+        "WHERE PRE.CODIGO_EMPRESA = :CODIGO_EMPRESA AND PRE.PADRAO = :PADRAO AND PRE.CODIGO_EAN = :CODIGO_EAN"));
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
+    q.ParamByName(QStringLiteral("PADRAO")).SetAsString(QStringLiteral("13"));
+    q.ParamByName(QStringLiteral("CODIGO_EAN")).SetAsString(codigo);
+    q.Open();
+    const auto fim = qScopeGuard([&s] { s.codigoEAN13Lido.clear(); });
+    if (!q.IsEmpty()) {
+        if (form_.Edit2->text().isEmpty()) s.codigoEAN13LidoOld.clear();
+        form_.Edit2->setText(q.Fields(0).AsString());
+        if (s.codigoEAN13LidoOld != codigo) s.codigoEAN13LidoOld.clear();
+        s.codigoEAN13Lido = codigo;
+        form_.Edit2Exit();
+        s.codigoEAN13LidoOld = codigo;
+        return;
+    }
+    form_.Edit2->clear();
+    form_.b_Liga->setChecked(false);
+    if (form_.F_ImpressaoEtiquetasMensagem)
+        form_.F_ImpressaoEtiquetasMensagem->Aviso(QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."), 15);
+    form_.Label17->clear();
+    form_.Label22->clear();
+    form_.Label16->clear();
+    form_.Edit2Exit();
+    if (form_.Edit2->isEnabled()) form_.Edit2->setFocus();
+    s.codigoEAN13LidoOld.clear();
 }
 
 void BalancasEstacao::ConectaLeitor() {
@@ -251,8 +377,9 @@ void BalancasEstacao::LimpaBuffersBalanca() {
 }
 
 bool BalancasEstacao::IdentificaProdutoCodigoBarra() const {
-    const TParametrizacaoPeriferico& p = form_.estado.parametroPeriferico;
-    return !p.TipoLeitor.trimmed().isEmpty() && p.TerminalSemPortaSerial == 0;
+    // Lines that identify the product to produce by its bar code (and do not look the order up by one).
+    return form_.Linha(QStringLiteral("LOCALIZA_OP_SAID_PROD_CODBARRA")).toDouble() == 0 &&
+           form_.Linha(QStringLiteral("IDENTIFICA_PRODUTO_PRODUZIR")).toString() == u"B";
 }
 
 QString BalancasEstacao::Situacao(bool* bom) const {

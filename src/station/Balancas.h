@@ -67,6 +67,19 @@ public:
     // Closes every device and forgets the list.
     void FechaTudo();
 
+    // The operator picked another scale item.
+    void cmbBalancaClick();
+    // The weight file written by another program (arquivo_balanca): read every 500 ms between Liga and
+    // Desliga (the weighing switch b_Liga).
+    void Liga();
+    void Desliga();
+    bool LendoArquivo() const { return timerArquivo_.isActive(); }
+    // A code from the serial reader.
+    void DataPacketLeitorPacket(const QString& codigo);
+    // The product of an EAN-13 code of the line's company into the product field; a code of no product
+    // says so and switches the scale off.
+    void LocalizaProdutoEAN(const QString& codigo);
+
 private:
     void RecebePacote(const QString& pacote);
     void RecebeSocket();
@@ -78,6 +91,8 @@ private:
     QElapsedTimer relogio_;
     QTimer timerPendente_;
     QTimer timerReconexao_;
+    QTimer timerArquivo_;
+    void LeArquivo();
     qint64 ultimoQuadroMs_ = -1;
     qint64 aberturaMs_ = -1;
     int silencioMs_ = 3000;

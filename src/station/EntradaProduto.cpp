@@ -60,11 +60,8 @@ QString textoNumero(const Value& v) {
 
 int MensagemEstacao(TF_ImpressaoEtiquetas& form, const QString& texto, int tamanho) {
     TF_ImpressaoEtiquetasMensagem* m = form.F_ImpressaoEtiquetasMensagem;
-    QFont f = m->Panel1->font();
-    f.setPointSize(tamanho);
-    m->Panel1->setFont(f);
     m->Label1->clear();
-    return m->Aviso(texto);
+    return m->Aviso(texto, tamanho);
 }
 
 QString EntradaProduto::MensagemEtiquetaInternaIndisponivel() {
@@ -207,8 +204,11 @@ void EntradaProduto::Edit2KeyDown(int tecla) {
     EstadoEstacao& s = form_.estado;
     s.teclaPressionada = tecla;
     if (!form_.IdentificaProdutoCodigoBarra() || (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)) return;
-    const auto para = qScopeGuard([this] { TimerLeitorUSB->stop(); });
-    LocalizaProdutoEAN(s.codigoEAN13Lido);
+    const auto para = qScopeGuard([this] {
+        TimerLeitorUSB->stop();
+        leitor_.LimpaEAN13();
+    });
+    form_.LocalizaProdutoEAN(s.codigoEAN13Lido);
 }
 
 bool EntradaProduto::Edit2KeyPress(QChar tecla) {
@@ -250,45 +250,6 @@ bool EntradaProduto::Edit2KeyPress(QChar tecla) {
             return true;
     }
     return false;
-}
-
-void EntradaProduto::LocalizaProdutoEAN(const QString& codigo) {
-    EstadoEstacao& s = form_.estado;
-    const auto fim = qScopeGuard([this, &s] {
-        s.codigoEAN13Lido.clear();
-        leitor_.LimpaEAN13();
-    });
-    Query q(&ModuleDatabase());
-    q.SetSQL(QStringList{
-        QStringLiteral(
-            "SELECT /*PRG# 4902*/ PR.CODIGO_PRODUTO FROM ZORVA_VEN.PRODUTO PR, ZORVA_VEN.PRODUTO_EAN PRE"),
-        QStringLiteral(" WHERE PR.SEQUENCIAL_PRODUTO = PRE.SEQUENCIAL_PRODUTO"),
-        QStringLiteral("   AND PRE.CODIGO_EMPRESA = :CODIGO_EMPRESA AND PRE.PADRAO = :PADRAO"),
-        QStringLiteral("   AND PRE.CODIGO_EAN = :CODIGO_EAN")});
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-        .SetAsFloat(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
-    q.ParamByName(QStringLiteral("PADRAO")).SetAsString(QStringLiteral("13"));
-    q.ParamByName(QStringLiteral("CODIGO_EAN")).SetAsString(codigo);
-    q.Open();
-    if (!q.IsEmpty()) {
-        if (form_.Edit2->text().isEmpty()) s.codigoEAN13LidoOld.clear();
-        form_.Edit2->setText(textoNumero(q.Fields(0).GetValue()));
-        if (s.codigoEAN13LidoOld != codigo) s.codigoEAN13LidoOld.clear();
-        s.codigoEAN13Lido = codigo;
-        Edit2Exit();
-        s.codigoEAN13LidoOld = codigo;
-        return;
-    }
-    form_.Edit2->clear();
-    Desliga();
-    MensagemEstacao(form_, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."),
-                    15);
-    form_.Label17->clear();
-    form_.Label22->clear();
-    form_.Label16->clear();
-    Edit2Exit();
-    FocaEdit2();
-    s.codigoEAN13LidoOld.clear();
 }
 
 void EntradaProduto::TimerLeitorUSBTimer() {

@@ -25,7 +25,8 @@ class EntradaProduto final : public QObject {
 public:
     explicit EntradaProduto(TF_ImpressaoEtiquetas& form);
 
-    // Clears the product field 200 ms after a keyboard reader typed into it, unless Enter came first.
+    // Clears the product field 200 ms after a keyboard reader began typing into it, unless Enter came first
+    // (a reader types a whole code within that time; a person does not).
     QTimer* TimerLeitorUSB;
     // The piece balance of the order item (pieces of raw material traced into the order still to produce).
     zdb::Query Q_Rastreabilidade;
@@ -39,8 +40,6 @@ public:
     // Whether the product in force requires its internal labels to be read (vProdutoExigeLeituraEtiqueta).
     bool ConfereEtiquetasInternas(bool abrir);
     void AbreRastreabilidadePecas(const QString& codigoProduto, double idItemTabelaPcp);
-    // A keyboard reader's EAN-13 code: its product into the product field, entered.
-    void LocalizaProdutoEAN(const QString& codigo);
     void TimerLeitorUSBTimer();
     // Weighing off.
     void Desliga();

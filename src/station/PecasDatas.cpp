@@ -7,6 +7,7 @@
 #include "Indicadores.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
+#include "RegrasOrdem.h"
 #include "RegrasProduto.h"
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
@@ -195,7 +196,7 @@ void PecasDatas::DefineDataProducao() {
     p.Open();
     const zdb::Field* inicio = p.FindField(QStringLiteral("hora_inicio_dia"));
     e.diaProducao =
-        RegrasProduto::DiaProducao(Relogio::Agora(), inicio && !p.IsEmpty() ? inicio->AsString() : QString());
+        RegrasOrdem::DiaProducao(Relogio::Agora(), inicio && !p.IsEmpty() ? inicio->AsString() : QString());
     // 4-5. The order item's dates; the date editor unless the date is fixed.
     e.detalhesAbertos = entrada_.DetalhesAbertos();
     e.dataProducaoDetalhes = data(entrada_.Detalhe(QStringLiteral("data_producao")));

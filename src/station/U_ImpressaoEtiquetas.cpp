@@ -3,6 +3,7 @@
 #include "U_ImpressaoEtiquetas.h"
 
 #include "Balancas.h"
+#include "Confirmacao.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
 #include "Formato.h"
@@ -58,6 +59,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     entrada_ = std::make_unique<EntradaProduto>(*this);
     taraPeso_ = std::make_unique<TaraPesoPadrao>(*this, *entrada_);
     pecasDatas_ = std::make_unique<PecasDatas>(*this, *entrada_);
+    confirmacao_ = std::make_unique<ConfirmacaoPesagem>(*this);
     estado.vPreEtiquetasID = 0;
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
     F_MensagemPadrao = new TF_MensagemPadrao(this);
@@ -106,6 +108,14 @@ TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
 void TF_ImpressaoEtiquetas::LigaEventos() {
     connect(B_Producao, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
+    connect(b_Liga, &QCheckBox::toggled, this, [this](bool ligado) {
+        Guarded(this, [this, ligado] { ligado ? balancas_->Liga() : balancas_->Desliga(); });
+    });
+    connect(cmbBalanca, &QComboBox::activated, this, [this](int) { Guarded(this, [this] { balancas_->cmbBalancaClick(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this](bool) { estado.replicar = CheckBox1->isChecked() ? 1 : 0; });
     connect(btnProduto, &QPushButton::clicked, this, [this] {
         if (Edit2->isEnabled() && Edit2->isVisible() && !Edit2->hasFocus()) Edit2->setFocus();
     });
@@ -446,16 +456,29 @@ void TF_ImpressaoEtiquetas::CalculaTaraRecipiente() {
     recipiente_->CalculaTaraRecipiente();
 }
 
-// The confirmation of a weighing, asked for by the scale: the confirm button, when it may be pressed.
-void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem() {
-    if (BitBtn3->isEnabled() && BitBtn3->isVisible()) BitBtn3->click();
+// The confirmation of a weighing, asked for by the scale: as the confirm button, when it may be pressed; a
+// polled scale's answer confirms whatever the button.
+void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem(bool doPacote) {
+    if (doPacote) {
+        BitBtn31Click(true);
+        return;
+    }
+    // Automatic weighing switches the weighing off while it confirms, and on again afterwards.
+    const bool automatica = CheckBox2->isChecked();
+    if (automatica) b_Liga->setChecked(false);
+    if (automatica) {
+        if (BitBtn3->isEnabled()) BitBtn3->click();
+        if (estado.parametrizado) b_Liga->setChecked(true);
+    } else if (balancas_->protocolos.estado.contador_botao == 1 && BitBtn3->isEnabled()) {
+        BitBtn3->click();
+    }
 }
 
 void TF_ImpressaoEtiquetas::Desliga() {
     entrada_->Desliga();
 }
 void TF_ImpressaoEtiquetas::LocalizaProdutoEAN(const QString& codigo) {
-    entrada_->LocalizaProdutoEAN(codigo);
+    balancas_->LocalizaProdutoEAN(codigo);
 }
 // The next order for a product the order in force does not make comes with the order rules.
 void TF_ImpressaoEtiquetas::LocalizaProximaOrdem() {}
@@ -497,4 +520,13 @@ void TF_ImpressaoEtiquetas::DefineDataProducao() {
 }
 void TF_ImpressaoEtiquetas::ConfiguraDataImpressao() {
     pecasDatas_->ConfiguraDataImpressao();
+}
+
+void TF_ImpressaoEtiquetas::BitBtn31Click(bool doPacote) {
+    confirmacao_->BitBtn31Click(doPacote);
+}
+
+QString TF_ImpressaoEtiquetas::ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa,
+                                               bool somenteImpressao) {
+    return confirmacao_->ImprimeEtiqueta(qtdEtq, numeroCaixa, somenteImpressao);
 }

@@ -32,6 +32,7 @@ class RecipienteIndustrial;
 class EntradaProduto;
 class TaraPesoPadrao;
 class PecasDatas;
+class ConfirmacaoPesagem;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -193,14 +194,19 @@ public:
     bool PermitePesoPadraoAutomatico();
     bool PesoPadraoRecusado();
     void AdrockSpinEdit1Exit();
+    // The production day and the print date, as product entry sets them.
     void DefineDataProducao();
     void ConfiguraDataImpressao();
-    // A reading asked for the weighing's confirmation (automatic weighing, a polled scale).
-    void DisparaConfirmacaoPesagem();
+    // A reading asked for the weighing's confirmation (automatic weighing, a polled scale's answer).
+    void DisparaConfirmacaoPesagem(bool doPacote = false);
+    // The weighing's confirmation and the label (BitBtn3, F5).
+    void BitBtn31Click(bool doPacote = false);
+    QString ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa, bool somenteImpressao);
 
     BalancasEstacao& Balancas() { return *balancas_; }
     OrdensEstacao& Ordens() { return *ordens_; }
     EntradaProduto& Entrada() { return *entrada_; }
+    ConfirmacaoPesagem& Confirmacao() { return *confirmacao_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -229,6 +235,7 @@ private:
     std::unique_ptr<RecipienteIndustrial> recipiente_;
     std::unique_ptr<TaraPesoPadrao> taraPeso_;
     std::unique_ptr<PecasDatas> pecasDatas_;
+    std::unique_ptr<ConfirmacaoPesagem> confirmacao_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };

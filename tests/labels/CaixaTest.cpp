@@ -172,6 +172,8 @@ TEST_P(Caixas, NoSideRowOutlivesItsBox) {
 // Failures after the box row that used to leave it without label or cancellation.
 TEST_P(Caixas, ABoxWhoseLabelCannotGoOutIsCancelled) {
     layoutModelo(91, QStringLiteral("   "), QStringLiteral("^XA^XZ"));
+    layoutModelo(93, QStringLiteral("SELECT 1 AS um FROM dual WHERE 1 = 0"),
+                 QStringLiteral("^XA^FD<<UM>>^FS^XZ"));
     struct Caso {
         const char* causa;
         std::function<void(TEtiqueta&)> prepara;

@@ -4,6 +4,7 @@
 #include "EstacaoFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -139,6 +140,68 @@ TEST_P(BalancaEstacao, ANetworkScaleThatGoesAwayIsReconnected) {
     EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == conectada; }, 30000))
         << qPrintable(f->lblStatusBalanca->text());
     EXPECT_TRUE(espera([&] { return !f->Balancas().Silenciosa(); })) << "frames flow again";
+}
+
+// The weight file another program writes: read while the weighing switch is on; three equal readings make
+// the weighing ready.
+TEST_P(BalancaEstacao, TheWeightFileWhileTheSwitchIsOn) {
+    const QString arquivo = tmp_.filePath(QStringLiteral("peso.txt"));
+    {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(QStringLiteral("UPDATE zorva.config_zorva SET arquivo_balanca = :a"));
+        q.ParamByName(QStringLiteral("a")).SetAsString(arquivo);
+        q.ExecSQL();
+    }
+    configuraEstacao(QStringLiteral("LPT1"), 0);
+    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, "
+                        "porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
+    TF_ImpressaoEtiquetas* f = produz();
+    f->Edit2->setText(QStringLiteral("1001"));
+    ASSERT_TRUE(f->b_Liga->isChecked()) << "production start switches the weighing on";
+    ASSERT_TRUE(f->Balancas().LendoArquivo());
+    auto le = [&](const char* leitura) {
+        QFile w(arquivo);
+        if (!w.open(QIODevice::WriteOnly)) return false;
+        w.write(leitura);
+        w.write("\r\n");
+        w.close();
+        return espera([&] { return !QFile::exists(arquivo); });  // each reading takes the file
+    };
+    // Switched on, the station waits for the empty scale before it takes a weight.
+    ASSERT_TRUE(le("0012.340"));
+    EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("0.000"));
+    ASSERT_TRUE(le("0000.000"));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(le("0012.340"));
+    EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("12.340"));
+    EXPECT_TRUE(f->BitBtn3->isEnabled()) << "three equal readings make the weighing ready";
+    f->b_Liga->setChecked(false);
+    EXPECT_FALSE(f->Balancas().LendoArquivo()) << "the switch off stops the reading";
+}
+
+// The operator picks another scale: the station reads it at once.
+TEST_P(BalancaEstacao, PickingAnotherScale) {
+    const QString link = tmp_.filePath(QStringLiteral("balanca"));
+    Simulador serial({QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("20"), QStringLiteral("--peso"),
+                      QStringLiteral("12.345")});
+    Simulador rede({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--intervalo"), QStringLiteral("20"),
+                    QStringLiteral("--peso"), QStringLiteral("8.5")});
+    qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
+    balanca();
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(QStringLiteral(
+        "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, porta, padrao, "
+        "descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, "
+        "utiliza_estabilizacao_balanca, tamanho_buffer, comunicacao, ip, ip_porta) "
+        "VALUES (502, 50, 1, NULL, 0, 'BALANÇA 2', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 'I', '127.0.0.1', :porta)"));
+    q.ParamByName(QStringLiteral("porta")).SetAsFloat(rede.porta());
+    q.ExecSQL();
+    TF_ImpressaoEtiquetas* f = produz();
+    EXPECT_TRUE(f->cmbBalanca->isEnabled()) << "two scales to choose from";
+    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM9 conectada"); }));
+    f->cmbBalanca->setCurrentIndex(1);
+    Q_EMIT f->cmbBalanca->activated(1);
+    const QString conectada = QStringLiteral("Balança: 127.0.0.1:%1 conectada").arg(rede.porta());
+    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == conectada; })) << qPrintable(f->lblStatusBalanca->text());
 }
 
 INSTANTIATE_BOTH_BACKENDS(BalancaEstacao);

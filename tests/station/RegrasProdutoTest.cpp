@@ -6,6 +6,7 @@
 #include "ConsultasProduto.h"
 #include "Formato.h"
 #include "PlantDbTest.h"
+#include "RegrasOrdem.h"
 #include "RegrasProduto.h"
 
 #include "db/Query.h"
@@ -937,9 +938,9 @@ TEST(RegrasProduto, TheProductionDayStartsAtTheCompanysHour) {
                           Caso{QTime(0, 0), "00:00", dia}, Caso{QTime(0, 30), "", dia},
                           Caso{QTime(5, 0), " 06:00 ", dia.addDays(-1)}}) {
         SCOPED_TRACE(qPrintable(c.hora.toString() + u' ' + QString::fromLatin1(c.inicio)));
-        EXPECT_EQ(DiaProducao(QDateTime(dia, c.hora), QString::fromLatin1(c.inicio)), c.producao);
+        EXPECT_EQ(RegrasOrdem::DiaProducao(QDateTime(dia, c.hora), QString::fromLatin1(c.inicio)), c.producao);
     }
-    EXPECT_EQ(DiaProducao(QDateTime(QDate(2026, 1, 1), QTime(5, 59)), QStringLiteral("06:00")),
+    EXPECT_EQ(RegrasOrdem::DiaProducao(QDateTime(QDate(2026, 1, 1), QTime(5, 59)), QStringLiteral("06:00")),
               QDate(2025, 12, 31))
         << "the year before";
 }

@@ -315,11 +315,4 @@ ConferenciaDataImpressao ConfereDataImpressao(const QDate& data, const QDate& da
     return {true, QString(), data};
 }
 
-QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia) {
-    const QString inicio = horaInicioDia.trimmed();
-    const QDate dia = agora.date();
-    if (!inicio.isEmpty() && agora.toString(QStringLiteral("HH:mm")) < inicio) return dia.addDays(-1);
-    return dia;
-}
-
 }  // namespace RegrasProduto

@@ -271,9 +271,4 @@ ConferenciaDataImpressao ConfereDataImpressao(const QDate& data, const QDate& da
 
 QString MensagemDataFutura();
 
-// The production day of a moment: a box made before the production day starts (`horaInicioDia`, "HH:MM" as
-// the company's parameters write it; empty: midnight) belongs to the previous day. The hour is compared as
-// text, "HH:MM" against "HH:MM".
-QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia);
-
 }  // namespace RegrasProduto

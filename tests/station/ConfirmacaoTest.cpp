@@ -1,0 +1,183 @@
+// The weighing's confirmation: the checks, the label record filled from the screen, the first label number,
+// the run started and not awaited, and the screen ready for the next box; the label at the capture printer.
+
+#include "CapturePrinter.h"
+#include "EstacaoFixture.h"
+
+#include "Confirmacao.h"
+#include "ConsultasProduto.h"
+#include "GeradorEtiqueta.h"
+#include "RegrasConfirmacao.h"
+
+#include <QDateEdit>
+#include <QElapsedTimer>
+
+using testsupport::MessageLog;
+
+TEST(RegrasConfirmacao, PrintDateWindowNumbersAndTare) {
+    const QDate hoje(2026, 5, 10);
+    for (const auto& [dia, ok] :
+         std::vector<std::pair<int, bool>>{{8, true}, {12, true}, {7, false}, {13, false}, {10, true}})
+        EXPECT_EQ(RegrasConfirmacao::DataImpressaoPermitida(QDate(2026, 5, dia), hoje, 2), ok) << dia;
+    EXPECT_EQ(
+        RegrasConfirmacao::MensagemDataImpressao(hoje, 2),
+        QStringLiteral("Data de Impressão não permitida! \r\nSão válidas apenas datas entre 08/05/2026 e "
+                       "12/05/2026 conforme "
+                       "limite de 2 dias configurado nos parametros de produção, aba Pesagem Desossa!"));
+    struct Caso {
+        QString formato;
+        bool empresa;
+        QString fabrica, esperado;
+    };
+    for (const Caso& c : {Caso{QString(), true, QStringLiteral("7"), QStringLiteral("000000123007")},
+                          Caso{QString(), false, QString(), QStringLiteral("000000123")},
+                          Caso{QStringLiteral("'CX'000000"), false, QString(), QStringLiteral("CX000123")},
+                          Caso{QString(), true, QString(), QString()}})
+        EXPECT_EQ(RegrasConfirmacao::NumeroPrimeiraEtiqueta(c.formato, 123, c.empresa, c.fabrica),
+                  c.esperado);
+    EXPECT_DOUBLE_EQ(RegrasConfirmacao::TaraEtiqueta(4.1, 1.2, 0.8, 0.1, 0.3), 2.3);
+    EXPECT_DOUBLE_EQ(RegrasConfirmacao::PorPeca(3.0, 3), 1.0);
+    EXPECT_DOUBLE_EQ(RegrasConfirmacao::PorPeca(1.0, 3), 0.333);
+    EXPECT_DOUBLE_EQ(RegrasConfirmacao::Arredonda3(0.0005), 0.001);
+}
+
+class Confirmacao : public EstacaoFixture {
+protected:
+    void SetUp() override {
+        EstacaoFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
+        MensagensEtiqueta::DefinirExibidor([this](const QString& t, int, bool) { mensagensRun << t; });
+    }
+    void TearDown() override {
+        MensagensEtiqueta::DefinirExibidor({});
+        qunsetenv("ZORVA_STATION_CONFIRMATION_FLASH_MS");
+        EstacaoFixture::TearDown();
+    }
+    // The station in production with product 1001 entered (its details open) and a weight on the screen.
+    TF_ImpressaoEtiquetas* pronta(const QString& porta, const QString& liquido) {
+        configuraEstacao(porta);
+        TF_ImpressaoEtiquetas* f = abreEstacao(1);
+        f->B_ProducaoClick();
+        f->Edit2->setText(QStringLiteral("1001"));
+        f->estado.codigo_produto_new = QStringLiteral("1001");
+        zdb::Query& d = f->Q_DetalhesProduto;
+        d.SetSQL(ConsultasProduto::SqlDetalhesProduto());
+        d.ParamByName(QStringLiteral("ORDEM_PRODUCAO")).SetAsFloat(101);
+        d.ParamByName(QStringLiteral("ID_ITEM_TABELA_PCP")).SetAsFloat(1);
+        d.ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetAsString(QStringLiteral("1001"));
+        d.ParamByName(QStringLiteral("ORIGEM")).SetAsString(f->estado.Origem);
+        d.Open();
+        EXPECT_FALSE(d.IsEmpty()) << "the demo product's details";
+        f->estado.idioma_padrao = d.FieldByName(QStringLiteral("ID_IDIOMA")).GetValue();
+        f->AdrockSpinEdit1->setValue(12);
+        f->Label22->setText(QStringLiteral("4711"));  // the production lot in force
+        f->lblTara->setText(QStringLiteral("0.800"));
+        f->estado.p_tara = 0.8;
+        f->lblPesoLiq->setText(liquido);
+        f->BitBtn3->setEnabled(true);
+        return f;
+    }
+    void esperaRun(TF_ImpressaoEtiquetas* f) {
+        QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
+        QElapsedTimer t;
+        t.start();
+        while (run && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(run.isNull()) << "the run ended";
+    }
+    qint64 contar(const QString& sql) {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    QStringList mensagensRun;
+};
+
+// F5 on a weighed box: the box is recorded with its weight, its label goes to the printer with its own
+// number, the screen is ready again at once and the weighing is on.
+TEST_P(Confirmacao, F5RecordsTheBoxAndPrintsItsLabel) {
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("12.340"));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    EXPECT_TRUE(f->estado.validou);
+    EXPECT_TRUE(f->estado.pesagemAtiva) << "the weighing is on again";
+    EXPECT_FALSE(f->LedConfirma->Ligada());
+    esperaRun(f);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+    for (const QString& m : mensagensRun) ADD_FAILURE() << m.toStdString();
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(
+        QStringLiteral("SELECT numero_caixa, peso, quantidade, tara_total, id_tabela_pcp, nome_terminal FROM "
+                       "zorva_pcp.lote_entrada"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    const QString numero = q.Fields(0).AsString();
+    EXPECT_EQ(numero.size(), 9) << "the first number of a run: nine digits";
+    EXPECT_DOUBLE_EQ(q.Fields(1).AsFloat(), 12.34);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 12);
+    EXPECT_DOUBLE_EQ(q.Fields(3).AsFloat(), 0.8);
+    EXPECT_EQ(q.Fields(4).AsInteger(), 101);
+    EXPECT_EQ(q.Fields(5).AsString(), NomeEstacao());
+    const QString job = QString::fromUtf8(impressora.job(1));
+    EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + numero)) << qPrintable(job);
+    EXPECT_TRUE(job.contains(QStringLiteral("Peso Liquido: 12,340 kg"))) << qPrintable(job);
+}
+
+// The checks that make no label, each with its message; every path leaves the weighing on.
+TEST_P(Confirmacao, ChecksThatMakeNoLabel) {
+    struct Caso {
+        const char* oque;
+        std::function<void(TF_ImpressaoEtiquetas*)> prepara;
+        QString mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"a negative net weight",
+         [](TF_ImpressaoEtiquetas* f) { f->lblPesoLiq->setText(QStringLiteral("-0.001")); },
+         QStringLiteral("Peso Líquido inválido!\rVerifique o peso para não ser negativo")},
+        {"a print date outside the window",
+         [](TF_ImpressaoEtiquetas* f) { f->AdrockDateTimeEdit1->setDate(DataServidor().date().addDays(3)); },
+         QStringLiteral("Data de Impressão não permitida!")},
+        {"a pre-label not read", [](TF_ImpressaoEtiquetas* f) { f->estado.vUtilizaPrePesagem = true; },
+         QStringLiteral("É Necessário ler a Pré-Etiqueta!")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oque);
+        MessageLog log;
+        TF_ImpressaoEtiquetas* f = pronta(QStringLiteral("127.0.0.1:1"), QStringLiteral("10.000"));
+        c.prepara(f);
+        f->BitBtn3->click();
+        ASSERT_FALSE(log.shown.empty());
+        EXPECT_TRUE(log.shown[0].text.startsWith(c.mensagem)) << qPrintable(log.shown[0].text);
+        EXPECT_TRUE(f->estado.pesagemAtiva) << "every path leaves the weighing on";
+        EXPECT_EQ(f->Confirmacao().v_gera_etiqueta(), nullptr) << "no label";
+        EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 0);
+        fechaEstacao();
+        login_.reset();
+        exec(QStringLiteral("DELETE FROM zorva_pcp.parametro_balanca_item"));
+        exec(QStringLiteral("DELETE FROM zorva_pcp.parametro_balanca"));
+    }
+    // A confirmation while the button is disabled or the product blank makes nothing and runs the end only.
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = pronta(QStringLiteral("127.0.0.1:1"), QStringLiteral("10.000"));
+    f->BitBtn3->setEnabled(false);
+    f->BitBtn31Click(false);
+    EXPECT_TRUE(log.shown.empty());
+    EXPECT_EQ(f->Confirmacao().v_gera_etiqueta(), nullptr);
+    EXPECT_TRUE(f->estado.pesagemAtiva);
+}
+
+// A net weight of exactly 0 passes the confirmation's own check (the label's checks judge it).
+TEST_P(Confirmacao, ZeroNetWeightPassesTheConfirmation) {
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = pronta(QStringLiteral("127.0.0.1:1"), QStringLiteral("0.000"));
+    f->BitBtn3->click();
+    EXPECT_TRUE(f->estado.validou);
+    EXPECT_NE(f->Confirmacao().v_gera_etiqueta(), nullptr) << "a run started";
+    esperaRun(f);
+    ASSERT_FALSE(mensagensRun.isEmpty());
+    EXPECT_EQ(mensagensRun[0], QStringLiteral("Peso inválido!\rPeso 0(zerado)!")) << "the label's check";
+}
+
+INSTANTIATE_BOTH_BACKENDS(Confirmacao);
