@@ -157,7 +157,7 @@ bool EntradaProduto::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            switch (foco_.Evento(event, &form_)) {
+            switch (foco_.Evento(event, form_.Edit2, &form_)) {
                 case FocoCampo::Mudanca::Entrou:
                     Guarded(&form_, [this] { Edit2Enter(); });
                     break;

@@ -69,7 +69,7 @@ bool PecasDatas::eventFilter(QObject* watched, QEvent* event) {
             }
             case QEvent::FocusIn:
             case QEvent::FocusOut:
-                switch (focoPecas_.Evento(event, &form_)) {
+                switch (focoPecas_.Evento(event, form_.AdrockSpinEdit1, &form_)) {
                     case FocoCampo::Mudanca::Entrou:
                         Guarded(&form_, [this] { AdrockSpinEdit1Enter(); });
                         break;
@@ -84,7 +84,7 @@ bool PecasDatas::eventFilter(QObject* watched, QEvent* event) {
                 return false;
         }
     }
-    if (watched == form_.AdrockDateTimeEdit1 && focoData_.Evento(event, &form_) == FocoCampo::Mudanca::Saiu)
+    if (watched == form_.AdrockDateTimeEdit1 && focoData_.Evento(event, form_.AdrockDateTimeEdit1, &form_) == FocoCampo::Mudanca::Saiu)
         Guarded(&form_, [this] { AdrockDateTimeEdit1Exit(); });
     return false;
 }

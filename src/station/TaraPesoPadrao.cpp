@@ -60,7 +60,7 @@ bool TaraPesoPadrao::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            switch (foco_.Evento(event, &form_)) {
+            switch (foco_.Evento(event, form_.ndtPesoPadrao, &form_)) {
                 case FocoCampo::Mudanca::Entrou:
                     Guarded(&form_, [this] { ndtPesoPadraoEnter(); });
                     break;

@@ -11,7 +11,12 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 using testsupport::MessageLog;
 
@@ -33,10 +38,41 @@ QString textos(const MessageLog& log) {
     return t.join(QStringLiteral(" | "));
 }
 
+// A pseudo-terminal standing for a serial bar-code reader: the station opens its terminal side by name, the
+// test writes what the reader sends on the other side.
+class Pty {
+public:
+    Pty() {
+        mestre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (mestre_ < 0 || ::grantpt(mestre_) != 0 || ::unlockpt(mestre_) != 0) return;
+        const char* nome = ::ptsname(mestre_);
+        if (nome) nome_ = QString::fromLocal8Bit(nome);
+    }
+    ~Pty() {
+        if (mestre_ >= 0) ::close(mestre_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    bool ok() const { return mestre_ >= 0 && !nome_.isEmpty(); }
+    const QString& caminho() const { return nome_; }
+    void escrever(const QByteArray& b) const {
+        ASSERT_EQ(::write(mestre_, b.constData(), static_cast<size_t>(b.size())), b.size());
+    }
+
+private:
+    int mestre_ = -1;
+    QString nome_;
+};
+
 }  // namespace
 
 class EntradaProdutoTest : public EstacaoFixture {
 protected:
+    // Line 1 identifies the product to produce by its EAN-13 code, read by the line's reader.
+    void identificaPorCodigoBarra() {
+        comoDono(QStringLiteral("UPDATE zorva_pcp.linha_producao SET identifica_produto_produzir = 'B', "
+                                "localiza_op_said_prod_codbarra = 0 WHERE id_linha_producao = 1;"));
+    }
     // The operator also works the sausage line.
     void liberaEmbutidos() {
         comoDono(
@@ -222,6 +258,7 @@ TEST_P(EntradaProdutoTest, ZeroOrBlankEntersNoProduct) {
 
 TEST_P(EntradaProdutoTest, AnEAN13CodeFromAKeyboardReader) {
     configuraEstacao();
+    identificaPorCodigoBarra();
     exec(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'L'"));
     MessageLog log;
     TF_ImpressaoEtiquetas* f = produz(1);
@@ -256,6 +293,45 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromAKeyboardReader) {
     QTest::keyClicks(f->Edit2, QStringLiteral("789"));
     EXPECT_EQ(f->Edit2->text(), QStringLiteral("789"));
     QTRY_VERIFY(f->Edit2->text().isEmpty());
+}
+
+// A serial reader's EAN-13 code enters its product; the keyboard reader's clock does not clear it afterwards.
+TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    configuraEstacao();
+    identificaPorCodigoBarra();
+    zdb::Query q(&DataModule_Library->Database1);
+    qputenv("ZORVA_DEVICES_COM8", pty.caminho().toLocal8Bit());
+    const auto semPorta = qScopeGuard([] { qunsetenv("ZORVA_DEVICES_COM8"); });
+    q.SetSQL(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
+                            "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
+                            "bits_parada_leitor = 1"));
+    q.ParamByName(QStringLiteral("fim")).SetAsString(QStringLiteral("\r"));
+    q.ExecSQL();
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(1);
+    ASSERT_TRUE(f->Balancas().PortaLeitorAberta());
+    struct Caso {
+        const char* leitura;
+        const char* produto;
+        const char* descricao;
+    };
+    for (const Caso& c : {Caso{"7891234500014\r", "1001", "PICANHA BOVINA RESFRIADA"},
+                          Caso{"7891234500021\r", "1002", "CONTRAFILÉ BOVINO RESFRIADO"}}) {
+        SCOPED_TRACE(c.produto);
+        pty.escrever(QByteArray(c.leitura));
+        QTRY_COMPARE(f->Edit2->text(), QString::fromLatin1(c.produto));
+        EXPECT_EQ(f->estado.codigo_produto_new, QString::fromLatin1(c.produto));
+        EXPECT_EQ(f->Label5->text(), QString::fromUtf8(c.descricao));
+        EXPECT_EQ(f->estado.codigoEAN13LidoOld, QString::fromLatin1(c.leitura).trimmed());
+        EXPECT_FALSE(f->Entrada().TimerLeitorUSB->isActive()) << "the product stays in the field";
+    }
+    EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
+    pty.escrever(QByteArray("7891234599996\r"));
+    QTRY_VERIFY(mensagem(log, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado.")));
+    EXPECT_TRUE(f->Edit2->text().isEmpty());
+    EXPECT_TRUE(f->Label5->text().isEmpty());
 }
 
 TEST_P(EntradaProdutoTest, TheCarcassTareAndTheContainerOnTopOfTheBox) {
