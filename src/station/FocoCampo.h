@@ -50,7 +50,8 @@ private:
         if (!app || acompanhado == app) return;
         acompanhado = app;
         Anterior() = QApplication::focusWidget();
-        QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* agora) { Anterior() = agora; });
+        QObject::connect(app, &QApplication::focusChanged, app,
+                         [](QWidget*, QWidget* agora) { Anterior() = agora; });
     }
     bool focado_ = false;
 };

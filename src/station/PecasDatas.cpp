@@ -84,7 +84,8 @@ bool PecasDatas::eventFilter(QObject* watched, QEvent* event) {
                 return false;
         }
     }
-    if (watched == form_.AdrockDateTimeEdit1 && focoData_.Evento(event, form_.AdrockDateTimeEdit1, &form_) == FocoCampo::Mudanca::Saiu)
+    if (watched == form_.AdrockDateTimeEdit1 &&
+        focoData_.Evento(event, form_.AdrockDateTimeEdit1, &form_) == FocoCampo::Mudanca::Saiu)
         Guarded(&form_, [this] { AdrockDateTimeEdit1Exit(); });
     return false;
 }

@@ -70,8 +70,9 @@ class EntradaProdutoTest : public EstacaoFixture {
 protected:
     // Line 1 identifies the product to produce by its EAN-13 code, read by the line's reader.
     void identificaPorCodigoBarra() {
-        comoDono(QStringLiteral("UPDATE zorva_pcp.linha_producao SET identifica_produto_produzir = 'B', "
-                                "localiza_op_said_prod_codbarra = 0 WHERE id_linha_producao = 1;"));
+        comoDono(
+            QStringLiteral("UPDATE zorva_pcp.linha_producao SET identifica_produto_produzir = 'B', "
+                           "localiza_op_said_prod_codbarra = 0 WHERE id_linha_producao = 1;"));
     }
     // The operator also works the sausage line.
     void liberaEmbutidos() {
@@ -173,7 +174,8 @@ TEST_P(EntradaProdutoTest, APortionsConfirmationRunsAfterTheEntryNotInsideIt) {
 
 TEST_P(EntradaProdutoTest, TheGrossWeightWindowOnADeboningAndOnACarcassLine) {
     configuraEstacao();
-    comoDono(QStringLiteral("UPDATE zorva_ven.produto SET peso_bruto = 10 WHERE codigo_produto IN (1001, 9001);"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_ven.produto SET peso_bruto = 10 WHERE codigo_produto IN (1001, 9001);"));
     struct Caso {
         double linha;
         const char* produto;
@@ -283,7 +285,8 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromAKeyboardReader) {
     QTest::keyClick(f->Edit2, Qt::Key_Return);
     ASSERT_EQ(log.shown.size(), 1u) << qPrintable(textos(log));
     EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Station);
-    EXPECT_EQ(log.shown[0].text, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."));
+    EXPECT_EQ(log.shown[0].text,
+              QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."));
     EXPECT_EQ(log.shown[0].fontSize, 15);
     EXPECT_TRUE(f->Edit2->text().isEmpty());
     EXPECT_TRUE(f->Label5->text().isEmpty());
@@ -304,9 +307,10 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
     zdb::Query q(&DataModule_Library->Database1);
     qputenv("ZORVA_DEVICES_COM8", pty.caminho().toLocal8Bit());
     const auto semPorta = qScopeGuard([] { qunsetenv("ZORVA_DEVICES_COM8"); });
-    q.SetSQL(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
-                            "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
-                            "bits_parada_leitor = 1"));
+    q.SetSQL(
+        QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
+                       "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
+                       "bits_parada_leitor = 1"));
     q.ParamByName(QStringLiteral("fim")).SetAsString(QStringLiteral("\r"));
     q.ExecSQL();
     MessageLog log;
@@ -329,7 +333,8 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
     }
     EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
     pty.escrever(QByteArray("7891234599996\r"));
-    QTRY_VERIFY(mensagem(log, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado.")));
+    QTRY_VERIFY(
+        mensagem(log, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado.")));
     EXPECT_TRUE(f->Edit2->text().isEmpty());
     EXPECT_TRUE(f->Label5->text().isEmpty());
 }
@@ -337,15 +342,16 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
 TEST_P(EntradaProdutoTest, TheCarcassTareAndTheContainerOnTopOfTheBox) {
     configuraEstacao();
     liberaEmbutidos();
-    comoDono(QStringLiteral(
-        "UPDATE zorva_pcp.parametros SET tara_carretilha = 2.5 WHERE codigo_empresa = 1; "
-        "UPDATE zorva_ven.produto SET tara_gancheira = 1.2 WHERE codigo_produto = 9001;"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_pcp.parametros SET tara_carretilha = 2.5 WHERE codigo_empresa = 1; "
+                       "UPDATE zorva_ven.produto SET tara_gancheira = 1.2 WHERE codigo_produto = 9001;"));
     MessageLog log;
     TF_ImpressaoEtiquetas* f = produz(3);
     itemEmVigor(f, 7);
     digita(f, QStringLiteral("9001"));
     EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
-    EXPECT_NEAR(f->estado.p_tara, 4.1, 1e-9) << "order packaging 0.4, company trolley 2.5, product hanger 1.2";
+    EXPECT_NEAR(f->estado.p_tara, 4.1, 1e-9)
+        << "order packaging 0.4, company trolley 2.5, product hanger 1.2";
     EXPECT_EQ(f->lblTara->text(), QStringLiteral("4.100"));
     EXPECT_EQ(f->lblCarretilha->text(), QStringLiteral("2.500"));
     EXPECT_EQ(f->lblGancheira->text(), QStringLiteral("1.200"));
@@ -365,7 +371,8 @@ TEST_P(EntradaProdutoTest, TheCarcassTareAndTheContainerOnTopOfTheBox) {
 // What the screen shows as the tare is what the weighing deducts: a tare below zero is not used.
 TEST_P(EntradaProdutoTest, ANegativeTareIsRefusedAndTheScreenShowsTheTareUsed) {
     configuraEstacao();
-    comoDono(QStringLiteral("UPDATE zorva_pcp.parametros SET tara_carretilha = -5 WHERE codigo_empresa = 1;"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_pcp.parametros SET tara_carretilha = -5 WHERE codigo_empresa = 1;"));
     MessageLog log;
     TF_ImpressaoEtiquetas* f = produz(3);
     itemEmVigor(f, 7);
@@ -408,7 +415,8 @@ TEST_P(EntradaProdutoTest, PlasticPackagingWithAndWithoutStandardWeight) {
         if (pesoPadrao) {
             EXPECT_NEAR(f->ndtPesoPadrao->value(), 18.2, 1e-9);
             QTest::keyClick(f->ndtPesoPadrao, Qt::Key_Return);
-            EXPECT_EQ(f->lblPesoBruto->text(), QStringLiteral("18.400")) << "18.200 less the bag, plus the crate";
+            EXPECT_EQ(f->lblPesoBruto->text(), QStringLiteral("18.400"))
+                << "18.200 less the bag, plus the crate";
             EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("18.000"));
             EXPECT_NEAR(f->estado.Peso_Gravar, 18.0, 1e-9);
             EXPECT_TRUE(f->BitBtn3->isEnabled());
@@ -468,10 +476,14 @@ TEST_P(EntradaProdutoTest, PiecesAgainstTheOrderItemsRangeWithAndWithoutTheLotsC
         bool confere;
         bool aceita;
     };
-    for (const Caso& c : {Caso{0, true, true}, Caso{9, true, false}, Caso{10, true, true}, Caso{12, true, true},
-                          Caso{13, true, false}, Caso{0, false, true}, Caso{9, false, true}, Caso{10, false, true},
-                          Caso{12, false, true}, Caso{13, false, true}}) {
-        SCOPED_TRACE(QStringLiteral("%1 pieces, %2").arg(c.pecas).arg(c.confere ? "checked" : "unchecked").toStdString());
+    for (const Caso& c :
+         {Caso{0, true, true}, Caso{9, true, false}, Caso{10, true, true}, Caso{12, true, true},
+          Caso{13, true, false}, Caso{0, false, true}, Caso{9, false, true}, Caso{10, false, true},
+          Caso{12, false, true}, Caso{13, false, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 pieces, %2")
+                         .arg(c.pecas)
+                         .arg(c.confere ? "checked" : "unchecked")
+                         .toStdString());
         log.shown.clear();
         f->estado.valida_qtde_peca = c.confere ? 1 : 0;
         f->AdrockSpinEdit1->setFocus();
@@ -495,7 +507,8 @@ TEST_P(EntradaProdutoTest, PiecesAgainstTheOrderItemsRangeWithAndWithoutTheLotsC
         }
     }
     // An order whose boxes take slaughter lots: the pieces come from the lots, a wrong count is dropped.
-    comoDono(QStringLiteral("UPDATE zorva_pcp.tabela_pcp SET lote_abate_etiqueta = 1 WHERE id_tabela_pcp = 101;"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_pcp.tabela_pcp SET lote_abate_etiqueta = 1 WHERE id_tabela_pcp = 101;"));
     f->Entrada().ReabreDetalhes();
     log.shown.clear();
     f->estado.valida_qtde_peca = 1;
@@ -592,26 +605,30 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
         QString texto;
         MessageRequest::Kind tipo;
         int tamanho;
-        bool desliga;   // weighing switched off
-        bool entrou;    // the entry goes on: the description shows
+        bool desliga;  // weighing switched off
+        bool entrou;   // the entry goes on: the description shows
     };
     const auto Station = MessageRequest::Kind::Station;
-    const QString lote = QStringLiteral("Parametro Lote Inválido!\rVerifique se a Descrição esta informada no Lote: 4711");
+    const QString lote =
+        QStringLiteral("Parametro Lote Inválido!\rVerifique se a Descrição esta informada no Lote: 4711");
     const std::vector<Caso> casos = {
         {"material blocked", 2, 0, "2001",
-         "INSERT INTO zorva_mat.historico_bloqueio_material (id_historico_bloqueio_material, codigo_material, tipo) "
+         "INSERT INTO zorva_mat.historico_bloqueio_material (id_historico_bloqueio_material, "
+         "codigo_material, tipo) "
          "VALUES (3, 2, 'B');",
          "DELETE FROM zorva_mat.historico_bloqueio_material WHERE id_historico_bloqueio_material = 3;",
          QStringLiteral("O Produto informado está bloqueado. Verifique!"), Station, 15, true, false},
         {"no EAN code", 1, 0, "1002", "DELETE FROM zorva_ven.produto_ean WHERE sequencial_produto = 2;",
-         "INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, padrao, codigo_ean) "
+         "INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, padrao, "
+         "codigo_ean) "
          "VALUES (2, 2, 1, '13', '7891234500021');",
-         QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"), Station, 15, true, false},
-        {"not made on the line's order", 1, 0, "2001", "", "",
-         QStringLiteral("Produto Inexistente nesta Ordem de Produção! Deseja substituí-la?"), Station, 13, false,
+         QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"), Station, 15, true,
          false},
-        {"internal labels to read", 2, 3, "2001", "", "", EntradaProduto::MensagemEtiquetaInternaIndisponivel(),
-         Station, 13, true, false},
+        {"not made on the line's order", 1, 0, "2001", "", "",
+         QStringLiteral("Produto Inexistente nesta Ordem de Produção! Deseja substituí-la?"), Station, 13,
+         false, false},
+        {"internal labels to read", 2, 3, "2001", "", "",
+         EntradaProduto::MensagemEtiquetaInternaIndisponivel(), Station, 13, true, false},
         {"a lot without its description", 1, 1, "1001",
          "UPDATE zorva_pcp.parametro_lote SET descricao = NULL WHERE id_parametro_lote = 1;",
          "UPDATE zorva_pcp.parametro_lote SET descricao = 'LOTE DESOSSA' WHERE id_parametro_lote = 1;", lote,
@@ -623,10 +640,13 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
         {"a product without packaging", 1, 0, "1001",
          "UPDATE zorva_ven.produto SET id_embalagem = NULL WHERE codigo_produto = 1001;",
          "UPDATE zorva_ven.produto SET id_embalagem = 10 WHERE codigo_produto = 1001;",
-         QStringLiteral("Este produto não possui embalagem! Favor rever o cadastro!"), Station, 13, false, true},
+         QStringLiteral("Este produto não possui embalagem! Favor rever o cadastro!"), Station, 13, false,
+         true},
         {"another line's product on the carcass line", 3, 8, "1001",
-         "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, "
-         "quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa) VALUES (8, 107, 1, "
+         "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, "
+         "situacao, "
+         "quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa) VALUES (8, "
+         "107, 1, "
          "'A', 10, 0, 2, 1);",
          "DELETE FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 8;",
          QStringLiteral("Este Produto não pertence à Linha de Produto Carne com Osso!"), Station, 11, false,
