@@ -180,8 +180,12 @@ void TComDataPacket::lerDispositivo() {
     // Until nothing is left: what arrived while a packet was handled (a handler may run a nested event
     // loop, during which the port signals nothing) is read too, and reading lets a full port go on.
     for (QIODevice* d = dispositivo_.data(); d && d->bytesAvailable() > 0; d = dispositivo_.data()) {
-        const QByteArray dados = d->readAll();
+        QByteArray dados = d->readAll();
         if (dados.isEmpty()) break;
+        if (auto* porta = qobject_cast<TComPort*>(d); porta && porta->DescartaNulos()) {
+            dados.removeIf([](char c) { return c == '\0'; });
+            if (dados.isEmpty()) continue;
+        }
         Receber(dados);
     }
 }

@@ -40,6 +40,10 @@ public:
     bool Conectado() const { return isOpen(); }
     // Discards what is waiting in both directions.
     void LimparBuffers();
+    // Null characters received are dropped before anyone reads them (a bar-code reader that pads its
+    // codes with them).
+    void SetDescartaNulos(bool sim) { descartaNulos_ = sim; }
+    bool DescartaNulos() const { return descartaNulos_; }
 
     // Stores and loads the settings in the section "[PortaSerial]" of an ini file. Other content of the
     // file (the printer port's first line) is kept. Storing returns false when the file cannot be written.
@@ -51,6 +55,7 @@ private:
 
     QString porta_;
     BitsParada bitsParada_ = BitsParada::Um;
+    bool descartaNulos_ = false;
 };
 
 // Splits what a port receives into packets: a packet runs from the start string to the stop string,

@@ -37,6 +37,8 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     ComPortBalanca->setObjectName(QStringLiteral("ComPortBalanca"));
     ComDataPacketBalanca->setObjectName(QStringLiteral("ComDataPacketBalanca"));
     ComPortLeitor->setObjectName(QStringLiteral("ComPortLeitor"));
+    // A reader that pads its codes with null characters: they never reach the product search.
+    ComPortLeitor->SetDescartaNulos(true);
     relogio_.start();
     silencioMs_ = Settings::intValue(QStringLiteral("devices/scale_silence_ms"), 3000);
     timerPendente_.setSingleShot(true);
@@ -52,8 +54,10 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     });
     QObject::connect(ComDataPacketBalanca, &TComDataPacket::Packet, &form,
                      [this](const QString& s) { RecebePacote(s); });
-    QObject::connect(ComDataPacketLeitor, &TComDataPacket::Packet, &form,
-                     [this](const QString& s) { DataPacketLeitorPacket(s); });
+    // A code read is handled after the port's handler (its messages open their own event loops).
+    QObject::connect(
+        ComDataPacketLeitor, &TComDataPacket::Packet, &form, [this](const QString& s) { DataPacketLeitorPacket(s); },
+        Qt::QueuedConnection);
     QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { RecebeSocket(); });
     QObject::connect(SocketBalanca, &QTcpSocket::connected, &form, [this] {
         esperaReconexaoMs_ = 500;

@@ -10,6 +10,7 @@
 #include "db/SqlText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -320,9 +321,13 @@ HostRun runHost(const QStringList& args, const QMap<QString, QString>& env = {})
 TEST(HostProgram, MainJobOnTheEmbeddedDemoDatabase) {
     QTemporaryDir home;
     const QMap<QString, QString> env{{QStringLiteral("ZORVA_HOME"), home.path()}};
-    for (int run = 1; run <= 2; ++run) {  // the first run creates the demo database, the second reuses it
+    // The first run creates the demo database and works the demo shift; the second reuses the database and
+    // only logs in.
+    for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        const HostRun r = runHost({QStringLiteral("--headless")}, env);
+        const HostRun r = runHost(run == 1 ? QStringList{QStringLiteral("--headless")}
+                                           : QStringList{QStringLiteral("--headless"), QStringLiteral("--sem-turno")},
+                                  env);
         EXPECT_EQ(r.code, 0) << qPrintable(r.err);
         EXPECT_TRUE(r.out.contains(QStringLiteral("DBSync done")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("session rows left after DBSync: 0")));
@@ -336,7 +341,45 @@ TEST(HostProgram, MainJobOnTheEmbeddedDemoDatabase) {
         EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
         EXPECT_FALSE(r.out.contains(QStringLiteral("operador"))) << "the password is never shown";
         EXPECT_EQ(r.err.contains(QStringLiteral("creating the demo plant database")), run == 1);
+        if (run == 1) {
+            // The demo shift: 50 boxes typed and scanned, weighed on the simulator, each on its own label.
+            EXPECT_TRUE(r.out.contains(QStringLiteral(
+                "50 boxes confirmed; 50 box rows recorded, 0 cancelled; 50 labels captured, 50 showing their own "
+                "box number and net weight; 0 duplicated box numbers; 0 messages")))
+                << qPrintable(r.out);
+            EXPECT_TRUE(r.out.contains(QStringLiteral("confirmation to printer: median"))) << qPrintable(r.out);
+            EXPECT_EQ(QDir(QDir(home.path()).filePath(QStringLiteral("etiquetas")))
+                          .entryList({QStringLiteral("job-*.prn")}, QDir::Files)
+                          .size(),
+                      50);
+        }
     }
+}
+
+// The shift on PostgreSQL with two stations, each a process of its own with its own scale and printer: every
+// box recorded once, on its own label, no number twice across the stations.
+TEST(HostProgram, ShiftOfTwoStationsOnPostgreSQL) {
+    if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
+    testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
+    QTemporaryDir home;
+    const QString turno = home.filePath(QStringLiteral("turno.txt"));
+    {
+        QFile f(turno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# two products\n1001 12.340 3\n7891234500021 26.000 2 lido\n");
+    }
+    const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), db.params().server,
+                               QStringLiteral("--turno"), turno, QStringLiteral("--estacoes"), QStringLiteral("2")},
+                              {{QStringLiteral("ZORVA_PASSWORD"), QStringLiteral("operador")},
+                               {QStringLiteral("ZORVA_HOME"), home.path()}});
+    EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "shift report (2 stations): 10 boxes confirmed; 10 box rows recorded, 0 cancelled; 10 labels captured, 10 "
+        "showing their own box number and net weight; 0 duplicated box numbers; 0 messages")))
+        << qPrintable(r.out);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("10 box rows in the database, 10 distinct box numbers")))
+        << qPrintable(r.out);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("operador"))) << "the password is never shown";
 }
 
 TEST(HostProgram, FailuresAreOneClearLineAndANonZeroCode) {

@@ -3,12 +3,17 @@
 
 #include "EstacaoFixture.h"
 
+#include "U_ImpressaoEtiquetasMensagem.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,3 +210,58 @@ TEST_P(BalancaEstacao, PickingAnotherScale) {
 }
 
 INSTANTIATE_BOTH_BACKENDS(BalancaEstacao);
+
+// A serial bar-code reader that pads its codes with null characters: the code is still read whole. A code of
+// no product is said on the screen (after the reader's handler, never inside it) and switches the weighing
+// off; a known one enters its product.
+TEST_P(BalancaEstacao, TheSerialReaderDropsNullsAndAnUnknownCodeSwitchesTheWeighingOff) {
+    int mestre = -1, escravo = -1;
+    char nome[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    ASSERT_EQ(openpty(&mestre, &escravo, nome, &raw, nullptr), 0);
+    const auto fecha = qScopeGuard([&] {
+        ::close(mestre);
+        ::close(escravo);
+        qunsetenv("ZORVA_DEVICES_COM8");
+    });
+    qputenv("ZORVA_DEVICES_COM8", nome);
+    balanca();
+    {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
+                                "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
+                                "bits_parada_leitor = 1 WHERE id_parametro_balanca = 50"));
+        q.ParamByName(QStringLiteral("fim")).SetAsString(QStringLiteral("\r"));
+        q.ExecSQL();
+    }
+    exec(QStringLiteral("UPDATE zorva_pcp.linha_producao SET localiza_op_said_prod_codbarra = 0, "
+                        "identifica_produto_produzir = 'B'"));
+    TF_ImpressaoEtiquetas* f = produz();
+    ASSERT_TRUE(f->Balancas().PortaLeitorAberta());
+    ASSERT_TRUE(f->b_Liga->isChecked());
+    // The station's notices are answered as an operator would, their texts kept.
+    QStringList avisos;
+    QTimer operador;
+    QObject::connect(&operador, &QTimer::timeout, [&] {
+        if (auto* m = qobject_cast<TF_ImpressaoEtiquetasMensagem*>(QApplication::activeModalWidget())) {
+            avisos << m->Panel1->text();
+            m->accept();
+        }
+    });
+    operador.start(20);
+    const QByteArray desconhecido("\0" "7891234599990" "\0\r", 16);
+    ASSERT_EQ(::write(mestre, desconhecido.constData(), desconhecido.size()), desconhecido.size());
+    EXPECT_TRUE(espera([&] { return !avisos.isEmpty(); }));
+    EXPECT_EQ(avisos.value(0), QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."));
+    EXPECT_FALSE(f->b_Liga->isChecked()) << "an unknown code switches the weighing off";
+    EXPECT_TRUE(f->Edit2->text().isEmpty());
+    // What the reader sends while its code is handled is dropped with the port's buffers: the next code
+    // comes once the notice is answered.
+    EXPECT_TRUE(espera([&] { return QApplication::activeModalWidget() == nullptr; }));
+    QTest::qWait(100);
+    const QByteArray conhecido("78912345\0" "00021\r", 15);
+    ASSERT_EQ(::write(mestre, conhecido.constData(), conhecido.size()), conhecido.size());
+    EXPECT_TRUE(espera([&] { return f->Edit2->text() == QStringLiteral("1002"); })) << qPrintable(f->Edit2->text());
+    EXPECT_EQ(avisos.size(), 1) << qPrintable(avisos.join(u'|'));
+}

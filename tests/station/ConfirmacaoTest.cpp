@@ -11,6 +11,7 @@
 
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 using testsupport::MessageLog;
 
@@ -178,6 +179,62 @@ TEST_P(Confirmacao, ZeroNetWeightPassesTheConfirmation) {
     esperaRun(f);
     ASSERT_FALSE(mensagensRun.isEmpty());
     EXPECT_EQ(mensagensRun[0], QStringLiteral("Peso inválido!\rPeso 0(zerado)!")) << "the label's check";
+}
+
+// A plant that prints its code in the box numbers: nine digits of the sequence, then the line's plant code in three digits,
+// on the box row and on its label.
+TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    exec(QStringLiteral("UPDATE zorva_pcp.parametro_numero_etiqueta SET imprime_empresa = 1, formato_numero_caixa = NULL"));
+    exec(QStringLiteral("UPDATE zorva_pcp.linha_producao SET codigo_fabrica = 7"));
+    TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("12.340"));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    esperaRun(f);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(QStringLiteral("SELECT numero_caixa FROM zorva_pcp.lote_entrada"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    const QString numero = q.Fields(0).AsString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{9}007$")).match(numero).hasMatch()) << qPrintable(numero);
+    EXPECT_TRUE(QString::fromUtf8(impressora.job(1)).contains(QStringLiteral("Caixa ") + numero));
+}
+
+// A raw-material return product weighed with 3 pieces: one run of three labels, each a box of a third of the
+// weight, one piece each.
+TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    exec(QStringLiteral("INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
+                        "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'TRASEIRO', 1)"));
+    exec(QStringLiteral("UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = 1, valida_qtde_peca = 0, valida_peso = 0 WHERE numero_lote = 4711"));
+    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = NULL, qtd_maxima_pecas = NULL "
+                        "WHERE id_item_tabela_pcp = 1"));
+    // The hindquarter that came into the order, which the return goes back against.
+    exec(QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, "
+                        "sequencial_produto, peso) VALUES (1, 1, 2, 10.000)"));
+    TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("3.000"));
+    f->estado.parametro_lote = zdb::Value(contar(QStringLiteral(
+        "SELECT id_parametro_lote FROM zorva_pcp.parametro_lote WHERE numero_lote = 4711")));
+    f->estado.Peso_Gravar = 3.0;
+    f->AdrockSpinEdit1->setValue(3);
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    esperaRun(f);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+    for (const QString& m : mensagensRun) ADD_FAILURE() << m.toStdString();
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(QStringLiteral("SELECT numero_caixa, peso, quantidade FROM zorva_pcp.lote_entrada ORDER BY id_lote_entrada"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 3);
+    for (int i = 1; !q.Eof(); q.Next(), ++i) {
+        EXPECT_DOUBLE_EQ(q.Fields(1).AsFloat(), 1.0);
+        EXPECT_EQ(q.Fields(2).AsInteger(), 1);
+        const QString job = QString::fromUtf8(impressora.job(i));
+        EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + q.Fields(0).AsString())) << qPrintable(job);
+        EXPECT_TRUE(job.contains(QStringLiteral("Peso Liquido: 1,000 kg"))) << qPrintable(job);
+    }
+    EXPECT_EQ(impressora.jobCount(), 3);
 }
 
 INSTANTIATE_BOTH_BACKENDS(Confirmacao);

@@ -6,7 +6,8 @@
 //                 [--protocolo generico|toledo|lider|libratek|digitron]
 //                 [--inicio N] [--fim N] [--estavel C] [--oscilando C] [--digitos N] [--decimais N]
 //                 [--intervalo MS] [--comando N]
-//                 [--sequencia SCRIPT | --arquivo-sequencia FILE | --peso KG] [--uma-vez] [--verbose]
+//                 [--sequencia SCRIPT | --arquivo-sequencia FILE | --peso KG] [--uma-vez] [--comandos]
+//                 [--verbose]
 //
 //   --pty (default) prints "pty /dev/pts/N"; --link makes PATH a symbolic link to it (map a COMn port of the
 //   station to PATH). --tcp 0 takes a free port and prints "listening on ADDR:PORT". --port-file receives the
@@ -14,7 +15,10 @@
 //   connected; with --comando N the scale is polled: one frame per received byte N, nothing otherwise.
 //   Scripts: steps separated by commas, "estavel:KG:N", "oscilando:KG:N", "estabilizando:KG:N",
 //   "vazia:N", "lixo:N", "truncado:KG:N"; they repeat unless --uma-vez (the program then ends after the
-//   last frame). --peso KG plays a constant stable weight. Negative weights keep their sign in every
+//   last frame). --peso KG plays a constant stable weight. With --comandos every line read on standard
+//   input is a script that takes over at once and plays once, its last frame then repeated (a driver puts
+//   boxes on the scale: "vazia:3,estabilizando:12.34:4,estavel:12.34:1"); each accepted line is answered
+//   "ok" on standard output, a wrong one "erro: ..." (the running script goes on). Negative weights keep their sign in every
 //   frame; a weight the chosen frame cannot carry (e.g. above 999.999 or below -99.999 kg for LibraTek)
 //   is refused when the options or the script are read.
 //
@@ -109,21 +113,56 @@ struct Opcoes {
     int intervalo = 100;
     int comando = -1;
     bool umaVez = false;
+    bool comandos = false;
     bool verbose = false;
     std::string sequencia = "vazia:10,estabilizando:12.340:8,estavel:12.340:20,oscilando:12.340:5,vazia:10";
 };
 
 class Sessao {
 public:
-    Sessao(const Opcoes& o, Reprodutor& r) : o_(o), r_(r) {}
+    Sessao(const Opcoes& o, Reprodutor& r) : o_(o), r_(&r) {
+        if (o_.comandos) fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
 
     // Sends the next frame; false when the script has ended.
     bool proximo(int fd, bool socket) {
-        const auto q = r_.proximo();
+        lerComandos();
+        auto q = r_->proximo();
+        // Driven by commands, the last frame of a script stays on the line until the next command.
+        if (!q && o_.comandos && !ultimo_.empty()) q = ultimo_;
         if (!q) return false;
+        ultimo_ = *q;
         if (o_.verbose) std::fprintf(stderr, "%s\n", visivel(*q).c_str());
         enviar(fd, *q, socket);
         return true;
+    }
+
+    // Scripts on standard input (--comandos), read without waiting.
+    void lerComandos() {
+        if (!o_.comandos) return;
+        char buf[1024];
+        for (;;) {
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) break;
+            entrada_.append(buf, static_cast<std::size_t>(n));
+        }
+        for (std::size_t fim; (fim = entrada_.find('\n')) != std::string::npos;) {
+            std::string linha = entrada_.substr(0, fim);
+            entrada_.erase(0, fim + 1);
+            while (!linha.empty() && (linha.back() == '\r' || linha.back() == ' ')) linha.pop_back();
+            if (linha.empty()) continue;
+            std::string erro;
+            auto passos = lerSequencia(linha, o_.formato, erro);
+            if (!passos) {
+                std::printf("erro: %s\n", erro.c_str());
+            } else {
+                comandado_.emplace(o_.formato, std::move(*passos), false);
+                r_ = &*comandado_;
+                std::printf("ok\n");
+            }
+            std::fflush(stdout);
+        }
+        if (entrada_.size() > 65536) entrada_.clear();
     }
 
     // Serves one connected peer until it leaves, the script ends or a signal arrives. Returns false when
@@ -170,7 +209,9 @@ public:
 
 private:
     const Opcoes& o_;
-    Reprodutor& r_;
+    Reprodutor* r_;
+    std::optional<Reprodutor> comandado_;
+    std::string ultimo_, entrada_;
 };
 
 int rodarPty(const Opcoes& o, Reprodutor& r) {
@@ -205,6 +246,7 @@ int rodarPty(const Opcoes& o, Reprodutor& r) {
         pollfd p{mestre, POLLIN, 0};
         poll(&p, 1, 0);
         if (p.revents & POLLHUP) {
+            s.lerComandos();
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(o.intervalo, 50)));
             continue;
         }
@@ -303,6 +345,7 @@ int main(int argc, char** argv) {
             o.sequencia = "estavel:" + *peso + ":1";
         }
         else if (a == "--uma-vez") o.umaVez = true;
+        else if (a == "--comandos") o.comandos = true;
         else if (a == "--verbose") o.verbose = true;
         else uso("unknown option " + a);
     }

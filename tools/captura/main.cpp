@@ -2,12 +2,14 @@
 // printer (raw TCP, usually port 9100) and keeps each connection's bytes as one job.
 //
 //   zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop] [--drop-after BYTES]
-//                 [--jobs N] [--port-file FILE]
+//                 [--jobs N] [--port-file FILE] [--anuncia]
 //
 //   --port 0 (default) takes a free port; the port is printed as "listening on 127.0.0.1:PORT" and written
 //   to --port-file when given. --dir stores job-0001.prn, job-0002.prn, ...; --stdout prints each job.
 //   Fault modes: refuse (accepts and resets at once), stall (accepts and never reads), drop (reads
-//   --drop-after bytes, then resets). --jobs N ends after N jobs.
+//   --drop-after bytes, then resets). --jobs N ends after N jobs. Jobs already in --dir are kept: numbering
+//   goes on after the highest. --anuncia prints "job N BYTES MICROSECONDS" when a job has arrived whole (the
+//   system's monotonic clock, which every process on the machine shares).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
     int port = 0;
     std::string dir, portFile;
     bool toStdout = false;
+    bool anuncia = false;
     Mode mode = Mode::Normal;
     long dropAfter = 1024;
     long jobs = -1;
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
         if (a == "--port") port = std::atoi(next().c_str());
         else if (a == "--dir") dir = next();
         else if (a == "--stdout") toStdout = true;
+        else if (a == "--anuncia") anuncia = true;
         else if (a == "--drop-after") dropAfter = std::atol(next().c_str());
         else if (a == "--jobs") jobs = std::atol(next().c_str());
         else if (a == "--port-file") portFile = next();
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr, "usage: zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop]"
-                                 " [--drop-after BYTES] [--jobs N] [--port-file FILE]\n");
+                                 " [--drop-after BYTES] [--jobs N] [--port-file FILE] [--anuncia]\n");
             return 2;
         }
     }
@@ -106,6 +112,18 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     long done = 0;
+    // Numbering goes on after the jobs a previous run left in the folder.
+    long numero = 0;
+    if (!dir.empty())
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                long n = 0;
+                char resto[8] = {};
+                if (std::sscanf(e->d_name, "job-%ld.pr%7s", &n, resto) == 2 && std::string(resto) == "n" && n > numero)
+                    numero = n;
+            }
+            closedir(d);
+        }
     std::vector<int> stalled;
     while (jobs < 0 || done < jobs) {
         const int c = accept(srv, nullptr, nullptr);
@@ -138,9 +156,13 @@ int main(int argc, char** argv) {
             close(c);
         }
         ++done;
+        ++numero;
+        const auto chegou = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
         if (!dir.empty()) {
             char name[64];
-            std::snprintf(name, sizeof name, "/job-%04ld.prn", done);
+            std::snprintf(name, sizeof name, "/job-%04ld.prn", numero);
             const std::string path = dir + name;
             const std::string tmp = path + ".tmp";
             FILE* f = std::fopen(tmp.c_str(), "wb");
@@ -151,6 +173,9 @@ int main(int argc, char** argv) {
         }
         if (toStdout) {
             std::fwrite(job.data(), 1, job.size(), stdout);
+            std::fflush(stdout);
+        } else if (anuncia) {
+            std::printf("job %ld %zu %lld\n", numero, job.size(), static_cast<long long>(chegou));
             std::fflush(stdout);
         }
     }

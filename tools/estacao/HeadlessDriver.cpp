@@ -1,5 +1,7 @@
 #include "HeadlessDriver.h"
 
+#include "Turno.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +30,14 @@ void HeadlessDriver::report(const QString& line) {
 }
 
 namespace {
+// What a window says: its captions, top to bottom.
+QString textoJanela(QWidget* w) {
+    QStringList t;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().trimmed().isEmpty()) t << l->text().trimmed();
+    return t.join(QLatin1Char('\n'));
+}
+
 QString texto(QWidget* raiz, const char* nome) {
     if (auto* l = raiz->findChild<QLabel*>(QString::fromLatin1(nome))) return l->text();
     if (auto* c = raiz->findChild<QComboBox*>(QString::fromLatin1(nome))) return c->currentText();
@@ -57,10 +67,19 @@ void HeadlessDriver::relataEstacao(QWidget* estacao) {
             .arg(texto(estacao, "Label15"), texto(estacao, "DBLookupComboBox2"), texto(estacao, "Label14"),
                  texto(estacao, "lblStatusBalanca"), texto(estacao, "lblImpressora"),
                  producao && producao->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
-    if (auto* sair = estacao->findChild<QAbstractButton*>(QStringLiteral("B_Sair"))) {
-        report(QStringLiteral("station form: Sair"));
-        sair->click();
+    QPointer<QWidget> alvo(estacao);
+    auto sai = [this, alvo] {
+        if (!alvo) return;
+        if (auto* sair = alvo->findChild<QAbstractButton*>(QStringLiteral("B_Sair"))) {
+            report(QStringLiteral("station form: Sair"));
+            sair->click();
+        }
+    };
+    if (turno_) {
+        turno_->Comeca(estacao, [sai] { QTimer::singleShot(0, sai); });
+        return;
     }
+    sai();
 }
 
 void HeadlessDriver::poll() {
@@ -89,6 +108,7 @@ void HeadlessDriver::poll() {
                 relataEstacao(target);
                 return;
             }
+            if (turno_ && turno_->Rodando()) turno_->Mensagem(textoJanela(target));
             report(QStringLiteral("window %1 closed").arg(target->objectName()));
             if (auto* d = qobject_cast<QDialog*>(target.data()))
                 d->reject();

@@ -23,18 +23,26 @@ void para(QProcess& p) {
 }
 }  // namespace
 
-PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabalho) {
+PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabalho, bool comandada)
+    : pastaEtiquetas_(pastaEtiquetas) {
     QDir().mkpath(pastaEtiquetas);
     QDir().mkpath(pastaTrabalho);
-    // Boxes of 12.34 kg and 8.5 kg put on and taken off the scale, again and again.
     const QString link = QDir(pastaTrabalho).filePath(QStringLiteral("balanca"));
     QFile::remove(link);
-    simulador_.start(
-        programa("zorva-balanca"),
-        {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("100"),
-         QStringLiteral("--sequencia"),
-         QStringLiteral("vazia:30,estabilizando:12.34:10,estavel:12.34:60,oscilando:2:5,vazia:30,"
-                        "estabilizando:8.5:10,estavel:8.5:60,oscilando:2:5")});
+    if (comandada) {
+        // An empty scale until the shift puts a box on it; frames every 50 ms.
+        simulador_.start(programa("zorva-balanca"),
+                         {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("50"),
+                          QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
+    } else {
+        // Boxes of 12.34 kg and 8.5 kg put on and taken off the scale, again and again.
+        simulador_.start(
+            programa("zorva-balanca"),
+            {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("100"),
+             QStringLiteral("--sequencia"),
+             QStringLiteral("vazia:30,estabilizando:12.34:10,estavel:12.34:60,oscilando:2:5,vazia:30,"
+                            "estabilizando:8.5:10,estavel:8.5:60,oscilando:2:5")});
+    }
     if (simulador_.waitForStarted(5000) && simulador_.waitForReadyRead(5000)) {
         balanca_ = link;
         qputenv("ZORVA_DEVICES_COM1", link.toLocal8Bit());
@@ -44,8 +52,8 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
     }
     // The capture printer on 9100 when free, else on any free port.
     for (const QString& porta : {QStringLiteral("9100"), QStringLiteral("0")}) {
-        captura_.start(programa("zorva-captura"),
-                       {QStringLiteral("--port"), porta, QStringLiteral("--dir"), pastaEtiquetas});
+        captura_.start(programa("zorva-captura"), {QStringLiteral("--port"), porta, QStringLiteral("--dir"),
+                                                   pastaEtiquetas, QStringLiteral("--anuncia")});
         if (!captura_.waitForStarted(5000)) break;
         if (captura_.waitForReadyRead(3000)) {
             const QString linha = QString::fromLatin1(captura_.readLine()).trimmed();
@@ -53,12 +61,24 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
                 impressora_ = linha.mid(13);
                 std::fprintf(stderr, "estacao: demo capture printer on %s, labels kept in %s\n",
                              qPrintable(impressora_), qPrintable(pastaEtiquetas));
+                // "job N BYTES MICROSECONDS" for every label that arrived.
+                QObject::connect(&captura_, &QProcess::readyReadStandardOutput, &captura_, [this] {
+                    while (captura_.canReadLine()) {
+                        const QStringList c = QString::fromLatin1(captura_.readLine()).trimmed().split(QLatin1Char(' '));
+                        if (c.size() == 4 && c[0] == u"job" && aoTrabalho_) aoTrabalho_(c[1].toLong(), c[3].toLongLong());
+                    }
+                });
                 return;
             }
         }
         para(captura_);
     }
     std::fprintf(stderr, "estacao: the demo capture printer did not start\n");
+}
+
+void PlantaDemo::Balanca(const QString& script) {
+    if (simulador_.state() != QProcess::Running) return;
+    simulador_.write(script.toLatin1() + '\n');
 }
 
 PlantaDemo::~PlantaDemo() {

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace zdb {
@@ -15,20 +16,28 @@ class Connection;
 class PlantaDemo final {
 public:
     // Starts the devices beside the programs; the jobs folder is made when missing. Failures are reported
-    // on standard error and leave the device out.
-    PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabalho);
+    // on standard error and leave the device out. `comandada`: the scale waits for scripts (a scripted
+    // shift puts the boxes on it) instead of playing its own boxes.
+    PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabalho, bool comandada = false);
     ~PlantaDemo();
 
     // Points the demo station's printer at the capture printer (its port may not be 9100).
     void ConfiguraImpressora(zdb::Connection& c, const QString& estacao) const;
     QString EnderecoImpressora() const { return impressora_; }
     QString PortaBalanca() const { return balanca_; }
-
+    QString PastaEtiquetas() const { return pastaEtiquetas_; }
+    bool Pronta() const { return !impressora_.isEmpty() && !balanca_.isEmpty(); }
+    // A scale script (the simulator's syntax), played at once, its last frame then held.
+    void Balanca(const QString& script);
+    // Called for every label the capture printer receives: its job number and the monotonic clock (us).
+    void AoTrabalho(std::function<void(long, qint64)> f) { aoTrabalho_ = std::move(f); }
 private:
     QProcess simulador_;
     QProcess captura_;
     QString impressora_;
     QString balanca_;
+    QString pastaEtiquetas_;
+    std::function<void(long, qint64)> aoTrabalho_;
 };
 
 // This machine's station in the demo plant: a station row with the printer port and a generic scale on

@@ -10,6 +10,14 @@
 //            closed
 //            --dispositivos-reais   on the demo database, use the station's own devices instead of the scale
 //            simulator and the capture printer the demo starts
+//            --turno FILE   the shift a headless run works (default: turno-demo.txt beside the program);
+//            --sem-turno    a headless run only logs in, reports the station form and leaves
+//            --estacoes N   the shift on N stations at once, each a process of its own on the same database
+//
+// A headless run works a scripted shift on the station form unless --sem-turno: the demo plant's scale
+// simulator and capture printer are started (on any database), the station is configured for them, and at
+// the end the boxes recorded, the labels captured and the confirmation-to-printer times are reported; the
+// exit code is 7 when a box and its label do not match.
 //
 // The password comes from ZORVA_PASSWORD, from standard input with --password-stdin, from the terminal,
 // or, on the embedded demo database only, from the demo data. A password written into the --pg connection
@@ -18,6 +26,7 @@
 
 #include "HeadlessDriver.h"
 #include "PlantaDemo.h"
+#include "Turno.h"
 
 #include "PlantDb.h"
 #include "Sessao.h"
@@ -27,7 +36,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <dlfcn.h>
 #include <termios.h>
@@ -55,6 +66,12 @@ struct Options {
     bool headless = false;
     int timeoutSeconds = 60;
     bool dispositivosReais = false;
+    bool timeoutGiven = false;
+    QString turno;
+    bool semTurno = false;
+    int estacoes = 1;
+    QString estacao;  // this process is one of several stations (set by the parent)
+    QStringList args;  // as given, for the stations' processes
 };
 
 [[noreturn]] void die(int code, const QString& message) {
@@ -68,12 +85,13 @@ int usage() {
         stderr,
         "usage: estacao [--pg CONNINFO | --data DIR] [--user NAME] [--password-stdin]\n"
         "               [--company N] [--language N] [--plugin PATH] [--headless] [--timeout SECONDS]\n"
-        "               [--dispositivos-reais]\n");
+        "               [--dispositivos-reais] [--turno FILE | --sem-turno] [--estacoes N]\n");
     return 2;
 }
 
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
+        const int inicio = i;
         const std::string a = argv[i];
         auto next = [&](QString& out) {
             if (i + 1 >= argc) return false;
@@ -106,9 +124,24 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--timeout") {
             if (!next(v)) return false;
             o.timeoutSeconds = v.toInt();
+            o.timeoutGiven = true;
+        } else if (a == "--turno") {
+            if (!next(o.turno)) return false;
+        } else if (a == "--sem-turno") {
+            o.semTurno = true;
+        } else if (a == "--estacoes") {
+            if (!next(v)) return false;
+            bool ok = false;
+            o.estacoes = v.toInt(&ok);
+            if (!ok || o.estacoes < 1 || o.estacoes > 64) return false;
+            continue;  // not passed on to the stations' processes
+        } else if (a == "--estacao") {
+            if (!next(o.estacao)) return false;
+            continue;
         } else {
             return false;
         }
+        for (int k = inicio; k <= i; ++k) o.args << QString::fromLocal8Bit(argv[k]);
     }
     return true;
 }
@@ -137,6 +170,82 @@ void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& 
     if (type == QtFatalMsg) std::abort();
 }
 
+double UltimaCaixa(zdb::Connection& c) {
+    const auto r = c.execute(QStringLiteral("SELECT COALESCE(max(id_lote_entrada), 0) FROM zorva_pcp.lote_entrada"), {});
+    return r.rows.at(0).at(0).toDouble();
+}
+
+// Several stations at once: each one a process of this program on the same database, with its own scale
+// simulator and capture printer; their reports are added up and the box numbers checked across all of them.
+int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) {
+    const QString base = QStringLiteral("TURNO");
+    QStringList nomes;
+    double idAntes = 0;
+    try {
+        for (int k = 1; k <= o.estacoes; ++k) {
+            nomes << QStringLiteral("%1-%2").arg(base).arg(k, 2, 10, QLatin1Char('0'));
+            ConfiguraEstacaoDemo(conn, nomes.back());
+        }
+        idAntes = UltimaCaixa(conn);
+    } catch (const zdb::Error& e) {
+        die(2, QStringLiteral("cannot prepare the stations: %1").arg(e.message()));
+    }
+    std::vector<std::unique_ptr<QProcess>> filhos;
+    for (const QString& nome : nomes) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QStringList args = o.args;
+        args << QStringLiteral("--estacao") << nome;
+        if (!senha.isEmpty()) args << QStringLiteral("--password-stdin");
+        std::printf("estacao: station %s starts\n", qPrintable(nome));
+        p->start(QCoreApplication::applicationFilePath(), args);
+        if (!p->waitForStarted(10000)) die(2, QStringLiteral("station %1 did not start").arg(nome));
+        if (!senha.isEmpty()) p->write(senha.toUtf8() + '\n');
+        p->closeWriteChannel();
+        filhos.push_back(std::move(p));
+    }
+    senha.fill(u'\0');
+    std::fflush(stdout);
+    std::vector<ResultadoTurno> partes;
+    int codigo = 0;
+    for (std::size_t i = 0; i < filhos.size(); ++i) {
+        QProcess& p = *filhos[i];
+        p.waitForFinished(-1);
+        const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QString erros = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        const auto r = ResultadoTurno::DeLinhas(linhas);
+        if (!r || p.exitStatus() != QProcess::NormalExit) {
+            std::printf("estacao: station %s ended without its report (exit %d)\n%s\n", qPrintable(nomes[i]),
+                        p.exitCode(), qPrintable(erros));
+            codigo = 7;
+            continue;
+        }
+        for (const QString& l : r->Relatorio(QStringLiteral("shift report (station %1)").arg(nomes[i])))
+            std::printf("estacao: %s\n", qPrintable(l));
+        if (p.exitCode() != 0) codigo = p.exitCode();
+        partes.push_back(*r);
+    }
+    ResultadoTurno soma = ResultadoTurno::Soma(partes);
+    for (const QString& l : soma.Relatorio(QStringLiteral("shift report (%1 stations)").arg(o.estacoes)))
+        std::printf("estacao: %s\n", qPrintable(l));
+    try {
+        const auto t = conn.execute(QStringLiteral("SELECT count(*), count(DISTINCT numero_caixa) FROM "
+                                                   "zorva_pcp.lote_entrada WHERE id_lote_entrada > %1")
+                                        .arg(conn.placeholder(1)),
+                                    {zdb::Value(idAntes)});
+        const int linhas = t.rows.at(0).at(0).toInt(), distintos = t.rows.at(0).at(1).toInt();
+        std::printf("estacao: shift report (%d stations): %d box rows in the database, %d distinct box numbers\n",
+                    o.estacoes, linhas, distintos);
+        if (linhas != distintos) codigo = 7;
+    } catch (const zdb::Error& e) {
+        die(4, QStringLiteral("cannot read the shift's boxes: %1").arg(e.message()));
+    }
+    std::fflush(stdout);
+    if (soma.interrompido || !soma.divergencias.isEmpty()) codigo = 7;
+    return codigo;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,8 +266,29 @@ int main(int argc, char** argv) {
             qputenv("XDG_RUNTIME_DIR", dir);
         }
     }
+    // One of several stations of a shift: the station's name is the one the parent gave.
+    if (!o.estacao.isEmpty()) qputenv("ClientName", o.estacao.toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("estacao"));
+
+    // The shift a headless run works.
+    const bool comTurno = o.headless && !o.semTurno;
+    std::vector<LinhaTurno> linhasTurno;
+    if (comTurno) {
+        const QString arquivo =
+            o.turno.isEmpty()
+                ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("turno-demo.txt"))
+                : o.turno;
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) die(2, QStringLiteral("cannot read the shift file %1").arg(arquivo));
+        QString erro;
+        auto l = LerTurno(QString::fromUtf8(f.readAll()), &erro);
+        if (!l) die(2, QStringLiteral("shift file %1: %2").arg(arquivo, erro));
+        linhasTurno = std::move(*l);
+        if (!o.timeoutGiven) o.timeoutSeconds = 1800;  // each step of the shift has its own shorter limit
+    } else if (o.estacoes > 1) {
+        die(2, QStringLiteral("--estacoes runs a headless shift (not with --sem-turno)"));
+    }
 
     // Which plant database.
     zdb::ConnectionParams params;
@@ -182,11 +312,17 @@ int main(int argc, char** argv) {
     }
     plantdb::registerSqliteRoutines();
     // The demo plant's scale and printer, unless the station's real devices are wanted.
+    // A shift brings them on any database; several stations each start their own.
     std::unique_ptr<PlantaDemo> planta;
-    if (demoDefault && !o.dispositivosReais)
-        planta = std::make_unique<PlantaDemo>(
-            QDir(Settings::homeFolder()).filePath(QStringLiteral("etiquetas")),
-            QDir(Settings::homeFolder()).filePath(QStringLiteral("dispositivos")));
+    if ((demoDefault || comTurno) && !o.dispositivosReais && o.estacoes == 1) {
+        QString etiquetas = QDir(Settings::homeFolder()).filePath(QStringLiteral("etiquetas"));
+        QString dispositivos = QDir(Settings::homeFolder()).filePath(QStringLiteral("dispositivos"));
+        if (!o.estacao.isEmpty()) {
+            etiquetas = QDir(etiquetas).filePath(o.estacao);
+            dispositivos = QDir(dispositivos).filePath(o.estacao);
+        }
+        planta = std::make_unique<PlantaDemo>(etiquetas, dispositivos, comTurno);
+    }
     if (demoDefault) {
         // The embedded demo database is made on first use and kept at the program's version.
         try {
@@ -233,6 +369,25 @@ int main(int argc, char** argv) {
     } catch (const zdb::Error& e) {
         die(2, e.message());
     }
+    if (o.estacoes > 1) {
+        const QString senha = password;
+        params.password.fill(u'\0');
+        password.fill(u'\0');
+        return TurnoVariasEstacoes(o, *conn, senha);
+    }
+    // The boxes of this shift are the ones recorded after this point.
+    double idAntes = 0;
+    if (comTurno) {
+        try {
+            if (planta) {
+                ConfiguraEstacaoDemo(*conn, NomeEstacao());
+                planta->ConfiguraImpressora(*conn, NomeEstacao());
+            }
+            idAntes = UltimaCaixa(*conn);
+        } catch (const zdb::Error& e) {
+            die(2, QStringLiteral("cannot prepare the station for the shift: %1").arg(e.message()));
+        }
+    }
     // Only a headless run keeps the password, to type it into the login as an operator would.
     QString senhaDoLogin = o.headless ? password : QString();
     params.password.fill(u'\0');
@@ -275,6 +430,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<HeadlessDriver> driver;
     // Headless, the driver logs in as the user it was given, with the password it was given.
     if (o.headless) driver = std::make_unique<HeadlessDriver>(o.timeoutSeconds, senhaDoLogin);
+    std::unique_ptr<Turno> turno;
+    if (comTurno) {
+        if (!planta || !planta->Pronta())
+            die(2, QStringLiteral("the shift needs the demo scale simulator and capture printer"));
+        turno = std::make_unique<Turno>(
+            linhasTurno, [p = planta.get()](const QString& script) { p->Balanca(script); },
+            [d = driver.get()](const QString& linha) { d->report(linha); });
+        planta->AoTrabalho([t = turno.get()](long numero, qint64 us) { t->Trabalho(numero, us); });
+        driver->setTurno(turno.get());
+    }
     auto report = [&](const QString& s) {
         if (driver) driver->report(s);
     };
@@ -304,7 +469,25 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         die(4, QStringLiteral("error in the station: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+    int codigo = driver && !driver->ok() ? 5 : 0;
+    if (turno) {
+        // Let the last labels arrive, then check them against the boxes recorded.
+        QElapsedTimer espera;
+        espera.start();
+        while (espera.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        try {
+            turno->Confere(*conn, NomeEstacao(), idAntes, planta->PastaEtiquetas());
+        } catch (const zdb::Error& e) {
+            die(4, QStringLiteral("cannot read the shift's boxes: %1").arg(e.message()));
+        }
+        const ResultadoTurno& r = turno->Resultado();
+        if (!o.estacao.isEmpty())
+            for (const QString& l : r.Linhas()) std::printf("%s\n", qPrintable(l));
+        for (const QString& l : r.Relatorio(QStringLiteral("shift report (station %1)").arg(NomeEstacao())))
+            report(l);
+        std::fflush(stdout);
+        if (r.interrompido || !r.divergencias.isEmpty()) codigo = 7;
+    }
     // The library stays mapped until the process ends: objects it made may outlive LibExit in Qt's care.
-    if (driver && !driver->ok()) return 5;
-    return 0;
+    return codigo;
 }
