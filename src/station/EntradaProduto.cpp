@@ -312,6 +312,15 @@ void EntradaProduto::SaiCampo() {
         PassosFinais();
         return;
     }
+    // A keyboard reader on a line that takes product codes: an EAN-13 code (its check digit right; no product
+    // code has 13 digits) is looked up among the products' EAN codes, which enter the product found.
+    if (!form_.IdentificaProdutoCodigoBarra()) {
+        const CodigoBarras::CodigoLido lido = CodigoBarras::InterpretaCodigo(texto);
+        if (lido.tipo == CodigoBarras::Tipo::EAN13 && lido.digitoVerificadorConfere) {
+            form_.LocalizaProdutoEAN(lido.codigo);
+            return;
+        }
+    }
     // 3. Internal labels read for the box go with the product they were read for.
     const bool lendoEtiqueta = s.codigoProtudoEtiquetaInterna.size() == CodigoBarras::kTamanhoEtiquetaInterna;
     if (texto != s.codigo_produto_old && !lendoEtiqueta && !s.etiquetaInterna.empty()) {
