@@ -340,8 +340,17 @@ void EntradaProduto::SaiCampo() {
         form_.AdrockSpinEdit1->setValue(0);
         s.etiquetaInterna.clear();
     }
-    // 4-5. The order in force for the product.
+    // 4-5. The order in force for the product (a portion's, for its bar code). The order search takes the
+    // product entered as the previous one: what changed is judged against the product and item before it.
+    const QString produtoAnterior = s.codigo_produto_old;
+    const QString itemAnterior = s.id_item_tabela_pcp_new;
+    QString produtoOrdem = texto;
+    if (CodigoBarras::CodigoPorcionado(texto))
+        if (const auto p = CodigoBarras::DecodificaPorcionado(texto))
+            produtoOrdem = QString::number(p->codigoProduto);
+    s.codigo_produto_new = produtoOrdem;
     form_.LocalizaOrdemProducao();
+    s.codigo_produto_new = texto;
     s.id_tabela_pcp_new = OrdemEmVigor() == 0 ? QString() : zdb::floatToText(OrdemEmVigor());
     if (OrdemEmVigor() == 0) {
         if (!s.AbortaProcesso)
@@ -354,8 +363,7 @@ void EntradaProduto::SaiCampo() {
     if (!form_.pnlProcesso->isHidden()) form_.atualizarGridProdutosProcessos();
     // 7-8. The product, its order item or its EAN code changed, or an internal label is being read.
     if (s.codigoEAN13Lido.isEmpty()) s.codigoEAN13Lido = s.codigoEAN13LidoOld;
-    const bool mudou = s.codigo_produto_new != s.codigo_produto_old ||
-                       s.id_item_tabela_pcp_new != s.id_item_tabela_pcp_old ||
+    const bool mudou = s.codigo_produto_new != produtoAnterior || s.id_item_tabela_pcp_new != itemAnterior ||
                        s.codigoEAN13Lido != s.codigoEAN13LidoOld || lendoEtiqueta;
     if (mudou && form_.Edit2->isEnabled() && !ProdutoAlterado()) return;
     PassosFinais();

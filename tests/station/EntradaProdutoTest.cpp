@@ -298,6 +298,24 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromAKeyboardReader) {
     QTRY_VERIFY(f->Edit2->text().isEmpty());
 }
 
+// A keyboard reader on a line that takes product codes: an EAN-13 code with its check digit right enters the
+// product of that code; with a wrong check digit it is no product code either.
+TEST_P(EntradaProdutoTest, AnEAN13CodeTypedOnALineOfProductCodes) {
+    configuraEstacao();
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(1);
+    ASSERT_FALSE(f->IdentificaProdutoCodigoBarra());
+    digita(f, QStringLiteral("7891234500014"));
+    EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
+    EXPECT_EQ(f->Edit2->text(), QStringLiteral("1001"));
+    EXPECT_EQ(f->estado.codigo_produto_new, QStringLiteral("1001"));
+    EXPECT_EQ(f->Label5->text(), QStringLiteral("PICANHA BOVINA RESFRIADA"));
+    digita(f, QStringLiteral("7891234500015"));
+    ASSERT_EQ(log.shown.size(), 1u) << qPrintable(textos(log));
+    EXPECT_EQ(log.shown[0].text,
+              QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"));
+}
+
 // A serial reader's EAN-13 code enters its product; the keyboard reader's clock does not clear it afterwards.
 TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
     Pty pty;
