@@ -97,11 +97,14 @@ int TF_ImpressaoEtiquetasMensagem::Mostra() {
         QStringList buttons;
         for (QPushButton* b : {SpeedButton2, SpeedButton1, SpeedButton3})
             if (!b->isHidden()) buttons << b->text();
+        // Callers give the size in points; the dialog's own is in pixels.
+        const QFont f = Panel1->font();
         return Mensagens::Show({MessageRequest::Kind::Station, QString(),
                                 Label1->text().isEmpty()   ? Panel1->text()
                                 : Panel1->text().isEmpty() ? Label1->text()
                                                            : Label1->text() + u'\n' + Panel1->text(),
-                                Panel1->font().pixelSize(), QStringLiteral("Erro"), buttons, parentWidget()});
+                                f.pointSize() > 0 ? f.pointSize() : f.pixelSize(), QStringLiteral("Erro"), buttons,
+                                parentWidget()});
     }
     const int r = exec();
     return r == mrOk ? mrOk : mrCancel;

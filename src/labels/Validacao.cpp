@@ -166,6 +166,10 @@ QString situacaoDaOrdem(zdb::Database& db, const Value& idTabelaPcp) {
 
 }  // namespace
 
+QString SqlPecasRestantes() {
+    return QString::fromUtf8(kRestantes);
+}
+
 void SaldoMateriaPrima(TRastreioOrigem& r, double idRastreioOrigem) {
     r = TRastreioOrigem{};
     Query q(&ModuleDatabase());

@@ -1,6 +1,7 @@
 #include "Balancas.h"
 
 #include "DataModule.h"
+#include "EntradaProduto.h"
 #include "Indicadores.h"
 #include "Mensagens.h"
 #include "PortaSerial.h"
@@ -291,6 +292,8 @@ void BalancasEstacao::DataPacketLeitorPacket(const QString& codigoLido) {
     if (IdentificaProdutoCodigoBarra()) {
         form_.estado.codigo_produto_old.clear();
         LocalizaProdutoEAN(codigo);
+        // The code written into the product field is a reader's whole code: nothing left to clear.
+        form_.Entrada().TimerLeitorUSB->stop();
     } else {
         form_.Edit2->setText(codigo);
         form_.Edit2Exit();

@@ -125,6 +125,11 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
         fimCompleto = true;
         return;
     }
+    // A standard-weight product whose nominal weight could not be read has no weight to record.
+    if (form_.CheckBox5->isChecked() && form_.PesoPadraoRecusado()) {
+        falha(RegrasProduto::MensagemPesoPadraoSemPesoLiquido(), 15);
+        return;
+    }
     // The order in force, as product entry found it.
     form_.Ordens().AbreOrdens();
     zdb::Query& op = form_.Ordens().Q_OrdemProducao;

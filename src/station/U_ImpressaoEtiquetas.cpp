@@ -5,16 +5,19 @@
 #include "Balancas.h"
 #include "Confirmacao.h"
 #include "DataModule.h"
+#include "EntradaProduto.h"
 #include "Formato.h"
 #include "Indicadores.h"
 #include "Lotes.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
 #include "Ordens.h"
+#include "PecasDatas.h"
 #include "PortaSerial.h"
 #include "RecipienteIndustrial.h"
 #include "RegistroExecucoes.h"
 #include "Sessao.h"
+#include "TaraPesoPadrao.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
 #include "U_MensagemPadrao.h"
@@ -53,6 +56,9 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     ordens_ = std::make_unique<OrdensEstacao>(*this);
     lotes_ = std::make_unique<LotesEstacao>(*this);
     recipiente_ = std::make_unique<RecipienteIndustrial>(*this);
+    entrada_ = std::make_unique<EntradaProduto>(*this);
+    taraPeso_ = std::make_unique<TaraPesoPadrao>(*this, *entrada_);
+    pecasDatas_ = std::make_unique<PecasDatas>(*this, *entrada_);
     confirmacao_ = std::make_unique<ConfirmacaoPesagem>(*this);
     estado.vPreEtiquetasID = 0;
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
@@ -488,6 +494,52 @@ void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem(bool doPacote) {
     }
 }
 
+void TF_ImpressaoEtiquetas::Desliga() {
+    entrada_->Desliga();
+}
+void TF_ImpressaoEtiquetas::LocalizaProdutoEAN(const QString& codigo) {
+    balancas_->LocalizaProdutoEAN(codigo);
+}
+void TF_ImpressaoEtiquetas::Edit2Exit() {
+    entrada_->Edit2Exit();
+}
+bool TF_ImpressaoEtiquetas::ConfereEtiquetasInternas(bool abrir) {
+    return entrada_->ConfereEtiquetasInternas(abrir);
+}
+void TF_ImpressaoEtiquetas::AbreRastreabilidadePecas(const QString& codigoProduto, double idItemTabelaPcp) {
+    entrada_->AbreRastreabilidadePecas(codigoProduto, idItemTabelaPcp);
+}
+void TF_ImpressaoEtiquetas::Atualiza_Tara() {
+    taraPeso_->Atualiza_Tara();
+}
+void TF_ImpressaoEtiquetas::AtualizaPesoPadrao() {
+    taraPeso_->AtualizaPesoPadrao();
+}
+void TF_ImpressaoEtiquetas::ConfiguraPesoPadrao(bool aposEntradaProduto) {
+    taraPeso_->ConfiguraPesoPadrao(aposEntradaProduto);
+}
+void TF_ImpressaoEtiquetas::ndtPesoPadraoExit() {
+    taraPeso_->ndtPesoPadraoExit();
+}
+double TF_ImpressaoEtiquetas::PesoLiquidoProduto(const QString& codigoProduto) {
+    return taraPeso_->PesoLiquidoProduto(codigoProduto);
+}
+bool TF_ImpressaoEtiquetas::PermitePesoPadraoAutomatico() {
+    return taraPeso_->PermitePesoPadraoAutomatico();
+}
+bool TF_ImpressaoEtiquetas::PesoPadraoRecusado() {
+    return taraPeso_->PesoPadraoRecusado();
+}
+void TF_ImpressaoEtiquetas::AdrockSpinEdit1Exit() {
+    pecasDatas_->AdrockSpinEdit1Exit();
+}
+void TF_ImpressaoEtiquetas::DefineDataProducao() {
+    pecasDatas_->DefineDataProducao();
+}
+void TF_ImpressaoEtiquetas::ConfiguraDataImpressao() {
+    pecasDatas_->ConfiguraDataImpressao();
+}
+
 void TF_ImpressaoEtiquetas::BitBtn31Click(bool doPacote) {
     confirmacao_->BitBtn31Click(doPacote);
 }
@@ -495,19 +547,4 @@ void TF_ImpressaoEtiquetas::BitBtn31Click(bool doPacote) {
 QString TF_ImpressaoEtiquetas::ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa,
                                                bool somenteImpressao) {
     return confirmacao_->ImprimeEtiqueta(qtdEtq, numeroCaixa, somenteImpressao);
-}
-
-// The production day and the print date are product entry's; until it sets them the print date editor's
-// day is the production day.
-void TF_ImpressaoEtiquetas::DefineDataProducao() {
-    if (estado.data_producao.isNull())
-        estado.data_producao = Value(QDateTime(AdrockDateTimeEdit1->date(), QTime(0, 0)));
-}
-void TF_ImpressaoEtiquetas::ConfiguraDataImpressao() {}
-// Until product entry resolves it, a product put into the field stays as it was written.
-void TF_ImpressaoEtiquetas::Edit2Exit() { estado.codigo_produto_new = Edit2->text().trimmed(); }
-
-// The tare shown: the container and rods for now; the product's tare rules come with product entry.
-void TF_ImpressaoEtiquetas::Atualiza_Tara() {
-    lblTara->setText(FormatarNumero(QStringLiteral("0.000"), estado.vTaraTotalRecipiente));
 }

@@ -29,6 +29,9 @@ class BalancasEstacao;
 class OrdensEstacao;
 class LotesEstacao;
 class RecipienteIndustrial;
+class EntradaProduto;
+class TaraPesoPadrao;
+class PecasDatas;
 class ConfirmacaoPesagem;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
@@ -195,21 +198,33 @@ public:
     void ConfiguraRecipienteIndustrial(const QString& codigoProduto);
     void SugereRecipienteIndustrial();
     void CalculaTaraRecipiente();
+    void Desliga();
+    void LocalizaProdutoEAN(const QString& codigo);
+    // Product entry, tare and standard weight, pieces and dates.
+    void Edit2Exit();
+    bool ConfereEtiquetasInternas(bool abrir);
+    void AbreRastreabilidadePecas(const QString& codigoProduto, double idItemTabelaPcp);
     void Atualiza_Tara();
+    void AtualizaPesoPadrao();
+    void ConfiguraPesoPadrao(bool aposEntradaProduto);
+    void ndtPesoPadraoExit();
+    double PesoLiquidoProduto(const QString& codigoProduto);
+    bool PermitePesoPadraoAutomatico();
+    bool PesoPadraoRecusado();
+    void AdrockSpinEdit1Exit();
+    // The production day and the print date, as product entry sets them.
+    void DefineDataProducao();
+    void ConfiguraDataImpressao();
     // A reading asked for the weighing's confirmation (automatic weighing, a polled scale's answer).
     void DisparaConfirmacaoPesagem(bool doPacote = false);
     // The weighing's confirmation and the label (BitBtn3, F5).
     void BitBtn31Click(bool doPacote = false);
     QString ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa, bool somenteImpressao);
-    // Leaving the product field: the product entered (product entry).
-    void Edit2Exit();
-    // The production day and the print date, as product entry sets them.
-    void DefineDataProducao();
-    void ConfiguraDataImpressao();
 
     BalancasEstacao& Balancas() { return *balancas_; }
     OrdensEstacao& Ordens() { return *ordens_; }
     LotesEstacao& Lotes() { return *lotes_; }
+    EntradaProduto& Entrada() { return *entrada_; }
     ConfirmacaoPesagem& Confirmacao() { return *confirmacao_; }
 
 protected:
@@ -232,10 +247,13 @@ private:
     void AtualizaStatusDispositivos();
 
     TF_ImpressaoEtiquetasLogin* login_;
+    std::unique_ptr<EntradaProduto> entrada_;
     std::unique_ptr<BalancasEstacao> balancas_;
     std::unique_ptr<OrdensEstacao> ordens_;
     std::unique_ptr<LotesEstacao> lotes_;
     std::unique_ptr<RecipienteIndustrial> recipiente_;
+    std::unique_ptr<TaraPesoPadrao> taraPeso_;
+    std::unique_ptr<PecasDatas> pecasDatas_;
     std::unique_ptr<ConfirmacaoPesagem> confirmacao_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;

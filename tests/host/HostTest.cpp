@@ -366,7 +366,7 @@ TEST(HostProgram, ShiftOfTwoStationsOnPostgreSQL) {
     {
         QFile f(turno);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("# two products\n1001 12.340 3\n7891234500021 26.000 2 lido\n");
+        f.write("# two products\n1001 20.340 3\n7891234500021 26.000 2 lido\n");
     }
     const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), db.params().server,
                                QStringLiteral("--turno"), turno, QStringLiteral("--estacoes"), QStringLiteral("2")},

@@ -222,6 +222,7 @@ TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
         "SELECT id_parametro_lote FROM zorva_pcp.parametro_lote WHERE numero_lote = 4711")));
     f->estado.Peso_Gravar = 3.0;
     f->AdrockSpinEdit1->setValue(3);
+    f->BitBtn3->setEnabled(true);  // changing the pieces disabled the confirmation until the next reading
     QTest::keyClick(f->Edit2, Qt::Key_F5);
     esperaRun(f);
     for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();

@@ -252,15 +252,21 @@ TEST_P(Estacao, TheKeyMap) {
     QTest::keyClick(f, Qt::Key_F1);
     EXPECT_TRUE(f->estado.pesagemAtiva);
     EXPECT_FALSE(f->B_Producao->isEnabled());
+    f->Edit2->setText(QStringLiteral("1001"));  // the pieces are given for a product
     QTest::keyClick(f->Edit2, Qt::Key_F3);
     EXPECT_EQ(QApplication::focusWidget(), f->AdrockSpinEdit1);
     QTest::keyClick(f->AdrockSpinEdit1, Qt::Key_F7);
     EXPECT_EQ(QApplication::focusWidget(), f->edtEtiqueta);
     QTest::keyClick(f->edtEtiqueta, Qt::Key_F2);
     EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
-    // Enter does not move the focus and Esc does not close the station.
+    // Enter in the empty product field goes on to the pieces, which want a product first: the focus comes back;
+    // Esc does not close the station.
+    f->Edit2->clear();
+    log.shown.clear();
     QTest::keyClick(f->Edit2, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].text, QStringLiteral("Operação não permitida!\rInforme o produto que será produzido."));
     QTest::keyClick(f->Edit2, Qt::Key_Escape);
     EXPECT_TRUE(f->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "ConsultasProduto.h"
 #include "Formato.h"
 #include "PlantDbTest.h"
+#include "RegrasOrdem.h"
 #include "RegrasProduto.h"
 
 #include "db/Query.h"
@@ -923,6 +924,25 @@ TEST(RegrasProduto, APrintDateAfterTodayIsRefused) {
         EXPECT_EQ(r.data, c.fica);
         EXPECT_EQ(r.erro, c.aceita ? QString() : QStringLiteral(" Data Não Pode Ser Maior Que A Atual !"));
     }
+}
+
+TEST(RegrasProduto, TheProductionDayStartsAtTheCompanysHour) {
+    const QDate dia(2026, 3, 10);
+    struct Caso {
+        QTime hora;
+        const char* inicio;
+        QDate producao;
+    };
+    for (const Caso& c : {Caso{QTime(5, 59), "06:00", dia.addDays(-1)}, Caso{QTime(6, 0), "06:00", dia},
+                          Caso{QTime(6, 0, 59), "06:01", dia.addDays(-1)}, Caso{QTime(23, 59), "06:00", dia},
+                          Caso{QTime(0, 0), "00:00", dia}, Caso{QTime(0, 30), "", dia},
+                          Caso{QTime(5, 0), " 06:00 ", dia.addDays(-1)}}) {
+        SCOPED_TRACE(qPrintable(c.hora.toString() + u' ' + QString::fromLatin1(c.inicio)));
+        EXPECT_EQ(RegrasOrdem::DiaProducao(QDateTime(dia, c.hora), QString::fromLatin1(c.inicio)), c.producao);
+    }
+    EXPECT_EQ(RegrasOrdem::DiaProducao(QDateTime(QDate(2026, 1, 1), QTime(5, 59)), QStringLiteral("06:00")),
+              QDate(2025, 12, 31))
+        << "the year before";
 }
 
 // ---- the product queries over the demo plant

@@ -334,7 +334,9 @@ void Turno::passo() {
                 return vai(Etapa::Produto);
             }
             const QString kg = QString::number(l.peso, 'f', 3);
-            balanca_(QStringLiteral("vazia:2,estabilizando:%1:3,estavel:%1:1").arg(kg));
+            // The box comes onto the scale through a light, unsteady reading: that arms the weighing (a
+            // weight above the product's least box would be the previous box still on the scale).
+            balanca_(QStringLiteral("vazia:2,oscilando:1.000:1,estabilizando:%1:3,estavel:%1:1").arg(kg));
             mensagensAntes_ = r_.recusas;
             return vai(Etapa::EsperaPronta);
         }

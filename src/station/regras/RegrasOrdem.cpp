@@ -256,7 +256,8 @@ bool primeiraComOrdem(Query& q) {
 
 QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia) {
     const QString hora = agora.toString(QStringLiteral("HH:mm"));
-    if (!horaInicioDia.isEmpty() && hora < horaInicioDia) return agora.date().addDays(-1);
+    const QString inicio = horaInicioDia.trimmed();
+    if (!inicio.isEmpty() && hora < inicio) return agora.date().addDays(-1);
     return agora.date();
 }
 

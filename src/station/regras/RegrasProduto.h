@@ -3,6 +3,7 @@
 #include "CodigoBarras.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
