@@ -242,6 +242,9 @@ void TGeraEtiquetaTesteira::Execute() {
                     NaInterface([&] {
                         if (e.pnlConfirmaPesagem) e.pnlConfirmaPesagem->Mostrar();
                     });
+                    // After the run's last label the port is free for the next box's run while the
+                    // confirmation shows: a box weighed within the flash is printed at once.
+                    if (k == total - 1 && porta.owns_lock()) porta.unlock();
                     if (flashMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(flashMs));
                     NaInterface([&] {
                         if (e.pnlConfirmaPesagem) e.pnlConfirmaPesagem->Ocultar();

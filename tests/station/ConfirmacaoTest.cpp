@@ -184,6 +184,34 @@ TEST_P(Confirmacao, ZeroNetWeightPassesTheConfirmation) {
     EXPECT_EQ(mensagensRun[0], QStringLiteral("Peso inválido!\rPeso 0(zerado)!")) << "the label's check";
 }
 
+// A box confirmed while the previous box's confirmation still shows is printed at once: the printer is not
+// held for the show.
+TEST_P(Confirmacao, TheNextBoxPrintsWhileThePreviousConfirmationShows) {
+    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "3000");
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("12.340"));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    QPointer<TGeraEtiquetaTesteira> primeira = f->Confirmacao().v_gera_etiqueta();
+    ASSERT_FALSE(primeira.isNull());
+    auto esperaTrabalhos = [&](int n) {
+        QElapsedTimer t;
+        t.start();
+        while (impressora.jobCount() < n && t.elapsed() < 2500) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return impressora.jobCount() >= n;
+    };
+    ASSERT_TRUE(esperaTrabalhos(1));
+    f->lblPesoLiq->setText(QStringLiteral("11.000"));
+    f->BitBtn3->setEnabled(true);
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    EXPECT_TRUE(esperaTrabalhos(2)) << "the second label";
+    EXPECT_FALSE(primeira.isNull()) << "the first box's confirmation still shows";
+    esperaRun(f);
+    while (primeira) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 2);
+}
+
 // A plant that prints its code in the box numbers: nine digits of the sequence, then the line's plant code in three digits,
 // on the box row and on its label.
 TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {

@@ -263,7 +263,9 @@ void Turno::Mensagem(const QString& texto) {
     relata_(QStringLiteral("shift: message \"%1\"").arg(escapa(texto)));
 }
 
-void Turno::Trabalho(long numero, qint64 us) { chegadas_.emplace_back(numero, us); }
+void Turno::Trabalho(long numero, qint64 us) {
+    chegadas_.emplace_back(numero, us);
+}
 
 void Turno::passo() {
     if (!estacao_) return termina(QStringLiteral("the station form closed"));
