@@ -19,6 +19,7 @@
 #include "db/Query.h"
 
 #include <QCheckBox>
+#include <QTime>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -558,12 +559,27 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         s.codigoProtudoEtiquetaInterna.clear();
         s.codigoProtudoEtiquetaInternaOLD.clear();
     }
-    form_.BuscaResumoProducao();
+    // The summary with the box just confirmed on top until its run has recorded it (a row of the summary's
+    // own; nothing is written).
+    const QString codigoProduto = e.codigoProduto;
+    const double pesoLiquido = e.pesoLiquido;
+    auto resumoProvisorio = [&] {
+        form_.BuscaResumoProducao();
+        try {
+            zdb::Query& r = form_.Ordens().Q_Resumo;
+            if (r.Active() && !r.Locate(QStringLiteral("NUMERO_CAIXA"), {Value(numero)}))
+                form_.Ordens().InsereResumoLocal(Value(), codigoProduto, QTime::currentTime().toString(QStringLiteral("HH:mm")),
+                                                 numero, pesoLiquido);
+        } catch (const std::exception& ex) {
+            qWarning("provisional summary line: %s", ex.what());
+        }
+    };
+    resumoProvisorio();
     s.segunda_via = false;
     s.numero_caixa.clear();
     form_.LedConfirma->Ligar(false);
     if (form_.isVisible() && form_.Edit2->isEnabled()) form_.Edit2->setFocus();
-    form_.BuscaResumoProducao();
+    resumoProvisorio();
     form_.ConfiguraDataImpressao();
     s.vPreEtiquetasID = 0;
     return numero;

@@ -7,6 +7,7 @@
 #include "Confirmacao.h"
 #include "ConsultasProduto.h"
 #include "GeradorEtiqueta.h"
+#include "Ordens.h"
 #include "RegrasConfirmacao.h"
 
 #include <QDateEdit>
@@ -108,7 +109,19 @@ TEST_P(Confirmacao, F5RecordsTheBoxAndPrintsItsLabel) {
     EXPECT_TRUE(f->estado.validou);
     EXPECT_TRUE(f->estado.pesagemAtiva) << "the weighing is on again";
     EXPECT_FALSE(f->LedConfirma->Ligada());
+    // The summary shows the box at once, before its run has recorded it.
+    zdb::Query& resumo = f->Ordens().Q_Resumo;
+    ASSERT_TRUE(resumo.Active());
+    resumo.First();
+    const QString provisorio = resumo.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsString();
+    EXPECT_EQ(provisorio.size(), 9) << "the provisional line";
+    EXPECT_DOUBLE_EQ(resumo.FieldByName(QStringLiteral("PESO")).AsFloat(), 12.34);
     esperaRun(f);
+    // Once recorded, the box is in the summary once.
+    int linhas = 0;
+    for (resumo.First(); !resumo.Eof(); resumo.Next())
+        if (resumo.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsString() == provisorio) ++linhas;
+    EXPECT_EQ(linhas, 1);
     for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
     for (const QString& m : mensagensRun) ADD_FAILURE() << m.toStdString();
     zdb::Query q(&DataModule_Library->Database1);
