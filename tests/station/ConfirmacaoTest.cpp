@@ -225,6 +225,49 @@ TEST_P(Confirmacao, TheNextBoxPrintsWhileThePreviousConfirmationShows) {
     EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 2);
 }
 
+// Variable standard weight: a product of 5.000 kg nominal, 0.200 below and 0.300 above allowed. A real weight
+// inside the window passes and the nominal weight is recorded; one below it is refused with its message.
+TEST_P(Confirmacao, AVariableStandardWeightRecordsTheNominalWeightInsideItsWindow) {
+    exec(QStringLiteral("UPDATE zorva_ven.produto SET peso_liquido = 5.000, variacao_peso_padrao_minimo = 0.200, "
+                        "variacao_peso_padrao_maximo = 0.300 WHERE codigo_produto = 1001"));
+    struct Caso {
+        const char* peso;
+        bool passa;
+    };
+    for (const Caso& c : {Caso{"4.800", true}, Caso{"5.300", true}, Caso{"4.799", false}, Caso{"5.301", false}}) {
+        SCOPED_TRACE(c.peso);
+        testsupport::CapturePrinter impressora;
+        MessageLog log;
+        exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
+        TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QString::fromLatin1(c.peso));
+        f->estado.Peso_Gravar = QString::fromLatin1(c.peso).toDouble();
+        f->cbPesoPadraoVariavel->setChecked(true);  // as the variable standard-weight product sets it
+        f->lblPesoLiq->setText(QString::fromLatin1(c.peso));
+        f->BitBtn3->setEnabled(true);  // the scale's reading
+        QTest::keyClick(f->Edit2, Qt::Key_F5);
+        esperaRun(f);
+        if (c.passa) {
+            for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
+            for (const QString& m : mensagensRun) ADD_FAILURE() << m.toStdString();
+            mensagensRun.clear();
+            zdb::Query q(&DataModule_Library->Database1);
+            q.SetSQL(QStringLiteral("SELECT peso FROM zorva_pcp.lote_entrada"));
+            q.Open();
+            ASSERT_EQ(q.RecordCount(), 1);
+            EXPECT_DOUBLE_EQ(q.Fields(0).AsFloat(), 5.0) << "the nominal weight is recorded";
+        } else {
+            ASSERT_FALSE(log.shown.empty());
+            EXPECT_EQ(log.shown[0].text,
+                      QStringLiteral("Peso Líquido Inválido\rDeve estar entre 4.800 Kg e 5.300 Kg !"));
+            EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 0);
+        }
+        fechaEstacao();
+        login_.reset();
+        exec(QStringLiteral("DELETE FROM zorva_pcp.parametro_balanca_item"));
+        exec(QStringLiteral("DELETE FROM zorva_pcp.parametro_balanca"));
+    }
+}
+
 // A plant that prints its code in the box numbers: nine digits of the sequence, then the line's plant code in three digits,
 // on the box row and on its label.
 TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
