@@ -631,7 +631,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
     struct Caso {
         const char* what;
         double linha;
-        double item;  // 0: the order list carries no item
+        double item;  // the order item the line's order search finds for the product
         const char* produto;
         const char* prepara;
         const char* desfaz;
@@ -645,19 +645,19 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
     const QString lote =
         QStringLiteral("Parametro Lote Inválido!\rVerifique se a Descrição esta informada no Lote: 4711");
     const std::vector<Caso> casos = {
-        {"material blocked", 2, 0, "2001",
+        {"material blocked", 2, 3, "2001",
          "INSERT INTO zorva_mat.historico_bloqueio_material (id_historico_bloqueio_material, "
          "codigo_material, tipo) "
          "VALUES (3, 2, 'B');",
          "DELETE FROM zorva_mat.historico_bloqueio_material WHERE id_historico_bloqueio_material = 3;",
          QStringLiteral("O Produto informado está bloqueado. Verifique!"), Station, 15, true, false},
-        {"no EAN code", 1, 0, "1002", "DELETE FROM zorva_ven.produto_ean WHERE sequencial_produto = 2;",
+        {"no EAN code", 1, 2, "1002", "DELETE FROM zorva_ven.produto_ean WHERE sequencial_produto = 2;",
          "INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, padrao, "
          "codigo_ean) "
          "VALUES (2, 2, 1, '13', '7891234500021');",
          QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"), Station, 15, true,
          false},
-        {"made on the line only by an order of another origin", 1, 0, "2001",
+        {"made on the line only by an order of another origin", 1, 20, "2001",
          "INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, data_programacao, "
          "situacao, origem, prioridade, codigo_empresa, operacao) VALUES (120, 1, 'OP MIÚDOS NA DESOSSA', "
          "'2026-01-01 00:00:00', 'A', 'M', 5, 1, 'P'); "
@@ -678,7 +678,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
          "UPDATE zorva_pcp.parametro_lote SET codigo_empresa = 2 WHERE id_parametro_lote = 1;",
          "UPDATE zorva_pcp.parametro_lote SET codigo_empresa = 1 WHERE id_parametro_lote = 1;", lote,
          MessageRequest::Kind::Standard, 18, false, true},
-        {"a product without packaging", 1, 0, "1001",
+        {"a product without packaging", 1, 1, "1001",
          "UPDATE zorva_ven.produto SET id_embalagem = NULL WHERE codigo_produto = 1001;",
          "UPDATE zorva_ven.produto SET id_embalagem = 10 WHERE codigo_produto = 1001;",
          QStringLiteral("Este produto não possui embalagem! Favor rever o cadastro!"), Station, 13, false,
@@ -692,7 +692,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
          "DELETE FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 8;",
          QStringLiteral("Este Produto não pertence à Linha de Produto Carne com Osso!"), Station, 11, false,
          false},
-        {"no serial port and no standard weight", 1, 0, "1001",
+        {"no serial port and no standard weight", 1, 1, "1001",
          "UPDATE zorva_pcp.parametro_balanca SET terminal_sem_porta_serial = 1;",
          "UPDATE zorva_pcp.parametro_balanca SET terminal_sem_porta_serial = 0;",
          QStringLiteral("Este terminal está configurado para não usar porta serial. É necessário informar um "
@@ -707,6 +707,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
         f->b_Liga->setEnabled(true);
         f->b_Liga->setChecked(true);
         digita(f, QString::fromLatin1(c.produto));
+        EXPECT_EQ(f->Ordens().IdItemTabelaPcp(), c.item);
         const MessageRequest* m = mensagem(log, c.texto);
         ASSERT_TRUE(m) << qPrintable(textos(log));
         EXPECT_EQ(m->kind, c.tipo);
