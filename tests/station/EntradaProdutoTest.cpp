@@ -72,12 +72,13 @@ protected:
         EstacaoFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // The operator may use every production lot, so that starting production on any line finds its lot.
-        exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_lote_usuario (id_parametro_lote, usuario) SELECT "
-                            "id_parametro_lote, 'OPERADOR' FROM zorva_pcp.parametro_lote WHERE id_parametro_lote NOT "
-                            "IN (SELECT id_parametro_lote FROM zorva_pcp.parametro_lote_usuario WHERE usuario = "
-                            "'OPERADOR')"));
-        // A product entered on a scheduled order takes its order item's lot, of the line's origin: the carcass
-        // order's hindquarter is produced under the carcass lot (origin 'T').
+        exec(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_lote_usuario (id_parametro_lote, usuario) SELECT "
+            "id_parametro_lote, 'OPERADOR' FROM zorva_pcp.parametro_lote WHERE id_parametro_lote NOT "
+            "IN (SELECT id_parametro_lote FROM zorva_pcp.parametro_lote_usuario WHERE usuario = "
+            "'OPERADOR')"));
+        // A product entered on a scheduled order takes its order item's lot, of the line's origin: the
+        // carcass order's hindquarter is produced under the carcass lot (origin 'T').
         comoDono(QStringLiteral(
             "UPDATE zorva_pcp.item_tabela_pcp SET id_parametro_lote = 16 WHERE id_item_tabela_pcp = 7;"));
     }
@@ -175,13 +176,14 @@ TEST_P(EntradaProdutoTest, APortionsConfirmationRunsAfterTheEntryNotInsideIt) {
     QTRY_COMPARE(confirmacoes.count(), 1);
 }
 
-// The least box the scale takes: on the carcass line the gross weight less 90 %; with an order item, the gross
-// weight less the item's packaging variation (order item 1 of the deboning line's order, 40 %).
+// The least box the scale takes: on the carcass line the gross weight less 90 %; with an order item, the
+// gross weight less the item's packaging variation (order item 1 of the deboning line's order, 40 %).
 TEST_P(EntradaProdutoTest, TheGrossWeightWindowOnADeboningAndOnACarcassLine) {
     configuraEstacao();
-    comoDono(QStringLiteral(
-        "UPDATE zorva_ven.produto SET peso_bruto = 10 WHERE codigo_produto IN (1001, 9001); "
-        "UPDATE zorva_pcp.item_tabela_pcp SET percentual_variacao_embalagem = 40 WHERE id_item_tabela_pcp = 1;"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_ven.produto SET peso_bruto = 10 WHERE codigo_produto IN (1001, 9001); "
+                       "UPDATE zorva_pcp.item_tabela_pcp SET percentual_variacao_embalagem = 40 WHERE "
+                       "id_item_tabela_pcp = 1;"));
     struct Caso {
         double linha;
         const char* produto;
@@ -423,7 +425,8 @@ TEST_P(EntradaProdutoTest, PlasticPackagingWithAndWithoutStandardWeight) {
     configuraEstacao();
     comoDono(QStringLiteral(
         "UPDATE zorva_pcp.linha_producao SET informar_qtde_pecas = 1 WHERE id_linha_producao = 2; "
-        "UPDATE zorva_ven.produto SET permite_peso_padrao = 1, tipo_peso_padrao = 'A', exige_etiqueta_interna = 0 "
+        "UPDATE zorva_ven.produto SET permite_peso_padrao = 1, tipo_peso_padrao = 'A', "
+        "exige_etiqueta_interna = 0 "
         "WHERE codigo_produto = 2001;"));
     for (const bool pesoPadrao : {false, true}) {
         SCOPED_TRACE(pesoPadrao ? "standard weight" : "weighed");
@@ -543,7 +546,8 @@ TEST_P(EntradaProdutoTest, PiecesAgainstTheOrderItemsRangeWithAndWithoutTheLotsC
     f->estado.valida_qtde_peca = 1;
     // Leaving the product field on such an order goes to the slaughter lot's number first.
     f->AdrockSpinEdit1->setFocus();
-    EXPECT_EQ(QApplication::focusWidget(), f->dbeNumeroLote) << "slaughter lots are given before the weighing";
+    EXPECT_EQ(QApplication::focusWidget(), f->dbeNumeroLote)
+        << "slaughter lots are given before the weighing";
     f->AdrockSpinEdit1->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), f->AdrockSpinEdit1);
     f->AdrockSpinEdit1->selectAll();
@@ -661,8 +665,10 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
          "INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, data_programacao, "
          "situacao, origem, prioridade, codigo_empresa, operacao) VALUES (120, 1, 'OP MIÚDOS NA DESOSSA', "
          "'2026-01-01 00:00:00', 'A', 'M', 5, 1, 'P'); "
-         "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, "
-         "quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa) VALUES (20, 120, 3, "
+         "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, "
+         "situacao, "
+         "quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa) VALUES (20, "
+         "120, 3, "
          "'A', 10, 0, 1, 1);",
          "DELETE FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 20; "
          "DELETE FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp = 120;",
