@@ -288,6 +288,12 @@ void EntradaProduto::Recusa(const QString& texto, int tamanho) {
     form_.estado.codigo_produto_old.clear();
 }
 
+// A portioned bar code too short to hold its fields, or whose fields do not decode (letters in a number, no
+// such day).
+void EntradaProduto::RecusaPorcionado() {
+    Recusa(CodigoBarras::MensagemPorcionadoInvalido(), CodigoBarras::kTamanhoMensagemPorcionadoInvalido);
+}
+
 // ---- leaving the product field
 // --------------------------------------------------------------------------------------------------
 
@@ -340,14 +346,21 @@ void EntradaProduto::SaiCampo() {
         form_.AdrockSpinEdit1->setValue(0);
         s.etiquetaInterna.clear();
     }
-    // 4-5. The order in force for the product (a portion's, for its bar code). The order search takes the
-    // product entered as the previous one: what changed is judged against the product and item before it.
+    // 4-5. The order in force for the product (a portion's, for its bar code). A portion's order is searched
+    // by the product its bar code holds, so a bar code that does not decode is refused before any order is
+    // searched: it names no product to search for. The order search takes the product entered as the previous
+    // one: what changed is judged against the product and item before it.
+    QString produtoOrdem = texto;
+    if (CodigoBarras::CodigoPorcionado(texto)) {
+        const std::optional<CodigoBarras::EtiquetaPorcionado> p = CodigoBarras::DecodificaPorcionado(texto);
+        if (!p) {
+            RecusaPorcionado();
+            return;
+        }
+        produtoOrdem = QString::number(p->codigoProduto);
+    }
     const QString produtoAnterior = s.codigo_produto_old;
     const QString itemAnterior = s.id_item_tabela_pcp_new;
-    QString produtoOrdem = texto;
-    if (CodigoBarras::CodigoPorcionado(texto))
-        if (const auto p = CodigoBarras::DecodificaPorcionado(texto))
-            produtoOrdem = QString::number(p->codigoProduto);
     s.codigo_produto_new = produtoOrdem;
     form_.LocalizaOrdemProducao();
     s.codigo_produto_new = texto;
@@ -421,7 +434,7 @@ bool EntradaProduto::ConfiguraPorcionado() {
     if (s.codigo_produto_new.size() >= CodigoBarras::kTamanhoPorcionado)
         e = CodigoBarras::DecodificaPorcionado(s.codigo_produto_new);
     if (!e) {
-        Recusa(CodigoBarras::MensagemPorcionadoInvalido(), CodigoBarras::kTamanhoMensagemPorcionadoInvalido);
+        RecusaPorcionado();
         return false;
     }
     s.leituraEtiquetaPorcionado = true;

@@ -81,6 +81,7 @@ private:
     // A product refused at entry: weighing off, the message, the lot captions cleared, the field focused, and
     // the product entered again next time.
     void Recusa(const QString& texto, int tamanho);
+    void RecusaPorcionado();
     void LimpaEtiquetaInterna();
     void FocaEdit2();
 

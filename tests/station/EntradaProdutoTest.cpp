@@ -72,10 +72,15 @@ protected:
         EstacaoFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // The operator may use every production lot, so that starting production on any line finds its lot.
-        exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_lote_usuario (id_parametro_lote, usuario) SELECT "
-                            "id_parametro_lote, 'OPERADOR' FROM zorva_pcp.parametro_lote WHERE id_parametro_lote NOT "
-                            "IN (SELECT id_parametro_lote FROM zorva_pcp.parametro_lote_usuario WHERE usuario = "
-                            "'OPERADOR')"));
+        exec(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_lote_usuario (id_parametro_lote, usuario) SELECT "
+            "id_parametro_lote, 'OPERADOR' FROM zorva_pcp.parametro_lote WHERE id_parametro_lote NOT "
+            "IN (SELECT id_parametro_lote FROM zorva_pcp.parametro_lote_usuario WHERE usuario = "
+            "'OPERADOR')"));
+        // A product entered on a scheduled order takes its order item's lot, of the line's origin: the
+        // carcass order's hindquarter is produced under the carcass lot (origin 'T').
+        comoDono(QStringLiteral(
+            "UPDATE zorva_pcp.item_tabela_pcp SET id_parametro_lote = 16 WHERE id_item_tabela_pcp = 7;"));
     }
     // Line 1 identifies the product to produce by its EAN-13 code, read by the line's reader.
     void identificaPorCodigoBarra() {
@@ -171,17 +176,21 @@ TEST_P(EntradaProdutoTest, APortionsConfirmationRunsAfterTheEntryNotInsideIt) {
     QTRY_COMPARE(confirmacoes.count(), 1);
 }
 
+// The least box the scale takes: on the carcass line the gross weight less 90 %; with an order item, the
+// gross weight less the item's packaging variation (order item 1 of the deboning line's order, 40 %).
 TEST_P(EntradaProdutoTest, TheGrossWeightWindowOnADeboningAndOnACarcassLine) {
     configuraEstacao();
     comoDono(
-        QStringLiteral("UPDATE zorva_ven.produto SET peso_bruto = 10 WHERE codigo_produto IN (1001, 9001);"));
+        QStringLiteral("UPDATE zorva_ven.produto SET peso_bruto = 10 WHERE codigo_produto IN (1001, 9001); "
+                       "UPDATE zorva_pcp.item_tabela_pcp SET percentual_variacao_embalagem = 40 WHERE "
+                       "id_item_tabela_pcp = 1;"));
     struct Caso {
         double linha;
         const char* produto;
         const char* descricao;
         double minimo, maximo, limite;
     };
-    for (const Caso& c : {Caso{1, "1001", "PICANHA BOVINA RESFRIADA", 7, 17, 3},
+    for (const Caso& c : {Caso{1, "1001", "PICANHA BOVINA RESFRIADA", 7, 17, 6},
                           Caso{3, "9001", "QUARTO TRASEIRO BOVINO", 9, 19, 1}}) {
         SCOPED_TRACE(c.produto);
         MessageLog log;
@@ -298,7 +307,8 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromAKeyboardReader) {
 }
 
 // A keyboard reader on a line that takes product codes: an EAN-13 code with its check digit right enters the
-// product of that code; with a wrong check digit it is no product code either.
+// product of that code; with a wrong check digit it is taken as the product code it spells, which no order of
+// the line makes.
 TEST_P(EntradaProdutoTest, AnEAN13CodeTypedOnALineOfProductCodes) {
     configuraEstacao();
     MessageLog log;
@@ -311,8 +321,13 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeTypedOnALineOfProductCodes) {
     EXPECT_EQ(f->Label5->text(), QStringLiteral("PICANHA BOVINA RESFRIADA"));
     digita(f, QStringLiteral("7891234500015"));
     ASSERT_EQ(log.shown.size(), 1u) << qPrintable(textos(log));
+    EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Station);
     EXPECT_EQ(log.shown[0].text,
-              QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"));
+              QStringLiteral("Não existe Ordem de Produção ativa para o Produto 7891234500015!"));
+    EXPECT_EQ(f->estado.codigo_produto_new, QStringLiteral("7891234500015")) << "no product of an EAN code";
+    EXPECT_EQ(f->Ordens().IdTabelaPcp(), 0);
+    EXPECT_TRUE(f->Edit2->text().isEmpty()) << "the station is no longer ready";
+    EXPECT_FALSE(f->Edit2->isEnabled());
 }
 
 // A serial reader's EAN-13 code enters its product; the keyboard reader's clock does not clear it afterwards.
@@ -404,12 +419,15 @@ TEST_P(EntradaProdutoTest, ANegativeTareIsRefusedAndTheScreenShowsTheTareUsed) {
     EXPECT_FALSE(f->LedConfirma->Ligada());
 }
 
+// The liver in its returnable crate, here packed without reading internal labels (its offal order item would
+// otherwise want them read, which this station does not do).
 TEST_P(EntradaProdutoTest, PlasticPackagingWithAndWithoutStandardWeight) {
     configuraEstacao();
     comoDono(QStringLiteral(
         "UPDATE zorva_pcp.linha_producao SET informar_qtde_pecas = 1 WHERE id_linha_producao = 2; "
-        "UPDATE zorva_ven.produto SET permite_peso_padrao = 1, tipo_peso_padrao = 'A' WHERE codigo_produto = "
-        "2001;"));
+        "UPDATE zorva_ven.produto SET permite_peso_padrao = 1, tipo_peso_padrao = 'A', "
+        "exige_etiqueta_interna = 0 "
+        "WHERE codigo_produto = 2001;"));
     for (const bool pesoPadrao : {false, true}) {
         SCOPED_TRACE(pesoPadrao ? "standard weight" : "weighed");
         pesoPadraoDoOperador(pesoPadrao);
@@ -526,7 +544,12 @@ TEST_P(EntradaProdutoTest, PiecesAgainstTheOrderItemsRangeWithAndWithoutTheLotsC
     f->Entrada().ReabreDetalhes();
     log.shown.clear();
     f->estado.valida_qtde_peca = 1;
+    // Leaving the product field on such an order goes to the slaughter lot's number first.
     f->AdrockSpinEdit1->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), f->dbeNumeroLote)
+        << "slaughter lots are given before the weighing";
+    f->AdrockSpinEdit1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f->AdrockSpinEdit1);
     f->AdrockSpinEdit1->selectAll();
     QTest::keyClicks(f->AdrockSpinEdit1, QStringLiteral("13"));
     QTest::keyClick(f->AdrockSpinEdit1, Qt::Key_Return);
@@ -612,7 +635,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
     struct Caso {
         const char* what;
         double linha;
-        double item;  // 0: the order list carries no item
+        double item;  // the order item the line's order search finds for the product
         const char* produto;
         const char* prepara;
         const char* desfaz;
@@ -626,19 +649,29 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
     const QString lote =
         QStringLiteral("Parametro Lote Inválido!\rVerifique se a Descrição esta informada no Lote: 4711");
     const std::vector<Caso> casos = {
-        {"material blocked", 2, 0, "2001",
+        {"material blocked", 2, 3, "2001",
          "INSERT INTO zorva_mat.historico_bloqueio_material (id_historico_bloqueio_material, "
          "codigo_material, tipo) "
          "VALUES (3, 2, 'B');",
          "DELETE FROM zorva_mat.historico_bloqueio_material WHERE id_historico_bloqueio_material = 3;",
          QStringLiteral("O Produto informado está bloqueado. Verifique!"), Station, 15, true, false},
-        {"no EAN code", 1, 0, "1002", "DELETE FROM zorva_ven.produto_ean WHERE sequencial_produto = 2;",
+        {"no EAN code", 1, 2, "1002", "DELETE FROM zorva_ven.produto_ean WHERE sequencial_produto = 2;",
          "INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, padrao, "
          "codigo_ean) "
          "VALUES (2, 2, 1, '13', '7891234500021');",
          QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"), Station, 15, true,
          false},
-        {"not made on the line's order", 1, 0, "2001", "", "",
+        {"made on the line only by an order of another origin", 1, 20, "2001",
+         "INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, data_programacao, "
+         "situacao, origem, prioridade, codigo_empresa, operacao) VALUES (120, 1, 'OP MIÚDOS NA DESOSSA', "
+         "'2026-01-01 00:00:00', 'A', 'M', 5, 1, 'P'); "
+         "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, "
+         "situacao, "
+         "quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa) VALUES (20, "
+         "120, 3, "
+         "'A', 10, 0, 1, 1);",
+         "DELETE FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 20; "
+         "DELETE FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp = 120;",
          QStringLiteral("Produto Inexistente nesta Ordem de Produção! Deseja substituí-la?"), Station, 13,
          false, false},
         {"internal labels to read", 2, 3, "2001", "", "",
@@ -651,7 +684,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
          "UPDATE zorva_pcp.parametro_lote SET codigo_empresa = 2 WHERE id_parametro_lote = 1;",
          "UPDATE zorva_pcp.parametro_lote SET codigo_empresa = 1 WHERE id_parametro_lote = 1;", lote,
          MessageRequest::Kind::Standard, 18, false, true},
-        {"a product without packaging", 1, 0, "1001",
+        {"a product without packaging", 1, 1, "1001",
          "UPDATE zorva_ven.produto SET id_embalagem = NULL WHERE codigo_produto = 1001;",
          "UPDATE zorva_ven.produto SET id_embalagem = 10 WHERE codigo_produto = 1001;",
          QStringLiteral("Este produto não possui embalagem! Favor rever o cadastro!"), Station, 13, false,
@@ -665,7 +698,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
          "DELETE FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 8;",
          QStringLiteral("Este Produto não pertence à Linha de Produto Carne com Osso!"), Station, 11, false,
          false},
-        {"no serial port and no standard weight", 1, 0, "1001",
+        {"no serial port and no standard weight", 1, 1, "1001",
          "UPDATE zorva_pcp.parametro_balanca SET terminal_sem_porta_serial = 1;",
          "UPDATE zorva_pcp.parametro_balanca SET terminal_sem_porta_serial = 0;",
          QStringLiteral("Este terminal está configurado para não usar porta serial. É necessário informar um "
@@ -680,6 +713,7 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
         f->b_Liga->setEnabled(true);
         f->b_Liga->setChecked(true);
         digita(f, QString::fromLatin1(c.produto));
+        EXPECT_EQ(f->Ordens().IdItemTabelaPcp(), c.item);
         const MessageRequest* m = mensagem(log, c.texto);
         ASSERT_TRUE(m) << qPrintable(textos(log));
         EXPECT_EQ(m->kind, c.tipo);
