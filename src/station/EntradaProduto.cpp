@@ -178,6 +178,7 @@ bool EntradaProduto::eventFilter(QObject* watched, QEvent* event) {
 void EntradaProduto::Edit2Enter() {
     EstadoEstacao& s = form_.estado;
     s.codigoEAN13Lido.clear();
+    s.v_lerQRCODE = false;
     leitor_.LimpaEAN13();
     LimpaEtiquetaInterna();
     const QString texto = form_.Edit2->text().trimmed();

@@ -311,20 +311,6 @@ void OrdensEstacao::ProximaEncontrada(const RegrasOrdem::ProximaOrdem& p) {
     }
 }
 
-void OrdensEstacao::Edit2Enter() {
-    EstadoEstacao& s = form_.estado;
-    s.codigoEAN13Lido.clear();
-    s.v_lerQRCODE = false;
-    const QString texto = form_.Edit2->text().trimmed();
-    s.codigo_produto_old = texto.isEmpty() ? QStringLiteral("0") : texto;
-    s.codigo_produto_old_pecas = s.codigo_produto_old;
-    Query& d = form_.Q_DetalhesProduto;
-    if (temLinha(d) && s.Origem != u"T") {
-        const Value codigo = d.FieldByName(QStringLiteral("CODIGO_PRODUTO")).GetValue();
-        if (!codigo.isNull()) LocalizaOrdemProducao(numeroTexto(codigo));
-    }
-}
-
 // ---- the order combo ----------------------------------------------------------------------------
 
 void OrdensEstacao::cmbPrioridadeOPEnter() {
@@ -332,7 +318,7 @@ void OrdensEstacao::cmbPrioridadeOPEnter() {
 }
 
 void OrdensEstacao::cmbPrioridadeOPClick() {
-    Edit2Enter();
+    form_.Edit2Enter();
     ReabreDetalhes();
     form_.PreparaLoteAbateOrdem(IdTabelaPcp());
     form_.ConfiguraDataImpressao();

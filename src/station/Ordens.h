@@ -59,8 +59,6 @@ public:
     void atualizarGridProdutosProcessos();
     // Closes the item when its planned quantity has been produced; the database decides on the order.
     RegrasOrdem::ItemProduzido VerificaQuantidadeProduzida();
-    // The product field got the focus.
-    void Edit2Enter();
 
     // Event handlers of the screen.
     void cmbPrioridadeOPEnter();

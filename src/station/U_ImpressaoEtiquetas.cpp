@@ -447,7 +447,7 @@ void TF_ImpressaoEtiquetas::VerificaQuantidadeProduzida() {
     ordens_->VerificaQuantidadeProduzida();
 }
 void TF_ImpressaoEtiquetas::Edit2Enter() {
-    ordens_->Edit2Enter();
+    entrada_->Edit2Enter();
 }
 void TF_ImpressaoEtiquetas::AplicaLoteProducao() {
     lotes_->AplicaLoteProducao();
