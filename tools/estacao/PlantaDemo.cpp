@@ -35,13 +35,15 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
                          {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("50"),
                           QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
     } else {
-        // Boxes of 12.34 kg and 8.5 kg put on and taken off the scale, again and again.
+        // Boxes of 20.34 kg and 26 kg (inside the weight windows of the demo products 1001 and 1002) put on and
+        // taken off the scale, again and again; each comes on through a light, unsteady reading, which arms the
+        // weighing.
         simulador_.start(
             programa("zorva-balanca"),
             {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("100"),
              QStringLiteral("--sequencia"),
-             QStringLiteral("vazia:30,estabilizando:12.34:10,estavel:12.34:60,oscilando:2:5,vazia:30,"
-                            "estabilizando:8.5:10,estavel:8.5:60,oscilando:2:5")});
+             QStringLiteral("vazia:30,oscilando:1:2,estabilizando:20.34:10,estavel:20.34:60,oscilando:2:5,vazia:30,"
+                            "oscilando:1:2,estabilizando:26:10,estavel:26:60,oscilando:2:5")});
     }
     if (simulador_.waitForStarted(5000) && simulador_.waitForReadyRead(5000)) {
         balanca_ = link;
