@@ -2,8 +2,8 @@
 // whose serial port is a pseudo-terminal, frames written one every 20 ms (a scale's usual pace), each with
 // its own weight; the time from the write to the moment the gross weight caption shows it, less the scale's
 // configured wait (TempoEspera, 0 and 100 ms). With a wait, the frames queue behind one another: each one is
-// still shown its wait after it arrived, never later (the waits do not add up). Meanwhile a key typed into the
-// product field is handled at once (key_p99_ms): the wait never blocks the screen.
+// still shown its wait after it arrived, never later (the waits do not add up). Meanwhile a key typed into
+// the product field is handled at once (key_p99_ms): the wait never blocks the screen.
 
 #include "PlantDbTest.h"
 
@@ -91,7 +91,8 @@ Medida mede(QWidget* estacao, int mestre, int espera, int quadros) {
             // Every fifth frame the operator also presses a key.
             if (enviados % 5 == 0 && teclaEm < 0) {
                 teclaEm = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
-                QCoreApplication::postEvent(f->Edit2, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+                QCoreApplication::postEvent(f->Edit2,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
             }
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -138,9 +139,11 @@ void QuadroAteTela(benchmark::State& state) {
         zdb::Query i(&DataModule_Library->Database1);
         i.SetSQL(QStringLiteral(
             "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, "
+            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
+            "posicoes_estab, "
             "posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, "
-            "bits_segundos, bits_dados, bits_parada, sleep) VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA', 2, 13, 'E', "
+            "bits_segundos, bits_dados, bits_parada, sleep) VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA', 2, 13, "
+            "'E', "
             "2, 3, 7, 3, 1, 10, 9600, 8, 1, :espera)"));
         i.ParamByName(QStringLiteral("espera")).SetAsFloat(espera);
         i.ExecSQL();
@@ -173,7 +176,8 @@ void QuadroAteTela(benchmark::State& state) {
     state.counters["lost"] = total.perdidos;
     state.counters["p50_ms_beyond_wait"] = pct(total.latencias, 0.50);
     state.counters["p99_ms_beyond_wait"] = pct(total.latencias, 0.99);
-    state.counters["max_ms_beyond_wait"] = total.latencias.empty() ? 0 : *std::max_element(total.latencias.begin(), total.latencias.end());
+    state.counters["max_ms_beyond_wait"] =
+        total.latencias.empty() ? 0 : *std::max_element(total.latencias.begin(), total.latencias.end());
     state.counters["key_p99_ms"] = pct(total.teclas, 0.99);
     Mensagens::SetAnswerer({});
     Module::Unload();

@@ -10,19 +10,19 @@
 #include "U_ImpressaoEtiquetasLogin.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QLineEdit>
-#include <QScopeGuard>
-#include <QSpinBox>
-#include "ModuleErrors.h"
-#include "Sessao.h"
-#include "U_ImpressaoEtiquetasMensagem.h"
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTcpSocket>
+#include "ModuleErrors.h"
+#include "Sessao.h"
+#include "U_ImpressaoEtiquetasMensagem.h"
 
 Q_LOGGING_CATEGORY(lcBalancas, "zorva.balancas")
 
@@ -56,8 +56,8 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
                      [this](const QString& s) { RecebePacote(s); });
     // A code read is handled after the port's handler (its messages open their own event loops).
     QObject::connect(
-        ComDataPacketLeitor, &TComDataPacket::Packet, &form, [this](const QString& s) { DataPacketLeitorPacket(s); },
-        Qt::QueuedConnection);
+        ComDataPacketLeitor, &TComDataPacket::Packet, &form,
+        [this](const QString& s) { DataPacketLeitorPacket(s); }, Qt::QueuedConnection);
     QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { RecebeSocket(); });
     QObject::connect(SocketBalanca, &QTcpSocket::connected, &form, [this] {
         esperaReconexaoMs_ = 500;
@@ -232,9 +232,9 @@ void BalancasEstacao::cmbBalancaClick() {
         if (ComPortBalanca->isOpen()) ComDataPacketBalanca->SetComPort(ComPortBalanca);
     });
     EstadoEstacao& s = form_.estado;
-    s.parametroPeriferico =
-        CarregarParametrizacaoPeriferico(static_cast<int>(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble()),
-                                         NomeEstacao(), static_cast<int>(ItemSelecionado()));
+    s.parametroPeriferico = CarregarParametrizacaoPeriferico(
+        static_cast<int>(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble()), NomeEstacao(),
+        static_cast<int>(ItemSelecionado()));
     ConfiguraProtocolo();
     if (s.parametroPeriferico.TerminalSemPortaSerial != 0) return;
     if (s.parametroPeriferico.TipoRotinaBalanca == u"G") ConfiguraBalanca();
@@ -265,7 +265,9 @@ void BalancasEstacao::Liga() {
     timerArquivo_.start();
 }
 
-void BalancasEstacao::Desliga() { timerArquivo_.stop(); }
+void BalancasEstacao::Desliga() {
+    timerArquivo_.stop();
+}
 
 void BalancasEstacao::LeArquivo() {
     const QString arquivo = form_.Login()->arquivo_balanca;
@@ -304,11 +306,13 @@ void BalancasEstacao::DataPacketLeitorPacket(const QString& codigoLido) {
 void BalancasEstacao::LocalizaProdutoEAN(const QString& codigo) {
     EstadoEstacao& s = form_.estado;
     zdb::Query q(&ModuleDatabase());
-    q.SetSQL(QStringLiteral(
-        "SELECT /*PRG# 4902*/ PR.CODIGO_PRODUTO FROM ZORVA_VEN.PRODUTO PR "
-        "JOIN ZORVA_VEN.PRODUTO_EAN PRE ON PRE.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO "
-        "WHERE PRE.CODIGO_EMPRESA = :CODIGO_EMPRESA AND PRE.PADRAO = :PADRAO AND PRE.CODIGO_EAN = :CODIGO_EAN"));
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
+    q.SetSQL(
+        QStringLiteral("SELECT /*PRG# 4902*/ PR.CODIGO_PRODUTO FROM ZORVA_VEN.PRODUTO PR "
+                       "JOIN ZORVA_VEN.PRODUTO_EAN PRE ON PRE.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO "
+                       "WHERE PRE.CODIGO_EMPRESA = :CODIGO_EMPRESA AND PRE.PADRAO = :PADRAO AND "
+                       "PRE.CODIGO_EAN = :CODIGO_EAN"));
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        .SetAsFloat(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
     q.ParamByName(QStringLiteral("PADRAO")).SetAsString(QStringLiteral("13"));
     q.ParamByName(QStringLiteral("CODIGO_EAN")).SetAsString(codigo);
     q.Open();
@@ -325,7 +329,8 @@ void BalancasEstacao::LocalizaProdutoEAN(const QString& codigo) {
     form_.Edit2->clear();
     form_.b_Liga->setChecked(false);
     if (form_.F_ImpressaoEtiquetasMensagem)
-        form_.F_ImpressaoEtiquetasMensagem->Aviso(QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."), 15);
+        form_.F_ImpressaoEtiquetasMensagem->Aviso(
+            QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."), 15);
     form_.Label17->clear();
     form_.Label22->clear();
     form_.Label16->clear();

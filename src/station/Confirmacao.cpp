@@ -19,7 +19,6 @@
 #include "db/Query.h"
 
 #include <QCheckBox>
-#include <QTime>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -27,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTime>
 
 using zdb::Query;
 using zdb::Value;
@@ -568,7 +568,8 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         try {
             zdb::Query& r = form_.Ordens().Q_Resumo;
             if (r.Active() && !r.Locate(QStringLiteral("NUMERO_CAIXA"), {Value(numero)}))
-                form_.Ordens().InsereResumoLocal(Value(), codigoProduto, QTime::currentTime().toString(QStringLiteral("HH:mm")),
+                form_.Ordens().InsereResumoLocal(Value(), codigoProduto,
+                                                 QTime::currentTime().toString(QStringLiteral("HH:mm")),
                                                  numero, pesoLiquido);
         } catch (const std::exception& ex) {
             qWarning("provisional summary line: %s", ex.what());

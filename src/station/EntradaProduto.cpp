@@ -157,18 +157,12 @@ bool EntradaProduto::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            switch (foco_.Evento(event, form_.Edit2, &form_)) {
-                case FocoCampo::Mudanca::Entrou:
-                    Guarded(&form_, [this] { Edit2Enter(); });
-                    break;
-                case FocoCampo::Mudanca::Saiu:
-                    // Leaving the field while its exit runs (a refusal focuses another control) is no new
-                    // exit.
-                    if (saindo_ == 0) Guarded(&form_, [this] { Edit2Exit(); });
-                    break;
-                case FocoCampo::Mudanca::Nenhuma:
-                    break;
-            }
+            // Leaving the field while its exit runs (a refusal focuses another control) is no new exit.
+            foco_.Despacha(
+                event, form_.Edit2, &form_, [this] { Edit2Enter(); },
+                [this] {
+                    if (saindo_ == 0) Edit2Exit();
+                });
             return false;
         default:
             return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleErrors.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -32,6 +34,21 @@ public:
             return tinha && naTela(event, tela) ? Mudanca::Saiu : Mudanca::Nenhuma;
         }
         return Mudanca::Nenhuma;
+    }
+
+    // Runs the field's enter or exit handler for a focus event (guarded as every handler of the screen is).
+    template <class Entrou, class Saiu>
+    void Despacha(const QEvent* event, const QWidget* campo, QWidget* tela, Entrou&& entrou, Saiu&& saiu) {
+        switch (Evento(event, campo, tela)) {
+            case Mudanca::Entrou:
+                Guarded(tela, entrou);
+                break;
+            case Mudanca::Saiu:
+                Guarded(tela, saiu);
+                break;
+            case Mudanca::Nenhuma:
+                break;
+        }
     }
 
 private:

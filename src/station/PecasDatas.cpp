@@ -69,16 +69,9 @@ bool PecasDatas::eventFilter(QObject* watched, QEvent* event) {
             }
             case QEvent::FocusIn:
             case QEvent::FocusOut:
-                switch (focoPecas_.Evento(event, form_.AdrockSpinEdit1, &form_)) {
-                    case FocoCampo::Mudanca::Entrou:
-                        Guarded(&form_, [this] { AdrockSpinEdit1Enter(); });
-                        break;
-                    case FocoCampo::Mudanca::Saiu:
-                        Guarded(&form_, [this] { AdrockSpinEdit1Exit(); });
-                        break;
-                    case FocoCampo::Mudanca::Nenhuma:
-                        break;
-                }
+                focoPecas_.Despacha(
+                    event, form_.AdrockSpinEdit1, &form_, [this] { AdrockSpinEdit1Enter(); },
+                    [this] { AdrockSpinEdit1Exit(); });
                 return false;
             default:
                 return false;

@@ -60,16 +60,9 @@ bool TaraPesoPadrao::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            switch (foco_.Evento(event, form_.ndtPesoPadrao, &form_)) {
-                case FocoCampo::Mudanca::Entrou:
-                    Guarded(&form_, [this] { ndtPesoPadraoEnter(); });
-                    break;
-                case FocoCampo::Mudanca::Saiu:
-                    Guarded(&form_, [this] { ndtPesoPadraoExit(); });
-                    break;
-                case FocoCampo::Mudanca::Nenhuma:
-                    break;
-            }
+            foco_.Despacha(
+                event, form_.ndtPesoPadrao, &form_, [this] { ndtPesoPadraoEnter(); },
+                [this] { ndtPesoPadraoExit(); });
             return false;
         default:
             return false;

@@ -31,19 +31,21 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
     QFile::remove(link);
     if (comandada) {
         // An empty scale until the shift puts a box on it; frames every 50 ms.
-        simulador_.start(programa("zorva-balanca"),
-                         {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("50"),
-                          QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
+        simulador_.start(
+            programa("zorva-balanca"),
+            {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("50"),
+             QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
     } else {
-        // Boxes of 20.34 kg and 26 kg (inside the weight windows of the demo products 1001 and 1002) put on and
-        // taken off the scale, again and again; each comes on through a light, unsteady reading, which arms the
-        // weighing.
+        // Boxes of 20.34 kg and 26 kg (inside the weight windows of the demo products 1001 and 1002) put on
+        // and taken off the scale, again and again; each comes on through a light, unsteady reading, which
+        // arms the weighing.
         simulador_.start(
             programa("zorva-balanca"),
             {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("100"),
              QStringLiteral("--sequencia"),
-             QStringLiteral("vazia:30,oscilando:1:2,estabilizando:20.34:10,estavel:20.34:60,oscilando:2:5,vazia:30,"
-                            "oscilando:1:2,estabilizando:26:10,estavel:26:60,oscilando:2:5")});
+             QStringLiteral(
+                 "vazia:30,oscilando:1:2,estabilizando:20.34:10,estavel:20.34:60,oscilando:2:5,vazia:30,"
+                 "oscilando:1:2,estabilizando:26:10,estavel:26:60,oscilando:2:5")});
     }
     if (simulador_.waitForStarted(5000) && simulador_.waitForReadyRead(5000)) {
         balanca_ = link;
@@ -66,8 +68,10 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
                 // "job N BYTES MICROSECONDS" for every label that arrived.
                 QObject::connect(&captura_, &QProcess::readyReadStandardOutput, &captura_, [this] {
                     while (captura_.canReadLine()) {
-                        const QStringList c = QString::fromLatin1(captura_.readLine()).trimmed().split(QLatin1Char(' '));
-                        if (c.size() == 4 && c[0] == u"job" && aoTrabalho_) aoTrabalho_(c[1].toLong(), c[3].toLongLong());
+                        const QStringList c =
+                            QString::fromLatin1(captura_.readLine()).trimmed().split(QLatin1Char(' '));
+                        if (c.size() == 4 && c[0] == u"job" && aoTrabalho_)
+                            aoTrabalho_(c[1].toLong(), c[3].toLongLong());
                     }
                 });
                 return;

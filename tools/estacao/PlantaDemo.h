@@ -31,6 +31,7 @@ public:
     void Balanca(const QString& script);
     // Called for every label the capture printer receives: its job number and the monotonic clock (us).
     void AoTrabalho(std::function<void(long, qint64)> f) { aoTrabalho_ = std::move(f); }
+
 private:
     QProcess simulador_;
     QProcess captura_;

@@ -61,15 +61,18 @@ std::optional<std::vector<LinhaTurno>> LerTurno(const QString& texto, QString* e
             if (erro) *erro = QStringLiteral("line %1: %2").arg(i + 1).arg(porque);
             return std::nullopt;
         };
-        if (c.size() < 3 || c.size() > 4) return falha(QStringLiteral("expected: code weight boxes [digitado|lido]"));
+        if (c.size() < 3 || c.size() > 4)
+            return falha(QStringLiteral("expected: code weight boxes [digitado|lido]"));
         LinhaTurno t;
         t.numeroLinha = i + 1;
         t.codigo = c[0];
         bool ok = false;
         t.peso = QString(c[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok || t.peso < 0 || t.peso > 999.999) return falha(QStringLiteral("invalid weight \"%1\"").arg(c[1]));
+        if (!ok || t.peso < 0 || t.peso > 999.999)
+            return falha(QStringLiteral("invalid weight \"%1\"").arg(c[1]));
         t.caixas = c[2].toInt(&ok);
-        if (!ok || t.caixas < 1 || t.caixas > 100000) return falha(QStringLiteral("invalid box count \"%1\"").arg(c[2]));
+        if (!ok || t.caixas < 1 || t.caixas > 100000)
+            return falha(QStringLiteral("invalid box count \"%1\"").arg(c[2]));
         if (c.size() == 4) {
             if (c[3] == u"lido")
                 t.lido = true;
@@ -97,8 +100,9 @@ double Percentil(std::vector<double> v, double p) {
 
 QStringList ResultadoTurno::Linhas() const {
     QStringList l;
-    l << QStringLiteral("turno confirmadas=%1 recusas=%2 caixas=%3 canceladas=%4 etiquetas=%5 conferidas=%6 "
-                        "duplicadas=%7 interrompido=%8")
+    l << QStringLiteral(
+             "turno confirmadas=%1 recusas=%2 caixas=%3 canceladas=%4 etiquetas=%5 conferidas=%6 "
+             "duplicadas=%7 interrompido=%8")
              .arg(confirmadas)
              .arg(recusas)
              .arg(caixas)
@@ -135,7 +139,8 @@ std::optional<ResultadoTurno> ResultadoTurno::DeLinhas(const QStringList& linhas
                 if (k == u"interrompido") r.interrompido = v != 0;
             }
         } else if (l.startsWith(QStringLiteral("turno tempos="))) {
-            for (const QString& t : l.mid(13).split(QLatin1Char(','), Qt::SkipEmptyParts)) r.temposMs.push_back(t.toDouble());
+            for (const QString& t : l.mid(13).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                r.temposMs.push_back(t.toDouble());
         } else if (l.startsWith(QStringLiteral("turno mensagem="))) {
             r.mensagens << desfaz(l.mid(15));
         } else if (l.startsWith(QStringLiteral("turno divergencia="))) {
@@ -169,8 +174,9 @@ ResultadoTurno ResultadoTurno::Soma(const std::vector<ResultadoTurno>& partes) {
 
 QStringList ResultadoTurno::Relatorio(const QString& titulo) const {
     QStringList l;
-    l << QStringLiteral("%1: %2 boxes confirmed; %3 box rows recorded, %4 cancelled; %5 labels captured, %6 "
-                        "showing their own box number and net weight; %7 duplicated box numbers; %8 messages")
+    l << QStringLiteral(
+             "%1: %2 boxes confirmed; %3 box rows recorded, %4 cancelled; %5 labels captured, %6 "
+             "showing their own box number and net weight; %7 duplicated box numbers; %8 messages")
              .arg(titulo)
              .arg(confirmadas)
              .arg(caixas)
@@ -203,7 +209,8 @@ Turno::Turno(std::vector<LinhaTurno> linhas, Balanca balanca, Relata relata)
 }
 
 qint64 Turno::agoraUs() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -280,10 +287,12 @@ void Turno::passo() {
     switch (etapa_) {
         case Etapa::Producao: {
             auto* producao = controle<QAbstractButton>("B_Producao");
-            if (!producao || !producao->isEnabled()) return termina(QStringLiteral("production start is disabled"));
+            if (!producao || !producao->isEnabled())
+                return termina(QStringLiteral("production start is disabled"));
             relata_(QStringLiteral("shift: production start"));
             producao->click();
-            if (!edit2->isEnabled()) return termina(QStringLiteral("production did not start (product entry disabled)"));
+            if (!edit2->isEnabled())
+                return termina(QStringLiteral("production did not start (product entry disabled)"));
             linha_ = 0;
             caixa_ = 0;
             return vai(Etapa::Produto);
@@ -311,7 +320,9 @@ void Turno::passo() {
         case Etapa::EsperaProduto: {
             const LinhaTurno& l = linhas_[linha_];
             if (r_.recusas > mensagensAntes_) {
-                relata_(QStringLiteral("shift: product %1 refused; its %2 boxes are skipped").arg(l.codigo).arg(l.caixas));
+                relata_(QStringLiteral("shift: product %1 refused; its %2 boxes are skipped")
+                            .arg(l.codigo)
+                            .arg(l.caixas));
                 produtoAtual_.clear();
                 ++linha_;
                 return vai(Etapa::Produto);
@@ -322,7 +333,9 @@ void Turno::passo() {
                 return vai(Etapa::Caixa);
             }
             if (passou > kEsperaProdutoMs) {
-                r_.mensagens << QStringLiteral("(product %1 not entered within %2 s)").arg(l.codigo).arg(kEsperaProdutoMs / 1000);
+                r_.mensagens << QStringLiteral("(product %1 not entered within %2 s)")
+                                    .arg(l.codigo)
+                                    .arg(kEsperaProdutoMs / 1000);
                 ++r_.recusas;
                 ++linha_;
                 return vai(Etapa::Produto);
@@ -366,7 +379,8 @@ void Turno::passo() {
         }
         case Etapa::EsperaEtiqueta: {
             if (chegadas_.size() > trabalhosAntes_) {
-                r_.temposMs.push_back(static_cast<double>(chegadas_[trabalhosAntes_].second - confirmouUs_) / 1000.0);
+                r_.temposMs.push_back(static_cast<double>(chegadas_[trabalhosAntes_].second - confirmouUs_) /
+                                      1000.0);
                 ++caixa_;
                 return esvazia();
             }
@@ -383,7 +397,8 @@ void Turno::passo() {
         case Etapa::Esvazia: {
             // The box comes off; the next one goes on once the station has seen the scale empty.
             const auto w = pesoDaLegenda(bruto->text());
-            if ((w && std::fabs(*w) < 0.0005 && !confirma->isEnabled()) || passou > 3000) return vai(Etapa::Caixa);
+            if ((w && std::fabs(*w) < 0.0005 && !confirma->isEnabled()) || passou > 3000)
+                return vai(Etapa::Caixa);
             return;
         }
         case Etapa::Fim:
@@ -393,17 +408,20 @@ void Turno::passo() {
 
 // ---- after the shift -------------------------------------------------------------------------------------
 
-void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes, const QString& pastaEtiquetas) {
+void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes,
+                    const QString& pastaEtiquetas) {
     const QString p1 = c.placeholder(1), p2 = c.placeholder(2);
-    const auto caixas = c.execute(QStringLiteral("SELECT numero_caixa, peso FROM zorva_pcp.lote_entrada WHERE "
-                                                 "upper(nome_terminal) = upper(%1) AND id_lote_entrada > %2 "
-                                                 "ORDER BY id_lote_entrada")
-                                      .arg(p1, p2),
-                                  {zdb::Value(estacao), zdb::Value(idAntes)});
-    const auto canceladas = c.execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_cancelado WHERE "
-                                                     "upper(nome_terminal) = upper(%1) AND id_lote_entrada > %2")
-                                          .arg(p1, p2),
-                                      {zdb::Value(estacao), zdb::Value(idAntes)});
+    const auto caixas =
+        c.execute(QStringLiteral("SELECT numero_caixa, peso FROM zorva_pcp.lote_entrada WHERE "
+                                 "upper(nome_terminal) = upper(%1) AND id_lote_entrada > %2 "
+                                 "ORDER BY id_lote_entrada")
+                      .arg(p1, p2),
+                  {zdb::Value(estacao), zdb::Value(idAntes)});
+    const auto canceladas =
+        c.execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_cancelado WHERE "
+                                 "upper(nome_terminal) = upper(%1) AND id_lote_entrada > %2")
+                      .arg(p1, p2),
+                  {zdb::Value(estacao), zdb::Value(idAntes)});
     r_.caixas = static_cast<int>(caixas.rows.size());
     r_.canceladas = canceladas.rows.at(0).at(0).toInt();
     std::vector<std::pair<long, QString>> jobs;
@@ -432,10 +450,14 @@ void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes, 
             continue;
         }
         const QString kg = QString::number(peso, 'f', 3);
-        const QString texto = std::find_if(jobs.begin(), jobs.end(), [&](const auto& j) { return j.first == com[0]; })->second;
+        const QString texto =
+            std::find_if(jobs.begin(), jobs.end(), [&](const auto& j) { return j.first == com[0]; })->second;
         if (texto.contains(kg) || texto.contains(QString(kg).replace(QLatin1Char('.'), QLatin1Char(','))))
             ++r_.conferidas;
         else
-            r_.divergencias << QStringLiteral("the label of box %1 (job %2) lacks its net weight %3").arg(numero).arg(com[0]).arg(kg);
+            r_.divergencias << QStringLiteral("the label of box %1 (job %2) lacks its net weight %3")
+                                   .arg(numero)
+                                   .arg(com[0])
+                                   .arg(kg);
     }
 }

@@ -50,7 +50,7 @@ struct ResultadoTurno {
     int caixas = 0, canceladas = 0, etiquetas = 0, conferidas = 0, duplicadas = 0;
     QStringList divergencias;
 
-    QStringList Linhas() const;          // machine-readable summary, one "turno ..." line each
+    QStringList Linhas() const;  // machine-readable summary, one "turno ..." line each
     static ResultadoTurno Soma(const std::vector<ResultadoTurno>& partes);
     static std::optional<ResultadoTurno> DeLinhas(const QStringList& linhas);
     QStringList Relatorio(const QString& titulo) const;  // the human report

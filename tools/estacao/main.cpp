@@ -70,7 +70,7 @@ struct Options {
     QString turno;
     bool semTurno = false;
     int estacoes = 1;
-    QString estacao;  // this process is one of several stations (set by the parent)
+    QString estacao;   // this process is one of several stations (set by the parent)
     QStringList args;  // as given, for the stations' processes
 };
 
@@ -171,7 +171,8 @@ void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& 
 }
 
 double UltimaCaixa(zdb::Connection& c) {
-    const auto r = c.execute(QStringLiteral("SELECT COALESCE(max(id_lote_entrada), 0) FROM zorva_pcp.lote_entrada"), {});
+    const auto r =
+        c.execute(QStringLiteral("SELECT COALESCE(max(id_lote_entrada), 0) FROM zorva_pcp.lote_entrada"), {});
     return r.rows.at(0).at(0).toDouble();
 }
 
@@ -235,8 +236,9 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
                                         .arg(conn.placeholder(1)),
                                     {zdb::Value(idAntes)});
         const int linhas = t.rows.at(0).at(0).toInt(), distintos = t.rows.at(0).at(1).toInt();
-        std::printf("estacao: shift report (%d stations): %d box rows in the database, %d distinct box numbers\n",
-                    o.estacoes, linhas, distintos);
+        std::printf(
+            "estacao: shift report (%d stations): %d box rows in the database, %d distinct box numbers\n",
+            o.estacoes, linhas, distintos);
         if (linhas != distintos) codigo = 7;
     } catch (const zdb::Error& e) {
         die(4, QStringLiteral("cannot read the shift's boxes: %1").arg(e.message()));
@@ -280,7 +282,8 @@ int main(int argc, char** argv) {
                 ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("turno-demo.txt"))
                 : o.turno;
         QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly)) die(2, QStringLiteral("cannot read the shift file %1").arg(arquivo));
+        if (!f.open(QIODevice::ReadOnly))
+            die(2, QStringLiteral("cannot read the shift file %1").arg(arquivo));
         QString erro;
         auto l = LerTurno(QString::fromUtf8(f.readAll()), &erro);
         if (!l) die(2, QStringLiteral("shift file %1: %2").arg(arquivo, erro));
