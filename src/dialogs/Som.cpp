@@ -96,13 +96,13 @@ private:
         }
     }
     static bool tocar(const Onda& o) {
-        pa_sample_spec spec;
-        spec.format = PA_SAMPLE_S16LE;
-        spec.rate = static_cast<uint32_t>(o.taxa);
-        spec.channels = static_cast<uint8_t>(o.canais);
+        pa_sample_spec formatoSom;
+        formatoSom.format = PA_SAMPLE_S16LE;
+        formatoSom.rate = static_cast<uint32_t>(o.taxa);
+        formatoSom.channels = static_cast<uint8_t>(o.canais);
         int erro = 0;
-        pa_simple* s = pa_simple_new(nullptr, "estacao", PA_STREAM_PLAYBACK, nullptr, "som da estação", &spec,
-                                     nullptr, nullptr, &erro);
+        pa_simple* s = pa_simple_new(nullptr, "estacao", PA_STREAM_PLAYBACK, nullptr, "som da estação",
+                                     &formatoSom, nullptr, nullptr, &erro);
         if (!s) {
             qCWarning(lcSom) << "no sound server:" << pa_strerror(erro);
             QMetaObject::invokeMethod(
