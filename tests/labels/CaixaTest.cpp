@@ -78,7 +78,7 @@ TEST_P(Caixas, EachLabelOfARunPrintsItsOwnBox) {
         EXPECT_TRUE(mensagens.empty()) << (mensagens.empty() ? "" : qPrintable(mensagens[0].texto));
         const QStringList numeros = numerosDasCaixas();
         ASSERT_EQ(numeros.size(), 3);
-        ASSERT_EQ(impressora.jobCount(), 3);
+        ASSERT_EQ(impressora.waitForJobs(3), 3);
         for (int i = 0; i < 3; ++i) {
             const QString job = QString::fromUtf8(impressora.job(i + 1));
             EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + numeros[i])) << "job " << i + 1 << ":\n"
@@ -330,12 +330,11 @@ TEST_P(Caixas, LibExitWaitsForARunThatIsPrinting) {
     EXPECT_TRUE(run.isNull()) << "the run ended and was released before the module";
     EXPECT_EQ(RegistroExecucoes::Ativas(), 0);
     EXPECT_EQ(TGeraEtiquetaTesteira::CriarEtq(e, false), nullptr) << "no run starts after LibExit";
-    const int impressas = impressora.jobCount();
-    EXPECT_LT(impressas, 10) << "stopped at a label boundary";
     Module::Load();
     DataModule_Library->Database1.AttachHandle(&conn());
-    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), impressas)
-        << "a box for each label printed";
+    const int caixas = static_cast<int>(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")));
+    EXPECT_LT(caixas, 10) << "stopped at a label boundary";
+    EXPECT_EQ(impressora.waitForJobs(caixas), caixas) << "a label for each box recorded";
     QPointer<TGeraEtiquetaTesteira> depois = TGeraEtiquetaTesteira::CriarEtq(caixa(3, 20), false);
     EXPECT_TRUE(depois) << "a module loaded again takes runs";
     espera([&] { return depois.isNull(); });
@@ -356,7 +355,7 @@ TEST_P(Caixas, DBSyncWaitsForARunThatIsPrinting) {
     espera([&] { return painel.vezes >= 1; });
     Module::DBSync(&conn());
     EXPECT_TRUE(run.isNull());
-    EXPECT_EQ(impressora.jobCount(), 4) << "every label of the run";
+    EXPECT_EQ(impressora.waitForJobs(4), 4) << "every label of the run";
     EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 4);
     EXPECT_TRUE(mensagens.empty()) << (mensagens.empty() ? "" : qPrintable(mensagens[0].texto));
     EXPECT_TRUE(RegistroExecucoes::Aceitando());

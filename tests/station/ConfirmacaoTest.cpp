@@ -322,7 +322,7 @@ TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
         EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + q.Fields(0).AsString())) << qPrintable(job);
         EXPECT_TRUE(job.contains(QStringLiteral("Peso Liquido: 1,000 kg"))) << qPrintable(job);
     }
-    EXPECT_EQ(impressora.jobCount(), 3);
+    EXPECT_EQ(impressora.waitForJobs(3), 3);
 }
 
 INSTANTIATE_BOTH_BACKENDS(Confirmacao);

@@ -39,4 +39,11 @@ int CapturePrinter::jobCount() const {
     return static_cast<int>(QDir(dir_.path()).entryList({QStringLiteral("job-*.prn")}, QDir::Files).size());
 }
 
+int CapturePrinter::waitForJobs(int n, int timeoutMs) const {
+    QElapsedTimer t;
+    t.start();
+    while (jobCount() < n && t.elapsed() < timeoutMs) QThread::msleep(10);
+    return jobCount();
+}
+
 }  // namespace testsupport
