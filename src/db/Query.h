@@ -110,6 +110,12 @@ public:
     Param& Params(int i) { return *params_.at(static_cast<size_t>(i)); }
     Param& ParamByName(const QString& name);  // raises when the SQL has no such bind
     Param* FindParam(const QString& name);
+    // Binds the value as the given type (converted to it; a null stays null).
+    void Bind(const QString& name, DataType type, const Value& value) {
+        Param& p = ParamByName(name);
+        p.SetDataType(type);
+        p.SetValue(value);
+    }
 
     void Open();
     void Close();
@@ -126,6 +132,7 @@ public:
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     bool IsEmpty() const { return rows_.empty(); }
+    bool HasRows() const { return Active() && !rows_.empty(); }
     int RecordCount() const { return static_cast<int>(rows_.size()); }
     int RecNo() const { return rows_.empty() ? 0 : cur_ + 1; }
     void SetRecNo(int recNo);

@@ -29,13 +29,6 @@ FalhaGravacao falhaTesteira(const char* codigo, const std::exception& ex) {
     return {QString::fromLatin1(codigo) + msg, msg, true};
 }
 
-// Binds a value of the record as the given type; a null stays null.
-void bind(Query& q, const QString& nome, zdb::DataType tipo, const Value& v) {
-    zdb::Param& p = q.ParamByName(nome);
-    p.SetDataType(tipo);
-    p.SetValue(v);
-}
-
 Value nuloSeZero(double v) {
     return v == 0 ? Value() : Value(v);
 }
@@ -146,51 +139,51 @@ void inserirCaixa(ExecucaoEtiqueta& run) {
             "     :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA, :PESO_RECIPIENTE, :ID_RECEPCAO_ORIGEM,"),
         QStringLiteral("     :ID_RASTREIO_ORIGEM )")});
     using zdb::DataType;
-    bind(ins, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-    bind(ins, QStringLiteral("numero_caixa"), DataType::String, Value(e.numeroCaixa));
-    bind(ins, QStringLiteral("data_producao"), DataType::DateTime, data(e.dataProducao));
-    bind(ins, QStringLiteral("sequencial_produto"), DataType::Float, Value(e.sequencialProduto));
-    bind(ins, QStringLiteral("peso"), DataType::Float, Value(e.pesoLiquido));
-    bind(ins, QStringLiteral("tipo_movimento"), DataType::Float, Value(e.tipoMovimento));
-    bind(ins, QStringLiteral("especie_movimento"), DataType::String, Value(e.especieMovimento));
-    bind(ins, QStringLiteral("id_parametro_lote"), DataType::Float, Value(e.idParametroLote));
-    bind(ins, QStringLiteral("data_validade"), DataType::DateTime, data(e.dataValidade));
-    bind(ins, QStringLiteral("quantidade"), DataType::Integer, Value(e.qtdPC));
-    bind(ins, QStringLiteral("tipo_embalagem"), DataType::Float,
+    ins.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
+    ins.Bind(QStringLiteral("numero_caixa"), DataType::String, Value(e.numeroCaixa));
+    ins.Bind(QStringLiteral("data_producao"), DataType::DateTime, data(e.dataProducao));
+    ins.Bind(QStringLiteral("sequencial_produto"), DataType::Float, Value(e.sequencialProduto));
+    ins.Bind(QStringLiteral("peso"), DataType::Float, Value(e.pesoLiquido));
+    ins.Bind(QStringLiteral("tipo_movimento"), DataType::Float, Value(e.tipoMovimento));
+    ins.Bind(QStringLiteral("especie_movimento"), DataType::String, Value(e.especieMovimento));
+    ins.Bind(QStringLiteral("id_parametro_lote"), DataType::Float, Value(e.idParametroLote));
+    ins.Bind(QStringLiteral("data_validade"), DataType::DateTime, data(e.dataValidade));
+    ins.Bind(QStringLiteral("quantidade"), DataType::Integer, Value(e.qtdPC));
+    ins.Bind(QStringLiteral("tipo_embalagem"), DataType::Float,
          e.tipoEmbalagem.isNull() ? Value() : Value(e.tipoEmbalagem.toDouble()));
-    bind(ins, QStringLiteral("tara_total"), DataType::Float, Value(e.tara));
-    bind(ins, QStringLiteral("reimpressao"), DataType::Integer, Value(e.reimpressao));
-    bind(ins, QStringLiteral("producao"), DataType::Integer, Value(e.producao));
-    bind(ins, QStringLiteral("reprocessamento"), DataType::Integer, Value(e.reprocessamento));
-    bind(ins, QStringLiteral("tara_embalagem"), DataType::Float, Value(e.taraEmbalagem));
-    bind(ins, QStringLiteral("tara_caixa"), DataType::Float, Value(e.taraCaixa));
-    bind(ins, QStringLiteral("id_tabela_pcp"), DataType::Float, e.idTabelaPcp);
-    bind(ins, QStringLiteral("id_idioma"), DataType::Unknown, e.idIdioma);
-    bind(ins, QStringLiteral("id_item_tabela_pcp"), DataType::Float, e.idItemTabelaPcp);
-    bind(ins, QStringLiteral("data_impressa"), DataType::DateTime, data(e.dataImpressa));
-    bind(ins, QStringLiteral("data_abate"), DataType::DateTime, e.dataAbate);
-    bind(ins, QStringLiteral("id_lote_anterior"), DataType::Float, e.idLoteAnteriorRep);
-    bind(ins, QStringLiteral("data_congelamento"), DataType::DateTime, e.dataCongelamento);
-    bind(ins, QStringLiteral("sexo"), DataType::String, e.sexo);
-    bind(ins, QStringLiteral("codigo_sif"), DataType::String, Value(e.codigoSif));
-    bind(ins, QStringLiteral("id_local_producao"), DataType::Float, e.idLocalProducao);
-    bind(ins, QStringLiteral("id_linha_producao"), DataType::Float, Value(e.idLinhaProducao));
-    bind(ins, QStringLiteral("id_ordem_venda"), DataType::Float, e.idOrdemVenda);
-    bind(ins, QStringLiteral("sequencial_pedido"), DataType::Float, e.sequencialPedido);
-    bind(ins, QStringLiteral("id_pallet"), DataType::Float, e.idPallet);
-    bind(ins, QStringLiteral("nome_terminal"), DataType::String, Value(e.nomeTerminal));
-    bind(ins, QStringLiteral("peso_padrao_real"), DataType::Float, nuloSeZero(e.pesoPadraoReal));
-    bind(ins, QStringLiteral("ID_PROCESSO"), DataType::Float, nuloSeZero(e.idProcesso));
-    bind(ins, QStringLiteral("AGRUPARPROCESSO"), DataType::String, Value(e.agruparProcesso));
-    bind(ins, QStringLiteral("UTILIZA_PROCESSO_PRODUCAO"), DataType::Float,
+    ins.Bind(QStringLiteral("tara_total"), DataType::Float, Value(e.tara));
+    ins.Bind(QStringLiteral("reimpressao"), DataType::Integer, Value(e.reimpressao));
+    ins.Bind(QStringLiteral("producao"), DataType::Integer, Value(e.producao));
+    ins.Bind(QStringLiteral("reprocessamento"), DataType::Integer, Value(e.reprocessamento));
+    ins.Bind(QStringLiteral("tara_embalagem"), DataType::Float, Value(e.taraEmbalagem));
+    ins.Bind(QStringLiteral("tara_caixa"), DataType::Float, Value(e.taraCaixa));
+    ins.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, e.idTabelaPcp);
+    ins.Bind(QStringLiteral("id_idioma"), DataType::Unknown, e.idIdioma);
+    ins.Bind(QStringLiteral("id_item_tabela_pcp"), DataType::Float, e.idItemTabelaPcp);
+    ins.Bind(QStringLiteral("data_impressa"), DataType::DateTime, data(e.dataImpressa));
+    ins.Bind(QStringLiteral("data_abate"), DataType::DateTime, e.dataAbate);
+    ins.Bind(QStringLiteral("id_lote_anterior"), DataType::Float, e.idLoteAnteriorRep);
+    ins.Bind(QStringLiteral("data_congelamento"), DataType::DateTime, e.dataCongelamento);
+    ins.Bind(QStringLiteral("sexo"), DataType::String, e.sexo);
+    ins.Bind(QStringLiteral("codigo_sif"), DataType::String, Value(e.codigoSif));
+    ins.Bind(QStringLiteral("id_local_producao"), DataType::Float, e.idLocalProducao);
+    ins.Bind(QStringLiteral("id_linha_producao"), DataType::Float, Value(e.idLinhaProducao));
+    ins.Bind(QStringLiteral("id_ordem_venda"), DataType::Float, e.idOrdemVenda);
+    ins.Bind(QStringLiteral("sequencial_pedido"), DataType::Float, e.sequencialPedido);
+    ins.Bind(QStringLiteral("id_pallet"), DataType::Float, e.idPallet);
+    ins.Bind(QStringLiteral("nome_terminal"), DataType::String, Value(e.nomeTerminal));
+    ins.Bind(QStringLiteral("peso_padrao_real"), DataType::Float, nuloSeZero(e.pesoPadraoReal));
+    ins.Bind(QStringLiteral("ID_PROCESSO"), DataType::Float, nuloSeZero(e.idProcesso));
+    ins.Bind(QStringLiteral("AGRUPARPROCESSO"), DataType::String, Value(e.agruparProcesso));
+    ins.Bind(QStringLiteral("UTILIZA_PROCESSO_PRODUCAO"), DataType::Float,
          Value(e.utilizaProcessoProducao ? 1.0 : 0.0));
-    bind(ins, QStringLiteral("QTDE_VARA"), DataType::Float, Value(e.qtdeVara));
-    bind(ins, QStringLiteral("ID_RECIPIENTE_INDUSTRIAL"), DataType::Float,
+    ins.Bind(QStringLiteral("QTDE_VARA"), DataType::Float, Value(e.qtdeVara));
+    ins.Bind(QStringLiteral("ID_RECIPIENTE_INDUSTRIAL"), DataType::Float,
          nuloSeZero(e.idRecipienteIndustrial));
-    bind(ins, QStringLiteral("TARA_TOTAL_VARA"), DataType::Float, Value(e.taraTotalVara));
-    bind(ins, QStringLiteral("PESO_RECIPIENTE"), DataType::Float, Value(e.pesoRecipiente));
-    bind(ins, QStringLiteral("ID_RECEPCAO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRecepcaoOrigem));
-    bind(ins, QStringLiteral("ID_RASTREIO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRastreioOrigem));
+    ins.Bind(QStringLiteral("TARA_TOTAL_VARA"), DataType::Float, Value(e.taraTotalVara));
+    ins.Bind(QStringLiteral("PESO_RECIPIENTE"), DataType::Float, Value(e.pesoRecipiente));
+    ins.Bind(QStringLiteral("ID_RECEPCAO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRecepcaoOrigem));
+    ins.Bind(QStringLiteral("ID_RASTREIO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRastreioOrigem));
     ins.ExecSQL();
 }
 
@@ -214,14 +207,14 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
             QStringLiteral(" where l.sequencial_produto = p.sequencial_produto and p.codigo_material = "
                            "m.codigo_material"),
             QStringLiteral("   and l.id_lote_entrada = :id_lote_entrada")});
-        bind(c, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
+        c.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
         c.Open();
         if (!c.IsEmpty()) {
             Query up(&db);
             up.SetSQL(
                 QStringLiteral("UPDATE ZORVA_PCP.LOTE_ENTRADA SET REPROCESSAMENTO = 1, CANCELADO = 1 "
                                "WHERE ID_LOTE_ENTRADA = :id_lote_entrada"));
-            bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
+            up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteAnteriorRep);
             up.ExecSQL();
             const Value id = c.FieldByName(QStringLiteral("id_lote_entrada")).GetValue();
             conn.callRoutine(QStringLiteral("zorva_pcp.pkg_conta_corrente_lote.incluir"),
@@ -250,8 +243,8 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
         up.SetSQL(
             QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
                            "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
-        bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-        bind(up, QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float, Value(idEtiqueta));
+        up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
+        up.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float, Value(idEtiqueta));
         up.ExecSQL();
     };
     if (e.etiquetasInternas) {
@@ -262,8 +255,8 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
             up.SetSQL(
                 QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
                                "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
-            bind(up, QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-            bind(up, QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float,
+            up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
+            up.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float,
                  Value(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat()));
             up.ExecSQL();
         }
@@ -284,15 +277,15 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
             QStringLiteral("  mensagem_erro, id_tabela_pcp, origem_automatica)"),
             QStringLiteral("VALUES (:id, :linha, :pre, :lote, trunc(:data), sysdate(), user_name(), :plc, "
                            ":msg, :op, 0)")});
-        bind(pa, QStringLiteral("id"), DataType::Float, Value(id));
-        bind(pa, QStringLiteral("linha"), DataType::Float, Value(e.idLinhaProducao));
-        bind(pa, QStringLiteral("pre"), DataType::Float, Value(e.PreEtiquetaID));
-        bind(pa, QStringLiteral("lote"), DataType::Float, e.idLoteEntradaGerado);
-        bind(pa, QStringLiteral("data"), DataType::DateTime, data(e.dataProducao));
-        bind(pa, QStringLiteral("plc"), DataType::String, Value(plc));
-        bind(pa, QStringLiteral("msg"), DataType::String,
+        pa.Bind(QStringLiteral("id"), DataType::Float, Value(id));
+        pa.Bind(QStringLiteral("linha"), DataType::Float, Value(e.idLinhaProducao));
+        pa.Bind(QStringLiteral("pre"), DataType::Float, Value(e.PreEtiquetaID));
+        pa.Bind(QStringLiteral("lote"), DataType::Float, e.idLoteEntradaGerado);
+        pa.Bind(QStringLiteral("data"), DataType::DateTime, data(e.dataProducao));
+        pa.Bind(QStringLiteral("plc"), DataType::String, Value(plc));
+        pa.Bind(QStringLiteral("msg"), DataType::String,
              Value(QStringLiteral("Gerado Lote Entrada (Saída de Produção)")));
-        bind(pa, QStringLiteral("op"), DataType::Float, e.idTabelaPcp);
+        pa.Bind(QStringLiteral("op"), DataType::Float, e.idTabelaPcp);
         pa.ExecSQL();
     }
 }
@@ -309,9 +302,9 @@ void gravarLotesAbate(ExecucaoEtiqueta& run, const std::vector<TLoteAbate>& list
                               QStringLiteral("   set quantidade_peca = quantidade_peca + :quantidade_peca"),
                               QStringLiteral(" where id_lote_entrada = :id_lote_entrada"),
                               QStringLiteral("   and id_lote_abate = :id_lote_abate")});
-        bind(up, QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
-        bind(up, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
-        bind(up, QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
+        up.Bind(QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
+        up.Bind(QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
+        up.Bind(QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
         up.ExecSQL();
         if (up.RowsAffected() == 0) {
             Query ins(&db);
@@ -321,10 +314,10 @@ void gravarLotesAbate(ExecucaoEtiqueta& run, const std::vector<TLoteAbate>& list
                     "  (quantidade_peca, id_lote_entrada_lote_abate, id_lote_entrada, id_lote_abate)"),
                 QStringLiteral("values (:quantidade_peca, :id_lote_entrada_lote_abate, :id_lote_entrada, "
                                ":id_lote_abate)")});
-            bind(ins, QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
-            bind(ins, QStringLiteral("id_lote_entrada_lote_abate"), zdb::DataType::Float, Value(idNovo));
-            bind(ins, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
-            bind(ins, QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
+            ins.Bind(QStringLiteral("quantidade_peca"), zdb::DataType::Float, lote.quantidadePeca);
+            ins.Bind(QStringLiteral("id_lote_entrada_lote_abate"), zdb::DataType::Float, Value(idNovo));
+            ins.Bind(QStringLiteral("id_lote_entrada"), zdb::DataType::Float, e.idLoteEntradaGerado);
+            ins.Bind(QStringLiteral("id_lote_abate"), zdb::DataType::Float, lote.idLoteAbate);
             ins.ExecSQL();
         }
         t.commit();
@@ -394,7 +387,7 @@ double ocuparPrateleira(zdb::Database& db, const QString& tipoPrateleira, double
             up.SetSQL(
                 QStringLiteral("UPDATE zorva_pcp.item_prateleira SET id_lote_entrada = :id_lote_entrada "
                                "WHERE id_item_prateleira = :id_item_prateleira AND id_lote_entrada IS NULL"));
-            bind(up, QStringLiteral("id_lote_entrada"), zdb::DataType::Float, idCaixa);
+            up.Bind(QStringLiteral("id_lote_entrada"), zdb::DataType::Float, idCaixa);
         } else {
             // A run that writes no box row places the box the caller named by its number.
             up.SetSQL(

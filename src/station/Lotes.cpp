@@ -31,10 +31,6 @@ using zdb::Value;
 
 namespace {
 
-bool temLinha(const Query& q) {
-    return q.Active() && !q.IsEmpty();
-}
-
 bool editando(const Query& q) {
     return q.GetState() == Query::State::Edit || q.GetState() == Query::State::Insert;
 }
@@ -61,7 +57,7 @@ LotesEstacao::LotesEstacao(TF_ImpressaoEtiquetas& form) : form_(form) {
                                             Qt::AlignRight | Qt::AlignVCenter}},
         form_.DBCtrlGrid3);
     digitados_->AoRolar = [this] {
-        if (temLinha(regras_.Q_LoteAbate)) regras_.AoRolar();
+        if (regras_.Q_LoteAbate.HasRows()) regras_.AoRolar();
         MostraLinhaAtual();
     };
     resumoLote_ = std::make_unique<GradeConsulta>(
@@ -133,7 +129,7 @@ void LotesEstacao::BuscaLote() {
     e.usuario = UsuarioAtual();
     e.gerandoCaixaEmLoteEspecificadoPeloUsuario = s.gerandoCaixaEmLoteEspecificadoPeloUsuario;
     e.idTabelaPcpAtual = OrdemAtual();
-    e.detalhesAbertos = temLinha(d);
+    e.detalhesAbertos = d.HasRows();
     e.textoProduto = form_.Edit2->text().trimmed();
     if (e.detalhesAbertos) {
         e.idTabelaPcpDetalhes =
@@ -218,7 +214,7 @@ void LotesEstacao::B_LoteClick() {
         form_.Label16->setText(lote.descricao);
         const Query& d = form_.Q_DetalhesProduto;
         const Value sequencial =
-            temLinha(d) ? form_.Q_DetalhesProduto.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).GetValue()
+            d.HasRows() ? form_.Q_DetalhesProduto.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).GetValue()
                         : Value();
         const RegrasLote::AlteracaoLote a =
             RegrasLote::ConfirmaAlteracaoLote(usuario, lote.parametro_lote, dialogo.Edit1->text(),
@@ -248,7 +244,7 @@ void LotesEstacao::B_LoteClick() {
 
 void LotesEstacao::AtualizaPainelLoteAbate() {
     Query& d = form_.Q_DetalhesProduto;
-    const bool detalhes = temLinha(d);
+    const bool detalhes = d.HasRows();
     auto detalhe = [&d, detalhes](const char* campo) -> Value {
         if (!detalhes) return {};
         const zdb::Field* f = d.FindField(QString::fromLatin1(campo));
@@ -297,7 +293,7 @@ void LotesEstacao::Q_ResumoAfterScroll() {
     if (form_.pnlResumoLote->isHidden() || editando(regras_.Q_ResumoLote)) return;
     const Query& r = form_.Ordens().Q_Resumo;
     const double caixa =
-        temLinha(r) ? form_.Ordens().Q_Resumo.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat() : 0.0;
+        r.HasRows() ? form_.Ordens().Q_Resumo.FieldByName(QStringLiteral("ID_LOTE_ENTRADA")).AsFloat() : 0.0;
     regras_.AbreResumoLote(caixa);
 }
 
@@ -316,7 +312,7 @@ void LotesEstacao::GroupBox3Enter() {
 void LotesEstacao::CarregaUltimoLoteAbate() {
     const Query& d = form_.Q_DetalhesProduto;
     const QString produto =
-        temLinha(d)
+        d.HasRows()
             ? inteiro(form_.Q_DetalhesProduto.FieldByName(QStringLiteral("CODIGO_PRODUTO")).GetValue())
             : QString();
     const LotesAbate::Gravacao g = regras_.CarregaUltimoLoteAbate(produto, OrdemAtual());

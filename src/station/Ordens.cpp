@@ -33,10 +33,6 @@ using zdb::Value;
 
 namespace {
 
-bool temLinha(const Query& q) {
-    return q.Active() && !q.IsEmpty();
-}
-
 QString numeroTexto(const Value& v) {
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 0);
 }
@@ -94,7 +90,7 @@ OrdensEstacao::OrdensEstacao(TF_ImpressaoEtiquetas& form)
 
     connect(form_.cmbPrioridadeOP, &QComboBox::activated, this, [this](int i) {
         Guarded(&form_, [this, i] {
-            if (temLinha(Q_OrdemProducao) && i >= 0 && i < Q_OrdemProducao.RecordCount())
+            if (Q_OrdemProducao.HasRows() && i >= 0 && i < Q_OrdemProducao.RecordCount())
                 Q_OrdemProducao.SetRecNo(i + 1);
             cmbPrioridadeOPClick();
             cmbPrioridadeOPCloseUp();
@@ -136,7 +132,7 @@ void OrdensEstacao::AbreOrdens() {
     p.SetValue(RegrasOrdem::CodigoProdutoValor(form_.estado.codigo_produto_new));
     Q_OrdemProducao.Open();
     if (mostrada != 0) regras_->EscolheOrdem(mostrada);
-    if (temLinha(Q_OrdemProducao))
+    if (Q_OrdemProducao.HasRows())
         form_.estado.id_item_tabela_pcp_new = numeroTexto(Value(IdItemTabelaPcp()));
 }
 
@@ -152,7 +148,7 @@ void OrdensEstacao::PreencheCombo() {
     QComboBox* c = form_.cmbPrioridadeOP;
     const QSignalBlocker bloqueio(c);
     c->clear();
-    if (temLinha(Q_OrdemProducao)) {
+    if (Q_OrdemProducao.HasRows()) {
         const int descricao = Q_OrdemProducao.FieldByName(QStringLiteral("DESCRICAO")).Index();
         const int id = Q_OrdemProducao.FieldByName(QStringLiteral("ID_TABELA_PCP")).Index();
         for (int i = 0; i < Q_OrdemProducao.RecordCount(); ++i)
@@ -165,7 +161,7 @@ void OrdensEstacao::PreencheCombo() {
 void OrdensEstacao::MostraOrdemAtual() {
     QComboBox* c = form_.cmbPrioridadeOP;
     const QSignalBlocker bloqueio(c);
-    c->setCurrentIndex(temLinha(Q_OrdemProducao) && Q_OrdemProducao.RecNo() <= c->count()
+    c->setCurrentIndex(Q_OrdemProducao.HasRows() && Q_OrdemProducao.RecNo() <= c->count()
                            ? Q_OrdemProducao.RecNo() - 1
                            : -1);
 }
@@ -388,14 +384,14 @@ void OrdensEstacao::cmbClassificarCloseUp() {
 }
 
 void OrdensEstacao::ctrlProdutosClick() {
-    if (!form_.Edit2->isEnabled() || !temLinha(Q_SaldoProducao)) return;
+    if (!form_.Edit2->isEnabled() || !Q_SaldoProducao.HasRows()) return;
     form_.Edit2->setText(Q_SaldoProducao.FieldByName(QStringLiteral("CODIGO_PRODUTO")).AsString());
     form_.Edit2Exit();
 }
 
 // The progress of the product chosen in the grid, over the process panel's bar.
 void OrdensEstacao::MostraProgresso() {
-    if (!temLinha(Q_SaldoProducao)) {
+    if (!Q_SaldoProducao.HasRows()) {
         form_.cxDBProgressBarProducao->setValue(0);
         form_.txtPercentual->clear();
         return;
@@ -411,7 +407,7 @@ void OrdensEstacao::MostraProgresso() {
 RegrasOrdem::ItemProduzido OrdensEstacao::VerificaQuantidadeProduzida() {
     Query& d = form_.Q_DetalhesProduto;
     auto detalhe = [&d](const char* campo) -> Value {
-        if (!temLinha(d)) return {};
+        if (!d.HasRows()) return {};
         const zdb::Field* f = d.FindField(QString::fromLatin1(campo));
         return f ? f->GetValue() : Value();
     };

@@ -57,12 +57,6 @@ QString BotaoVoltarLote() {
 
 namespace {
 
-void liga(Query& q, const QString& nome, DataType tipo, const Value& valor) {
-    zdb::Param& p = q.ParamByName(nome);
-    p.SetDataType(tipo);
-    p.SetValue(valor);
-}
-
 Value numero(const Value& v) {
     return v.isNull() ? Value() : Value(v.toDouble());
 }
@@ -110,8 +104,8 @@ LoteEscolhido BuscaLote(const EntradaBuscaLote& e) {
             "   AND i.id_item_tabela_pcp = :id_item_tabela_pcp"
             "   AND i.id_tabela_pcp = :id_tabela_pcp"
             "   AND u.usuario = :username"));
-        liga(q, QStringLiteral("id_tabela_pcp"), DataType::Float, numero(e.idTabelaPcpDetalhes));
-        liga(q, QStringLiteral("id_item_tabela_pcp"), DataType::Float, numero(e.idItemTabelaPcpDetalhes));
+        q.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, numero(e.idTabelaPcpDetalhes));
+        q.Bind(QStringLiteral("id_item_tabela_pcp"), DataType::Float, numero(e.idItemTabelaPcpDetalhes));
     } else {
         q.SetSQL(QStringLiteral(
             "SELECT /*PRG# 4902*/ t.numero_lote AS \"Número do Lote\", t.descricao AS \"Descrição\","
@@ -123,12 +117,12 @@ LoteEscolhido BuscaLote(const EntradaBuscaLote& e) {
             "   AND t.operacao = :operacao"
             "   AND u.usuario = :username"
             " ORDER BY t.numero_lote"));
-        liga(q, QStringLiteral("operacao"), DataType::String, Value(e.operacao));
+        q.Bind(QStringLiteral("operacao"), DataType::String, Value(e.operacao));
     }
     // 4. The user is compared as it is, never as a pattern.
-    liga(q, QStringLiteral("codigo_empresa"), DataType::Float, Value(e.codigoEmpresa));
-    liga(q, QStringLiteral("origem"), DataType::String, Value(e.origem));
-    liga(q, QStringLiteral("username"), DataType::String, Value(e.usuario));
+    q.Bind(QStringLiteral("codigo_empresa"), DataType::Float, Value(e.codigoEmpresa));
+    q.Bind(QStringLiteral("origem"), DataType::String, Value(e.origem));
+    q.Bind(QStringLiteral("username"), DataType::String, Value(e.usuario));
     q.Open();
     // 5-6.
     r.operacao_lote =
@@ -155,8 +149,8 @@ RegrasLoteProducao AplicaLoteProducao(const QString& numeroLote, double codigoEm
                        "  FROM zorva_pcp.parametro_lote t"
                        " WHERE t.codigo_empresa = :codigo_empresa"
                        "   AND t.numero_lote = :numero_lote"));
-    liga(q, QStringLiteral("codigo_empresa"), DataType::Float, Value(codigoEmpresa));
-    liga(q, QStringLiteral("numero_lote"), DataType::Float, numeroDoTexto(n));
+    q.Bind(QStringLiteral("codigo_empresa"), DataType::Float, Value(codigoEmpresa));
+    q.Bind(QStringLiteral("numero_lote"), DataType::Float, numeroDoTexto(n));
     q.Open();
     if (q.IsEmpty()) {
         r.mensagem = Textos::LoteInvalido();
@@ -178,7 +172,7 @@ PermissaoLote PermissaoAlterarLote(const QString& usuario) {
     q.SetSQL(
         QStringLiteral("SELECT /*PRG# 4902*/ PERMITE_ALTERAR_LOTE_IMP_EQTA, SOLICITA_SENHA_ALTERA_LOTE"
                        "  FROM ZORVA_RH.FUNCIONARIO WHERE USERNAME = :USERNAME"));
-    liga(q, QStringLiteral("USERNAME"), DataType::String, Value(usuario));
+    q.Bind(QStringLiteral("USERNAME"), DataType::String, Value(usuario));
     q.Open();
     if (q.IsEmpty()) return PermissaoLote::SemFuncionario;
     const Value permite = q.FieldByName(QStringLiteral("PERMITE_ALTERAR_LOTE_IMP_EQTA")).GetValue();
@@ -193,7 +187,7 @@ bool UsuarioPodeAlterarLote(const QString& usuario) {
     q.SetSQL(QStringList{QStringLiteral("SELECT /*PRG# 4902*/ 1 FROM ZORVA_RH.FUNCIONARIO"),
                          QStringLiteral("WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
                          QStringLiteral("  AND PERMITE_ALTERAR_LOTE_IMP_EQTA = 1")});
-    liga(q, QStringLiteral("USERNAME"), DataType::String, Value(usuario));
+    q.Bind(QStringLiteral("USERNAME"), DataType::String, Value(usuario));
     q.Open();
     return !q.IsEmpty();
 }
@@ -213,11 +207,11 @@ LoteDigitado ValidaLoteDigitado(const QString& numero, double empresaAtual, cons
         "   AND t.origem = :origem"
         "   AND t.operacao = :operacao"
         "   AND u.usuario = :usuario"));
-    liga(q, QStringLiteral("codigo_empresa"), DataType::Float, Value(empresaAtual));
-    liga(q, QStringLiteral("numero_lote"), DataType::Float, numeroDoTexto(n));
-    liga(q, QStringLiteral("origem"), DataType::String, Value(origem));
-    liga(q, QStringLiteral("operacao"), DataType::String, Value(operacao));
-    liga(q, QStringLiteral("usuario"), DataType::String, Value(usuario.trimmed()));
+    q.Bind(QStringLiteral("codigo_empresa"), DataType::Float, Value(empresaAtual));
+    q.Bind(QStringLiteral("numero_lote"), DataType::Float, numeroDoTexto(n));
+    q.Bind(QStringLiteral("origem"), DataType::String, Value(origem));
+    q.Bind(QStringLiteral("operacao"), DataType::String, Value(operacao));
+    q.Bind(QStringLiteral("usuario"), DataType::String, Value(usuario.trimmed()));
     q.Open();
     if (q.IsEmpty()) {
         r.mensagem = Textos::LoteInvalidoOuNaoPermitido();
@@ -256,8 +250,8 @@ AlteracaoLote ConfirmaAlteracaoLote(const QString& usuario, double parametroLote
         "  JOIN zorva_pcp.parametro_lote_usuario u ON p.id_parametro_lote = u.id_parametro_lote"
         " WHERE u.usuario = :usuario"
         "   AND p.id_parametro_lote = :id_parametro_lote"));
-    liga(q, QStringLiteral("usuario"), DataType::String, Value(usuario));
-    liga(q, QStringLiteral("id_parametro_lote"), DataType::Float, Value(parametroLote));
+    q.Bind(QStringLiteral("usuario"), DataType::String, Value(usuario));
+    q.Bind(QStringLiteral("id_parametro_lote"), DataType::Float, Value(parametroLote));
     q.Open();
     if (q.IsEmpty()) {
         r.mensagem = Textos::LoteInexistente();
@@ -273,9 +267,9 @@ AlteracaoLote ConfirmaAlteracaoLote(const QString& usuario, double parametroLote
             u.SetSQL(QStringLiteral(
                 "UPDATE zorva_pcp.item_tabela_pcp SET id_parametro_lote = :id_parametro_lote"
                 " WHERE id_tabela_pcp = :id_tabela_pcp AND sequencial_produto = :sequencial_produto"));
-            liga(u, QStringLiteral("id_parametro_lote"), DataType::Float, Value(parametroLote));
-            liga(u, QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcpAtual));
-            liga(u, QStringLiteral("sequencial_produto"), DataType::Float, numero(sequencialProduto));
+            u.Bind(QStringLiteral("id_parametro_lote"), DataType::Float, Value(parametroLote));
+            u.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcpAtual));
+            u.Bind(QStringLiteral("sequencial_produto"), DataType::Float, numero(sequencialProduto));
             u.ExecSQL();
             r.gravadoNaOrdem = true;
         } else {
@@ -294,7 +288,7 @@ bool DestinoExigeLoteAbate(const Value& idOrdemVenda) {
                        "  FROM zorva_ven.ordem_venda o"
                        "  JOIN zorva_pec.destino_abate d ON o.id_destino_abate = d.id_destino_abate"
                        " WHERE o.id_ordem_venda = :id_ordem_venda"));
-    liga(q, QStringLiteral("id_ordem_venda"), DataType::Float, numero(idOrdemVenda));
+    q.Bind(QStringLiteral("id_ordem_venda"), DataType::Float, numero(idOrdemVenda));
     q.Open();
     if (q.IsEmpty()) {
         // No sales order or no destination: the domestic destination.
@@ -371,8 +365,8 @@ bool LotesAbate::editando() const {
 void LotesAbate::PreparaLoteAbateOrdem(double idTabelaPcp) {
     if (idTabelaPcp != 0) {
         Q_LoteAbateOrdemProducao.Close();
-        liga(Q_LoteAbateOrdemProducao, QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
-        liga(Q_LoteAbateOrdemProducao, QStringLiteral("sequencia"), DataType::Float, Value(0.0));
+        Q_LoteAbateOrdemProducao.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
+        Q_LoteAbateOrdemProducao.Bind(QStringLiteral("sequencia"), DataType::Float, Value(0.0));
         Q_LoteAbateOrdemProducao.Open();
         Q_LoteAbateOrdemProducao.First();
     }
@@ -394,8 +388,8 @@ LotesAbate::Gravacao LotesAbate::ValidaLoteOP(double idTabelaPcp) {
     // 3. The lot must be among the order's raw material.
     const Value sequencia = Q_LoteAbate.FieldByName(QStringLiteral("SEQUENCIA")).GetValue();
     Q_LoteAbateOrdemProducao.Close();
-    liga(Q_LoteAbateOrdemProducao, QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
-    liga(Q_LoteAbateOrdemProducao, QStringLiteral("sequencia"), DataType::Float, numero(sequencia));
+    Q_LoteAbateOrdemProducao.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
+    Q_LoteAbateOrdemProducao.Bind(QStringLiteral("sequencia"), DataType::Float, numero(sequencia));
     Q_LoteAbateOrdemProducao.Open();
     if (Q_LoteAbateOrdemProducao.IsEmpty()) {
         g.mensagem = Textos::LoteAbateNaoInformado(sequencia.toString());
@@ -479,9 +473,9 @@ LotesAbate::Gravacao LotesAbate::CarregaUltimoLoteAbate(const QString& codigoPro
         // 2. No row typed: the lots of the last box.
         if (Q_LoteAbate.Active() && Q_LoteAbate.IsEmpty() && !editando()) {
             Q_UltimoLoteInformado.Close();
-            liga(Q_UltimoLoteInformado, QStringLiteral("codigo_produto"), DataType::Float,
+            Q_UltimoLoteInformado.Bind(QStringLiteral("codigo_produto"), DataType::Float,
                  numeroDoTexto(codigoProduto));
-            liga(Q_UltimoLoteInformado, QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
+            Q_UltimoLoteInformado.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
             Q_UltimoLoteInformado.Open();
             for (Q_UltimoLoteInformado.First(); !Q_UltimoLoteInformado.Eof(); Q_UltimoLoteInformado.Next()) {
                 Q_LoteAbate.Append();
@@ -516,7 +510,7 @@ LotesAbate::Gravacao LotesAbate::Confirma(double idTabelaPcp) {
 
 void LotesAbate::AbreResumoLote(double idLoteEntrada) {
     Q_ResumoLote.Close();
-    liga(Q_ResumoLote, QStringLiteral("id_lote_entrada"), DataType::Float, Value(idLoteEntrada));
+    Q_ResumoLote.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, Value(idLoteEntrada));
     Q_ResumoLote.Open();
 }
 

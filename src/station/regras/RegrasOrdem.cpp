@@ -27,16 +27,6 @@ QString ProdutoEncerrado() {
 
 namespace {
 
-void liga(Query& q, const QString& nome, DataType tipo, const Value& valor) {
-    zdb::Param& p = q.ParamByName(nome);
-    p.SetDataType(tipo);
-    p.SetValue(valor);
-}
-
-bool temLinha(const Query& q) {
-    return q.Active() && !q.IsEmpty();
-}
-
 // The production-control condition: without control every order; under control only orders started and
 // running or paused. %1 is how each statement tests that control is off.
 const char* const kControleProducao = R"(
@@ -245,7 +235,7 @@ void tomaOrdem(Query& q, EstadoOrdem& e) {
 }
 
 bool primeiraComOrdem(Query& q) {
-    if (!temLinha(q)) return false;
+    if (!q.HasRows()) return false;
     q.First();
     return !q.FieldByName(QStringLiteral("ID_TABELA_PCP")).IsNull();
 }
@@ -305,17 +295,17 @@ OrdensProducao::OrdensProducao()
 }
 
 double OrdensProducao::IdTabelaPcpAtual() {
-    if (!temLinha(Q_OrdemProducao)) return 0;
+    if (!Q_OrdemProducao.HasRows()) return 0;
     return Q_OrdemProducao.FieldByName(QStringLiteral("ID_TABELA_PCP")).AsFloat();
 }
 
 double OrdensProducao::IdItemTabelaPcpAtual() {
-    if (!temLinha(Q_OrdemProducao)) return 0;
+    if (!Q_OrdemProducao.HasRows()) return 0;
     return Q_OrdemProducao.FieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).AsFloat();
 }
 
 bool OrdensProducao::EscolheOrdem(double idTabelaPcp) {
-    if (!temLinha(Q_OrdemProducao)) return false;
+    if (!Q_OrdemProducao.HasRows()) return false;
     return Q_OrdemProducao.Locate(QStringLiteral("ID_TABELA_PCP"), {Value(idTabelaPcp)});
 }
 
@@ -342,10 +332,10 @@ void OrdensProducao::GravaCandidatas(const std::vector<double>& idsTabelaPcp) {
 
 void OrdensProducao::abrePrioridade(const LinhaProducao& linha, const QString& codigoProduto) {
     Q_Prioridade_OP.Close();
-    liga(Q_Prioridade_OP, QStringLiteral("id_linha_producao"), DataType::Float, Value(linha.idLinhaProducao));
-    liga(Q_Prioridade_OP, QStringLiteral("codigo_produto"), DataType::Float,
+    Q_Prioridade_OP.Bind(QStringLiteral("id_linha_producao"), DataType::Float, Value(linha.idLinhaProducao));
+    Q_Prioridade_OP.Bind(QStringLiteral("codigo_produto"), DataType::Float,
          CodigoProdutoValor(codigoProduto));
-    liga(Q_Prioridade_OP, QStringLiteral("id_processo"), DataType::Float, Value(linha.idProcesso));
+    Q_Prioridade_OP.Bind(QStringLiteral("id_processo"), DataType::Float, Value(linha.idProcesso));
     Q_Prioridade_OP.Open();
     Q_Prioridade_OP.First();
 }
@@ -355,7 +345,7 @@ ProximaOrdem OrdensProducao::LocalizaProximaOrdem(const EntradaOrdem& entrada, E
     // 1. An EAN code stands for its product.
     const QString texto = entrada.textoProduto.trimmed();
     Q_CodigoBarra.Close();
-    liga(Q_CodigoBarra, QStringLiteral("CODIGO_BARRA"), DataType::String, Value(texto));
+    Q_CodigoBarra.Bind(QStringLiteral("CODIGO_BARRA"), DataType::String, Value(texto));
     Q_CodigoBarra.Open();
     p.codigoProduto = Q_CodigoBarra.IsEmpty()
                           ? texto
@@ -385,17 +375,17 @@ ResultadoOrdem OrdensProducao::LocalizaOrdemProducao(
     Q_OrdemProducaoDefault.Close();
     const QString codigo =
         !entrada.textoProduto.isEmpty() && !codigoProduto.isEmpty() ? codigoProduto : QStringLiteral("0");
-    liga(Q_OrdemProducaoDefault, QStringLiteral("codigo_empresa"), DataType::Float,
+    Q_OrdemProducaoDefault.Bind(QStringLiteral("codigo_empresa"), DataType::Float,
          Value(linha.codigoEmpresa));
-    liga(Q_OrdemProducaoDefault, QStringLiteral("todos_produtos"), DataType::Integer,
+    Q_OrdemProducaoDefault.Bind(QStringLiteral("todos_produtos"), DataType::Integer,
          Value(codigo == u"0" ? 1 : 0));
-    liga(Q_OrdemProducaoDefault, QStringLiteral("codigo_produto"), DataType::Float,
+    Q_OrdemProducaoDefault.Bind(QStringLiteral("codigo_produto"), DataType::Float,
          CodigoProdutoValor(codigo));
-    liga(Q_OrdemProducaoDefault, QStringLiteral("data"), DataType::DateTime,
+    Q_OrdemProducaoDefault.Bind(QStringLiteral("data"), DataType::DateTime,
          Value(QDateTime(entrada.diaProducao, QTime(0, 0))));
-    liga(Q_OrdemProducaoDefault, QStringLiteral("id_linha_producao"), DataType::Float,
+    Q_OrdemProducaoDefault.Bind(QStringLiteral("id_linha_producao"), DataType::Float,
          Value(linha.idLinhaProducao));
-    liga(Q_OrdemProducaoDefault, QStringLiteral("id_processo"), DataType::Float, Value(linha.idProcesso));
+    Q_OrdemProducaoDefault.Bind(QStringLiteral("id_processo"), DataType::Float, Value(linha.idProcesso));
     Q_OrdemProducaoDefault.Open();
 
     // 4. The candidate list: the default orders, unless the line is of type 'I' or they found nothing; then
@@ -422,7 +412,7 @@ ResultadoOrdem OrdensProducao::LocalizaOrdemProducao(
         estado.id_item_tabela_pcp_old = estado.id_item_tabela_pcp_new;
         estado.codigo_produto_old = estado.codigo_produto_new;
         std::vector<double> ids;
-        if (temLinha(*candidatas)) {
+        if (candidatas->HasRows()) {
             for (candidatas->First(); !candidatas->Eof(); candidatas->Next()) {
                 const Value id = candidatas->FieldByName(QStringLiteral("ID_TABELA_PCP")).GetValue();
                 if (!id.isNull()) ids.push_back(id.toDouble());
@@ -431,7 +421,7 @@ ResultadoOrdem OrdensProducao::LocalizaOrdemProducao(
         }
         GravaCandidatas(ids);
         Q_OrdemProducao.Close();
-        liga(Q_OrdemProducao, QStringLiteral("CODIGO_PRODUTO"), DataType::Float,
+        Q_OrdemProducao.Bind(QStringLiteral("CODIGO_PRODUTO"), DataType::Float,
              CodigoProdutoValor(estado.codigo_produto_new));
         Q_OrdemProducao.Open();
         Q_OrdemProducao.First();
@@ -455,15 +445,15 @@ ResultadoOrdem OrdensProducao::LocalizaOrdemProducao(
     }
 
     // 8. The combo shows the current order; the operator chooses only where the line allows it.
-    if (temLinha(Q_OrdemProducao)) r.chaveCombo = Value(IdTabelaPcpAtual());
+    if (Q_OrdemProducao.HasRows()) r.chaveCombo = Value(IdTabelaPcpAtual());
     r.comboHabilitado = !linha.permiteSelecionarOp.isNull() && linha.permiteSelecionarOp.toDouble() == 1;
 
     // 10. No order at all for the product.
-    if (!temLinha(Q_OrdemProducaoDefault) && !temLinha(Q_OrdemProducao) && !temLinha(Q_Prioridade_OP)) {
+    if (!Q_OrdemProducaoDefault.HasRows() && !Q_OrdemProducao.HasRows() && !Q_Prioridade_OP.HasRows()) {
         r.mensagem = Textos::SemOrdemAtiva(codigoProduto);
         r.desabilitaBotoes = true;
         r.limpaEtiquetaInterna = true;
-    } else if (temLinha(Q_OrdemProducao) && r.chaveCombo.isNull()) {
+    } else if (Q_OrdemProducao.HasRows() && r.chaveCombo.isNull()) {
         Q_OrdemProducao.Last();
         Q_OrdemProducao.First();
         r.chaveCombo = Value(IdTabelaPcpAtual());
@@ -486,8 +476,8 @@ ResultadoOrdem OrdensProducao::verificaOrdem(const QString& codigoProduto, const
         " WHERE t.id_tabela_pcp = :ordem_producao"
         "   AND pr.codigo_produto = :codigo_produto"
         " ORDER BY it.prioridade_producao"));
-    liga(q, QStringLiteral("ordem_producao"), DataType::Float, Value(ordem));
-    liga(q, QStringLiteral("codigo_produto"), DataType::Float, CodigoProdutoValor(codigoProduto));
+    q.Bind(QStringLiteral("ordem_producao"), DataType::Float, Value(ordem));
+    q.Bind(QStringLiteral("codigo_produto"), DataType::Float, CodigoProdutoValor(codigoProduto));
     q.Open();
     r.operacao = q.FieldByName(QStringLiteral("operacao")).AsString();
     if (q.FieldByName(QStringLiteral("situacao")).AsString() != u"I") {
@@ -514,11 +504,11 @@ ResultadoOrdem OrdensProducao::verificaOrdem(const QString& codigoProduto, const
 void OrdensProducao::BuscaResumoProducao(double vIdOp, const QString& nomeTerminal, bool porProcesso,
                                          double idProcesso) {
     Q_Resumo.Close();
-    liga(Q_Resumo, QStringLiteral("id_tabela_pcp"), DataType::Float, Value(vIdOp));
-    liga(Q_Resumo, QStringLiteral("nome_terminal"), DataType::String, Value(nomeTerminal));
-    liga(Q_Resumo, QStringLiteral("filtra_processo"), DataType::Integer, Value(porProcesso ? 1 : 0));
-    liga(Q_Resumo, QStringLiteral("id_processo"), DataType::Float, Value(porProcesso ? idProcesso : 0.0));
-    liga(Q_Resumo, QStringLiteral("linhas"), DataType::Integer, Value(kLinhasResumo));
+    Q_Resumo.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, Value(vIdOp));
+    Q_Resumo.Bind(QStringLiteral("nome_terminal"), DataType::String, Value(nomeTerminal));
+    Q_Resumo.Bind(QStringLiteral("filtra_processo"), DataType::Integer, Value(porProcesso ? 1 : 0));
+    Q_Resumo.Bind(QStringLiteral("id_processo"), DataType::Float, Value(porProcesso ? idProcesso : 0.0));
+    Q_Resumo.Bind(QStringLiteral("linhas"), DataType::Integer, Value(kLinhasResumo));
     Q_Resumo.Open();
 }
 
@@ -526,15 +516,15 @@ void OrdensProducao::atualizarGridProdutosProcessos(double idTabelaPcp, double i
                                                     double filtraMinhaEstacao, const QString& vNomeTerminal,
                                                     TOrdemProdutosProcesso ordenacao) {
     Value atual;
-    if (temLinha(Q_SaldoProducao))
+    if (Q_SaldoProducao.HasRows())
         atual = Q_SaldoProducao.FieldByName(QStringLiteral("CODIGO_PRODUTO")).GetValue();
     Q_SaldoProducao.Close();
     AtivaSecaoSQL(Q_SaldoProducao, secoesOrdenacao(), false);
     AtivaSecaoSQL(Q_SaldoProducao, {secoesOrdenacao().at(static_cast<int>(ordenacao))}, true);
-    liga(Q_SaldoProducao, QStringLiteral("ID_TABELA_PCP"), DataType::Float, Value(idTabelaPcp));
-    liga(Q_SaldoProducao, QStringLiteral("ID_PROCESSO"), DataType::Float, Value(idProcessoProducao));
-    liga(Q_SaldoProducao, QStringLiteral("FILTRO_MINHA_ESTACAO"), DataType::Float, Value(filtraMinhaEstacao));
-    liga(Q_SaldoProducao, QStringLiteral("NOME_COMPUTADOR"), DataType::String, Value(vNomeTerminal));
+    Q_SaldoProducao.Bind(QStringLiteral("ID_TABELA_PCP"), DataType::Float, Value(idTabelaPcp));
+    Q_SaldoProducao.Bind(QStringLiteral("ID_PROCESSO"), DataType::Float, Value(idProcessoProducao));
+    Q_SaldoProducao.Bind(QStringLiteral("FILTRO_MINHA_ESTACAO"), DataType::Float, Value(filtraMinhaEstacao));
+    Q_SaldoProducao.Bind(QStringLiteral("NOME_COMPUTADOR"), DataType::String, Value(vNomeTerminal));
     Q_SaldoProducao.Open();
     if (Q_SaldoProducao.IsEmpty()) {
         Q_SaldoProducao.Close();
@@ -564,9 +554,9 @@ ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const Val
                             " WHERE i.id_item_tabela_pcp = :id_item_tabela_pcp"
                             "   AND p.codigo_produto = :codigo_produto")
                  .arg(produzido));
-    liga(q, QStringLiteral("id_item_tabela_pcp"), DataType::Float,
+    q.Bind(QStringLiteral("id_item_tabela_pcp"), DataType::Float,
          idItemTabelaPcp.isNull() ? Value() : Value(idItemTabelaPcp.toDouble()));
-    liga(q, QStringLiteral("codigo_produto"), DataType::Float, CodigoProdutoValor(codigoProduto));
+    q.Bind(QStringLiteral("codigo_produto"), DataType::Float, CodigoProdutoValor(codigoProduto));
     q.Open();
     // 2. Produced what was planned: the item is closed.
     if (!q.IsEmpty()) {
@@ -578,8 +568,8 @@ ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const Val
                 QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C'"
                                " WHERE id_item_tabela_pcp = :id_item_tabela_pcp"
                                "   AND sequencial_produto = :sequencial_produto"));
-            liga(u, QStringLiteral("id_item_tabela_pcp"), DataType::Float, Value(idItemTabelaPcp.toDouble()));
-            liga(u, QStringLiteral("sequencial_produto"), DataType::Float,
+            u.Bind(QStringLiteral("id_item_tabela_pcp"), DataType::Float, Value(idItemTabelaPcp.toDouble()));
+            u.Bind(QStringLiteral("sequencial_produto"), DataType::Float,
                  sequencialProduto.isNull() ? Value() : Value(sequencialProduto.toDouble()));
             u.ExecSQL();
             r.itemEncerrado = u.RowsAffected() > 0;
