@@ -241,6 +241,30 @@ void ProtocolosBalanca::rearmaContagem(LeituraBalanca& r) {
     estado.nPeso3 = 3;
 }
 
+namespace {
+// The scale emptied, or holds less than the weighing's lower limit when limits are checked.
+bool vazia(double w, const ContextoPesagem& c) {
+    return w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo);
+}
+}  // namespace
+
+// A moving weight of Toledo and Digitron: shown, not ready; an emptied scale re-arms the weighing.
+void ProtocolosBalanca::emMovimento(LeituraBalanca& r, double w, const ContextoPesagem& c) {
+    r.prontidao = Prontidao::NaoPronta;
+    exibe(r, w, c);
+    if (!estado.Nova_Pesagem && vazia(w, c)) rearma(r);
+}
+
+// A stable weight of Toledo and Digitron: an emptied scale re-arms and restarts the count; a complete weight
+// is shown and, above zero, counted.
+void ProtocolosBalanca::estavel(LeituraBalanca& r, double w, bool completo, const ContextoPesagem& c) {
+    if (vazia(w, c)) rearmaContagem(r);
+    if (completo) {
+        exibe(r, w, c);
+        if (w > 0) registraLeitura(r, w, c);
+    }
+}
+
 // A stable reading of Toledo, LibraTek and Digitron: two equal ones in a row make the weighing ready.
 void ProtocolosBalanca::registraLeitura(LeituraBalanca& r, double w, const ContextoPesagem& c) {
     EstadoPesagem& e = estado;
@@ -310,7 +334,7 @@ LeituraBalanca ProtocolosBalanca::LeituraLider(const QString& quadro, const Cont
 
     EstadoPesagem& e = estado;
     exibe(r, w, c, true);
-    if (!e.Nova_Pesagem && (w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo))) rearma(r);
+    if (!e.Nova_Pesagem && vazia(w, c)) rearma(r);
     if (!c.detalhesAbertos || (osc && status == *osc)) {
         r.prontidao = Prontidao::NaoPronta;
         return r;
@@ -372,23 +396,11 @@ LeituraBalanca ProtocolosBalanca::LeituraToledo(const QString& quadro, const Con
 
     // A moving weight. A frame whose weight cannot be read changes nothing, not even the readiness.
     if (const qsizetype pc = posicao(linha, primeiro(p_.CaracterOsc)); pc > 0) {
-        if (TestaReal(copia(linha, pc + 2, 6), &v)) {
-            r.prontidao = Prontidao::NaoPronta;
-            const double w = v / div;
-            exibe(r, w, c);
-            if (!e.Nova_Pesagem && (w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo))) rearma(r);
-        }
+        if (TestaReal(copia(linha, pc + 2, 6), &v)) emMovimento(r, v / div, c);
     }
     if (const qsizetype pe = posicao(linha, primeiro(p_.CaracterEstab)); pe > 0) {
         const QStringView texto = copia(linha, pe + 2, 6);
-        if (TestaReal(texto, &v)) {
-            const double w = v / div;
-            if (w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo)) rearmaContagem(r);
-            if (texto.size() == 6) {
-                exibe(r, w, c);
-                if (w > 0) registraLeitura(r, w, c);
-            }
-        }
+        if (TestaReal(texto, &v)) estavel(r, v / div, texto.size() == 6, c);
     }
     return r;
 }
@@ -425,22 +437,8 @@ LeituraBalanca ProtocolosBalanca::LeituraDigitron(const QString& quadro, const C
     const double div = divisor(c);
 
     // A moving weight; as with Toledo, an unreadable weight changes nothing.
-    if (!estab || linha[posEstab - 1] != *estab) {
-        if (lido) {
-            r.prontidao = Prontidao::NaoPronta;
-            const double w = v / div;
-            exibe(r, w, c);
-            if (!e.Nova_Pesagem && (w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo))) rearma(r);
-        }
-    }
-    if (estab && linha.contains(*estab) && lido) {
-        const double w = v / div;
-        if (w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo)) rearmaContagem(r);
-        if (texto.size() == p_.TamanhoString) {
-            exibe(r, w, c);
-            if (w > 0) registraLeitura(r, w, c);
-        }
-    }
+    if ((!estab || linha[posEstab - 1] != *estab) && lido) emMovimento(r, v / div, c);
+    if (estab && linha.contains(*estab) && lido) estavel(r, v / div, texto.size() == p_.TamanhoString, c);
     return r;
 }
 

@@ -173,6 +173,8 @@ private:
     void rearma(LeituraBalanca& r);
     void rearmaContagem(LeituraBalanca& r);
     void registraLeitura(LeituraBalanca& r, double w, const ContextoPesagem& c);
+    void emMovimento(LeituraBalanca& r, double w, const ContextoPesagem& c);
+    void estavel(LeituraBalanca& r, double w, bool completo, const ContextoPesagem& c);
     double divisor(const ContextoPesagem& c) const;
 
     TParametrizacaoPeriferico p_;
