@@ -3,7 +3,7 @@
 // order, container tare), up to the moment the form is on screen. 20 logins; reports the 50th and 99th
 // percentile.
 
-#include "PlantDbTest.h"
+#include "ModuloBench.h"
 
 #include "DataModule.h"
 #include "Mensagens.h"
@@ -44,31 +44,9 @@ public:
 };
 
 void LoginAteEstacao(benchmark::State& state, zdb::Backend backend) {
-    if (backend == zdb::Backend::PostgreSQL && !testsupport::postgresAvailable()) {
-        state.SkipWithError("no PostgreSQL server (run scripts/bench)");
-        return;
-    }
-    testsupport::FreshPlantDb db(backend);
-    auto conn = db.connect();
-    Module::Load();
-    zdb::ConnectionParams p = db.params();
-    p.password.clear();
-    DataModule_Library->Database1.SetParams(p.toList(false));
-    DataModule_Library->Database1.AttachHandle(conn.get());
-    DataModule_Library->SetEmpresa(1);
-    {
-        zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(QStringLiteral(
-            "INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
-            "porta_impressora_1) VALUES (50, 1, :estacao, '127.0.0.1:9100')"));
-        q.ParamByName(QStringLiteral("estacao")).SetAsString(NomeEstacao());
-        q.ExecSQL();
-        zdb::Query i(&DataModule_Library->Database1);
-        i.SetSQL(QStringLiteral(
-            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-            "id_balanca, porta, padrao) VALUES (501, 50, 1, '/nao/existe', 1)"));
-        i.ExecSQL();
-    }
+    if (!bench::backendDisponivel(state, backend)) return;
+    bench::ModuloNaBase modulo(backend, true);
+    modulo.balancaDaEstacao(QStringLiteral("/nao/existe"));
     int mensagens = 0;
     Mensagens::SetAnswerer([&](const MessageRequest&) {
         ++mensagens;
@@ -88,16 +66,11 @@ void LoginAteEstacao(benchmark::State& state, zdb::Backend backend) {
         state.SetIterationTime(filtro.ms / 1e3);
     }
     qApp->removeEventFilter(&filtro);
-    std::sort(tempos.begin(), tempos.end());
-    auto pct = [&](double q) {
-        return tempos.empty() ? 0.0 : tempos[static_cast<size_t>(q * static_cast<double>(tempos.size() - 1))];
-    };
-    state.counters["p50_ms"] = pct(0.50);
-    state.counters["p99_ms"] = pct(0.99);
+    state.counters["p50_ms"] = bench::percentil(tempos, 0.50);
+    state.counters["p99_ms"] = bench::percentil(tempos, 0.99);
     state.counters["ready"] = static_cast<double>(tempos.size());
     state.counters["messages"] = mensagens;
     Mensagens::SetAnswerer({});
-    Module::Unload();
 }
 
 BENCHMARK_CAPTURE(LoginAteEstacao, sqlite, zdb::Backend::SQLite)

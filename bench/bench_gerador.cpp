@@ -2,7 +2,7 @@
 // to the capture printer over loopback, with the confirmation flash set to 0. Reports labels per second and
 // the 50th and 99th percentile of the time per label (measured between the run's progress steps).
 
-#include "PlantDbTest.h"
+#include "ModuloBench.h"
 
 #include "DataModule.h"
 #include "GeradorEtiqueta.h"
@@ -53,11 +53,7 @@ void Run100(benchmark::State& state, zdb::Backend backend) {
         return;
     }
     const QString port = QStringLiteral("127.0.0.1:") + QString::fromUtf8(printer.readLine()).trimmed().section(u':', -1);
-    testsupport::FreshPlantDb db(backend);
-    auto conn = db.connect();
-    Module::Load();
-    DataModule_Library->Database1.AttachHandle(conn.get());
-    DataModule_Library->SetEmpresa(1);
+    bench::ModuloNaBase modulo(backend);
     int mensagens = 0;
     MensagensEtiqueta::DefinirExibidor([&](const QString&, int, bool) { ++mensagens; });
     std::vector<double> todas;
@@ -92,14 +88,11 @@ void Run100(benchmark::State& state, zdb::Backend backend) {
         etiquetas += static_cast<int>(cronometro.porEtiqueta.size());
         todas.insert(todas.end(), cronometro.porEtiqueta.begin(), cronometro.porEtiqueta.end());
     }
-    std::sort(todas.begin(), todas.end());
-    auto pct = [&](double p) { return todas.empty() ? 0.0 : todas[static_cast<size_t>(p * static_cast<double>(todas.size() - 1))]; };
     state.counters["labels_per_s"] = segundos > 0 ? etiquetas / segundos : 0;
-    state.counters["p50_ms"] = pct(0.50);
-    state.counters["p99_ms"] = pct(0.99);
+    state.counters["p50_ms"] = bench::percentil(todas, 0.50);
+    state.counters["p99_ms"] = bench::percentil(todas, 0.99);
     state.counters["messages"] = mensagens;
     MensagensEtiqueta::DefinirExibidor({});
-    Module::Unload();
     printer.kill();
     printer.waitForFinished();
 }

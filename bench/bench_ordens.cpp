@@ -6,7 +6,7 @@
 // whole entry and the median of each statement run again alone. With ZORVA_BENCH_EXPLAIN=1 the PostgreSQL
 // run prints the plan (EXPLAIN ANALYZE) of each statement with the binds it ran with.
 
-#include "PlantDbTest.h"
+#include "ModuloBench.h"
 
 #include "DataModule.h"
 #include "Module.h"
@@ -141,12 +141,6 @@ struct Estacao {
     }
 };
 
-double percentil(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-}
-
 // One statement opened again with the binds it last ran with.
 double reabre(Query& q, int vezes) {
     std::vector<double> t;
@@ -157,7 +151,7 @@ double reabre(Query& q, int vezes) {
         q.Open();
         t.push_back(static_cast<double>(c.nsecsElapsed()) / 1e6);
     }
-    return percentil(t, 0.5);
+    return bench::percentil(t, 0.5);
 }
 
 void explica(const char* nome, Query& q) {
@@ -174,16 +168,9 @@ void explica(const char* nome, Query& q) {
 }
 
 void EntraProduto(benchmark::State& state, zdb::Backend backend) {
-    if (backend == zdb::Backend::PostgreSQL && !testsupport::postgresAvailable()) {
-        state.SkipWithError("no PostgreSQL server (run scripts/bench)");
-        return;
-    }
-    testsupport::FreshPlantDb db(backend);
-    auto conn = db.connect();
-    Module::Load();
-    DataModule_Library->Database1.AttachHandle(conn.get());
-    DataModule_Library->SetEmpresa(1);
-    historico(db);
+    if (!bench::backendDisponivel(state, backend)) return;
+    bench::ModuloNaBase modulo(backend);
+    historico(modulo.db);
     std::vector<double> tempos;
     std::map<std::string, double> passos;
     {
@@ -209,14 +196,13 @@ void EntraProduto(benchmark::State& state, zdb::Backend backend) {
             {"Q_UltimoLoteInformado", &l.Q_UltimoLoteInformado},
             {"Q_ResumoLote", &l.Q_ResumoLote}};
         for (const auto& [nome, q] : consultas) passos[nome] = reabre(*q, 20);
-        for (const auto& [nome, t] : estacao.passos) passos["passo_" + nome] = percentil(t, 0.5);
+        for (const auto& [nome, t] : estacao.passos) passos["passo_" + nome] = bench::percentil(t, 0.5);
         if (backend == zdb::Backend::PostgreSQL && qEnvironmentVariableIntValue("ZORVA_BENCH_EXPLAIN") == 1)
             for (const auto& [nome, q] : consultas) explica(nome, *q);
     }
-    state.counters["p50_ms"] = percentil(tempos, 0.50);
-    state.counters["p99_ms"] = percentil(tempos, 0.99);
+    state.counters["p50_ms"] = bench::percentil(tempos, 0.50);
+    state.counters["p99_ms"] = bench::percentil(tempos, 0.99);
     for (const auto& [nome, ms] : passos) state.counters[nome + "_ms"] = ms;
-    Module::Unload();
 }
 
 BENCHMARK_CAPTURE(EntraProduto, sqlite, zdb::Backend::SQLite)

@@ -5,7 +5,7 @@
 // still shown its wait after it arrived, never later (the waits do not add up). Meanwhile a key typed into
 // the product field is handled at once (key_p99_ms): the wait never blocks the screen.
 
-#include "PlantDbTest.h"
+#include "ModuloBench.h"
 
 #include "DataModule.h"
 #include "Mensagens.h"
@@ -35,12 +35,6 @@
 #include <map>
 
 namespace {
-
-double pct(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-}
 
 struct Medida {
     std::vector<double> latencias;  // ms beyond the wait
@@ -119,35 +113,16 @@ void QuadroAteTela(benchmark::State& state) {
         return;
     }
     qputenv("ZORVA_DEVICES_COM9", nome);
-    testsupport::FreshPlantDb db(zdb::Backend::SQLite);
-    auto conn = db.connect();
-    Module::Load();
-    zdb::ConnectionParams p = db.params();
-    p.password.clear();
-    DataModule_Library->Database1.SetParams(p.toList(false));
-    DataModule_Library->Database1.AttachHandle(conn.get());
-    DataModule_Library->SetEmpresa(1);
-    {
-        zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(QStringLiteral(
-            "INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
-            "porta_impressora_1) VALUES (50, 1, :estacao, '127.0.0.1:9100')"));
-        q.ParamByName(QStringLiteral("estacao")).SetAsString(NomeEstacao());
-        q.ExecSQL();
-        // The simulator's generic frame: start 2, end 13, stability E at 2, weight at 3 (7 characters, 3
-        // decimals); the wait under test.
-        zdb::Query i(&DataModule_Library->Database1);
-        i.SetSQL(QStringLiteral(
-            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
-            "posicoes_estab, "
-            "posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, "
-            "bits_segundos, bits_dados, bits_parada, sleep) VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA', 2, 13, "
-            "'E', "
-            "2, 3, 7, 3, 1, 10, 9600, 8, 1, :espera)"));
-        i.ParamByName(QStringLiteral("espera")).SetAsFloat(espera);
-        i.ExecSQL();
-    }
+    bench::ModuloNaBase modulo(zdb::Backend::SQLite, true);
+    // The simulator's generic frame: start 2, end 13, stability E at 2, weight at 3 (7 characters, 3
+    // decimals); the wait under test.
+    modulo.balancaDaEstacao(QStringLiteral("COM9"),
+                            QStringLiteral(", descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, "
+                                           "posicoes_peso, tamanho_string, numero_decimais, "
+                                           "utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, "
+                                           "bits_dados, bits_parada, sleep"),
+                            QStringLiteral(", 'BALANÇA', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, :espera"),
+                            [&](zdb::Query& i) { i.ParamByName(QStringLiteral("espera")).SetAsFloat(espera); });
     Mensagens::SetAnswerer([](const MessageRequest&) { return 1; });
     Medida total;
     for (auto _ : state) {
@@ -170,17 +145,16 @@ void QuadroAteTela(benchmark::State& state) {
         total.latencias.insert(total.latencias.end(), m.latencias.begin(), m.latencias.end());
         total.teclas.insert(total.teclas.end(), m.teclas.begin(), m.teclas.end());
         total.perdidos += m.perdidos;
-        state.SetIterationTime(std::max(pct(m.latencias, 0.99), 0.0) / 1e3);
+        state.SetIterationTime(std::max(bench::percentil(m.latencias, 0.99), 0.0) / 1e3);
     }
     state.counters["frames"] = static_cast<double>(total.latencias.size());
     state.counters["lost"] = total.perdidos;
-    state.counters["p50_ms_beyond_wait"] = pct(total.latencias, 0.50);
-    state.counters["p99_ms_beyond_wait"] = pct(total.latencias, 0.99);
+    state.counters["p50_ms_beyond_wait"] = bench::percentil(total.latencias, 0.50);
+    state.counters["p99_ms_beyond_wait"] = bench::percentil(total.latencias, 0.99);
     state.counters["max_ms_beyond_wait"] =
         total.latencias.empty() ? 0 : *std::max_element(total.latencias.begin(), total.latencias.end());
-    state.counters["key_p99_ms"] = pct(total.teclas, 0.99);
+    state.counters["key_p99_ms"] = bench::percentil(total.teclas, 0.99);
     Mensagens::SetAnswerer({});
-    Module::Unload();
     qunsetenv("ZORVA_DEVICES_COM9");
     ::close(mestre);
     ::close(escravo);

@@ -3,6 +3,7 @@
 // The network case cuts the same frames out of the byte stream first.
 
 #include "ProtocolosBalanca.h"
+#include "ConfiguracaoSimulador.h"
 #include "Quadros.h"
 
 #include <benchmark/benchmark.h>
@@ -14,47 +15,6 @@ using simbalanca::Formato;
 using simbalanca::Protocolo;
 
 namespace {
-
-TParametrizacaoPeriferico configuracao(Protocolo p) {
-    TParametrizacaoPeriferico c;
-    c.Parametrizado = true;
-    c.TipoRotinaBalanca = QStringLiteral("F");
-    c.CaracterInicio = 2;
-    c.CaracterFim = 3;
-    c.CaracterEstab = QStringLiteral("E");
-    c.CaracterOsc = QStringLiteral("M");
-    switch (p) {
-        case Protocolo::Generico:
-            c.TipoRotinaBalanca = QStringLiteral("G");
-            c.CaracterFim = 13;
-            c.PosicoesInicioEstab = 2;
-            c.PosicoesInicioPeso = 3;
-            c.TamanhoString = 7;
-            c.NumeroDecimais = 3;
-            c.UtilizaEstabilizacaoBalanca = 1;
-            c.TamanhoBuffer = 10;
-            break;
-        case Protocolo::Toledo:
-            c.Balanca = QStringLiteral("TOLEDO");
-            c.NumeroDecimais = 2;
-            break;
-        case Protocolo::Lider:
-            c.Balanca = QStringLiteral("LIDER");
-            c.CaracterOsc = QStringLiteral("I");
-            break;
-        case Protocolo::LibraTek:
-            c.Balanca = QStringLiteral("LIBRATEK");
-            break;
-        case Protocolo::Digitron:
-            c.Balanca = QStringLiteral("DIGITRON");
-            c.PosicoesInicioEstab = 2;
-            c.PosicoesInicioPeso = 3;
-            c.TamanhoString = 7;
-            c.NumeroDecimais = 2;
-            break;
-    }
-    return c;
-}
 
 std::vector<QString> ciclo(Protocolo p) {
     std::string erro;
@@ -82,7 +42,7 @@ ContextoPesagem contexto() {
 void Quadros(benchmark::State& state, Protocolo p) {
     const std::vector<QString> quadros = ciclo(p);
     ProtocolosBalanca b;
-    b.Configura(configuracao(p));
+    b.Configura(testsupport::configuracaoDoSimulador(p));
     const ContextoPesagem c = contexto();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -97,7 +57,7 @@ void Quadros(benchmark::State& state, Protocolo p) {
 // processor's positions).
 void QuadrosRede(benchmark::State& state) {
     const std::vector<QString> quadros = ciclo(Protocolo::Generico);
-    TParametrizacaoPeriferico conf = configuracao(Protocolo::Generico);
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Generico);
     conf.TamanhoBuffer = 9;
     conf.PosicoesInicioEstab = 1;
     conf.PosicoesInicioPeso = 2;

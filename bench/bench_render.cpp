@@ -2,7 +2,7 @@
 // backend, to a file port: layout query, binds, data SQL, placeholders or field expressions, print file,
 // sending, and the layout's use recorded.
 
-#include "PlantDbTest.h"
+#include "ModuloBench.h"
 
 #include "DataModule.h"
 #include "LoteEntrada.h"
@@ -23,15 +23,8 @@ public:
 };
 
 void Render(benchmark::State& state, zdb::Backend backend, int sequencial, double layout) {
-    if (backend == zdb::Backend::PostgreSQL && !testsupport::postgresAvailable()) {
-        state.SkipWithError("no PostgreSQL server (run scripts/bench)");
-        return;
-    }
-    testsupport::FreshPlantDb db(backend);
-    auto conn = db.connect();
-    Module::Load();
-    DataModule_Library->Database1.AttachHandle(conn.get());
-    DataModule_Library->SetEmpresa(1);
+    if (!bench::backendDisponivel(state, backend)) return;
+    bench::ModuloNaBase modulo(backend);
     QTemporaryDir dir;
     TEtiqueta e;
     e.sequencialProduto = sequencial;
@@ -53,7 +46,6 @@ void Render(benchmark::State& state, zdb::Backend backend, int sequencial, doubl
     } catch (const std::exception&) {
         state.SkipWithError(qPrintable(QStringLiteral("render failed: ") + run.ultima));
     }
-    Module::Unload();
 }
 
 BENCHMARK_CAPTURE(Render, template_sqlite, zdb::Backend::SQLite, 1, 10)->Unit(benchmark::kMicrosecond);

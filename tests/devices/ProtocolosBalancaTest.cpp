@@ -5,6 +5,7 @@
 
 #include "PortaSerial.h"
 #include "ProtocolosBalanca.h"
+#include "ConfiguracaoSimulador.h"
 #include "Quadros.h"
 #include "RotinasBalanca.h"
 
@@ -42,50 +43,6 @@ QString ctl(const char* s) {
     r.replace(u'<', QChar(2));
     r.replace(u'>', QChar(3));
     return r;
-}
-
-// The station's configuration for the simulator's frames of each protocol (its default status characters
-// and decimals). The generic weight field takes the sign position too, so that a negative weight is refused.
-TParametrizacaoPeriferico configuracao(Protocolo p) {
-    TParametrizacaoPeriferico c;
-    c.Parametrizado = true;
-    c.TipoRotinaBalanca = QStringLiteral("F");
-    c.CaracterInicio = 2;
-    c.CaracterFim = 3;
-    c.CaracterEstab = QStringLiteral("E");
-    c.CaracterOsc = QStringLiteral("M");
-    switch (p) {
-        case Protocolo::Generico:
-            c.TipoRotinaBalanca = QStringLiteral("G");
-            c.Balanca = QStringLiteral("GENERICA");
-            c.CaracterFim = 13;
-            c.PosicoesInicioEstab = 2;
-            c.PosicoesInicioPeso = 3;
-            c.TamanhoString = 7;
-            c.NumeroDecimais = 3;
-            c.UtilizaEstabilizacaoBalanca = 1;
-            c.TamanhoBuffer = 10;
-            break;
-        case Protocolo::Toledo:
-            c.Balanca = QStringLiteral("TOLEDO");
-            c.NumeroDecimais = 2;
-            break;
-        case Protocolo::Lider:
-            c.Balanca = QStringLiteral("LIDER");
-            c.CaracterOsc = QStringLiteral("I");
-            break;
-        case Protocolo::LibraTek:
-            c.Balanca = QStringLiteral("LIBRATEK");
-            break;
-        case Protocolo::Digitron:
-            c.Balanca = QStringLiteral("DIGITRON");
-            c.PosicoesInicioEstab = 2;
-            c.PosicoesInicioPeso = 3;
-            c.TamanhoString = 7;
-            c.NumeroDecimais = 2;
-            break;
-    }
-    return c;
 }
 
 // A product ready for weighing: details open, weight limit 3 kg, tare 0.5 kg.
@@ -141,7 +98,7 @@ struct Tela {
 // as the confirm handler does it (the readings start over, the confirm button goes off).
 struct Bancada {
     explicit Bancada(Protocolo p, const TParametrizacaoPeriferico& conf) : protocolo(p) { b.Configura(conf); }
-    explicit Bancada(Protocolo p) : Bancada(p, configuracao(p)) {}
+    explicit Bancada(Protocolo p) : Bancada(p, testsupport::configuracaoDoSimulador(p)) {}
 
     LeituraBalanca envia(const QString& q) {
         const LeituraBalanca r = b.RecebePacote(q, c, 0);
@@ -192,7 +149,7 @@ TEST(ProtocolosBalanca, ModelNameChoosesTheRoutine) {
 
     // The scale list's model name decides, blanks and case aside.
     Bancada toledo(Protocolo::Toledo);
-    toledo.b.Configura(configuracao(Protocolo::Toledo), QStringLiteral("  toledo "));
+    toledo.b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Toledo), QStringLiteral("  toledo "));
     toledo.arma();
     toledo.toca("estavel:12.34:2");
     EXPECT_TRUE(toledo.tela.pronta);
@@ -200,7 +157,7 @@ TEST(ProtocolosBalanca, ModelNameChoosesTheRoutine) {
 
     // A model without a routine of its own drops every frame.
     Bancada outra(Protocolo::Toledo);
-    outra.b.Configura(configuracao(Protocolo::Toledo), QStringLiteral("FILIZOLA"));
+    outra.b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Toledo), QStringLiteral("FILIZOLA"));
     const EstadoPesagem antes = outra.b.estado;
     for (const LeituraBalanca& r : outra.toca("vazia:2,estavel:12.34:4,oscilando:5:2")) {
         EXPECT_FALSE(r.exibePeso);
@@ -277,7 +234,7 @@ TEST(ProtocolosBalanca, WeightCaptions) {
 }
 
 TEST(ProtocolosBalanca, ConfiguraBalancaCopiesTheGenericSettings) {
-    TParametrizacaoPeriferico p = configuracao(Protocolo::Generico);
+    TParametrizacaoPeriferico p = testsupport::configuracaoDoSimulador(Protocolo::Generico);
     p.QuantidadeVerificacaoPeso = 4;
     p.UtilizaEstabilizacaoBalanca = 0;
     p.protocoloBalancaPrix = 1;
@@ -304,7 +261,7 @@ TEST(ProtocolosBalanca, ConfiguraBalancaCopiesTheGenericSettings) {
 
     // A fixed routine leaves the processor alone.
     ProtocolosBalanca f;
-    f.Configura(configuracao(Protocolo::Toledo));
+    f.Configura(testsupport::configuracaoDoSimulador(Protocolo::Toledo));
     EXPECT_EQ(f.objBalanca.TamanhoPeso, 0);
 }
 
@@ -324,7 +281,7 @@ TEST(ProtocolosBalanca, SettlingWeightBecomesReadyOnlyByTheProtocolsRule) {
           Caso{"Digitron: two", Protocolo::Digitron, 2}, Caso{"LibraTek: two", Protocolo::LibraTek, 2},
           Caso{"Lider: four equal readings", Protocolo::Lider, 4}}) {
         SCOPED_TRACE(c.what);
-        TParametrizacaoPeriferico conf = configuracao(c.p);
+        TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(c.p);
         if (c.verificacoes >= 0) {
             conf.UtilizaEstabilizacaoBalanca = 0;
             conf.QuantidadeVerificacaoPeso = c.verificacoes;
@@ -348,7 +305,7 @@ TEST(ProtocolosBalanca, SettlingWeightBecomesReadyOnlyByTheProtocolsRule) {
 }
 
 TEST(ProtocolosBalanca, LiderNeedsFourEqualReadingsAndStartsOverOnADifferentOne) {
-    TParametrizacaoPeriferico conf = configuracao(Protocolo::Lider);
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Lider);
     Bancada t(Protocolo::Lider, conf);
     t.c.limite_peso = 2;
     t.b.estado.Nova_Pesagem = true;
@@ -397,7 +354,7 @@ TEST(ProtocolosBalanca, LiderAfterTheSwitchIsTurnedOnWaitsForAnEmptiedScale) {
 }
 
 TEST(ProtocolosBalanca, LiderWithoutScaleLinkReadsStxEtxFramesAndNeverTakesAnIStatus) {
-    TParametrizacaoPeriferico conf = configuracao(Protocolo::Lider);
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Lider);
     conf.CaracterInicio = 0;  // not used without a scale link
     conf.CaracterFim = 0;
     conf.CaracterOsc = QStringLiteral("X");
@@ -609,7 +566,7 @@ TEST(ProtocolosBalanca, ToledoAndDigitronScaleByTheConfiguredDecimals) {
          {Caso{Protocolo::Toledo, 2, true, "12.340"}, Caso{Protocolo::Toledo, 3, true, "1.234"},
           Caso{Protocolo::Toledo, 3, false, "12.340"}, Caso{Protocolo::Digitron, 1, true, "123.400"},
           Caso{Protocolo::Digitron, 1, false, "12.340"}}) {
-        TParametrizacaoPeriferico conf = configuracao(c.p);
+        TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(c.p);
         conf.NumeroDecimais = c.decimais;
         Bancada t(c.p, conf);
         t.c.parametrizado = c.parametrizado;
@@ -640,7 +597,7 @@ TEST(ProtocolosBalanca, PlasticPackagingShowsGrossLessTheTarePlusTheOuterPackagi
         // The weight file of a Lider scale.
         SCOPED_TRACE(plastica ? "weight file, plastic packaging" : "weight file");
         ProtocolosBalanca b;
-        b.Configura(configuracao(Protocolo::Lider));
+        b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Lider));
         ContextoPesagem c = contexto();
         c.taraAgregada = 0.2;
         c.vUtilizaEmbalagemPlastica = plastica ? 1 : 0;
@@ -808,7 +765,7 @@ TEST(ProtocolosBalanca, WeightFileAcceptsReadingsWithinATenthOfAKilo) {
                           Caso{{"0000.000", "0010.000", "0010.050", "0010.160"}, false},
                           Caso{{"0000.000", "0010.000", "0010.000", "0010.000"}, true}}) {
         ProtocolosBalanca b;
-        b.Configura(configuracao(Protocolo::Lider));
+        b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Lider));
         const ContextoPesagem ctx = contexto();
         b.Liga();
         std::optional<LeituraBalanca> r;
@@ -822,7 +779,7 @@ TEST(ProtocolosBalanca, WeightFileAcceptsReadingsWithinATenthOfAKilo) {
 
 TEST(ProtocolosBalanca, WeightFileRightAfterSwitchingOnWaitsForAnEmptiedScale) {
     ProtocolosBalanca b;
-    b.Configura(configuracao(Protocolo::Lider));
+    b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Lider));
     ContextoPesagem c = contexto();
     c.limite_peso = 2;
     const LeituraBalanca liga = b.Liga();
@@ -852,7 +809,7 @@ TEST(ProtocolosBalanca, WeightFileRightAfterSwitchingOnWaitsForAnEmptiedScale) {
 // ---- waiting frames, polled and network scales --------------------------------------------------------
 
 TEST(ProtocolosBalanca, GenericWaitRunsOnATimerAndKeepsFramesInOrder) {
-    TParametrizacaoPeriferico conf = configuracao(Protocolo::Generico);
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Generico);
     conf.TempoEspera = 200;
     ProtocolosBalanca b;
     b.Configura(conf);
@@ -906,7 +863,7 @@ TEST(ProtocolosBalanca, GenericWaitRunsOnATimerAndKeepsFramesInOrder) {
 }
 
 TEST(ProtocolosBalanca, PolledScaleRequestArmsAndItsAnswerConfirms) {
-    TParametrizacaoPeriferico conf = configuracao(Protocolo::Generico);
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Generico);
     conf.protocoloBalancaPrix = 1;
     conf.ComandoLeituraPrix = 5;
     ProtocolosBalanca b;
@@ -934,13 +891,13 @@ TEST(ProtocolosBalanca, PolledScaleRequestArmsAndItsAnswerConfirms) {
     b.Configura(conf);
     EXPECT_EQ(b.PedidoLeituraPrt1(), QByteArray(1, static_cast<char>(200)));
     // Not a polled scale: no confirmation after a frame.
-    b.Configura(configuracao(Protocolo::Generico));
+    b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Generico));
     EXPECT_FALSE(b.RecebePacote(quadro(Protocolo::Generico, 12.34, true), c, 0).confirmaPrt1);
 }
 
 TEST(ProtocolosBalanca, NetworkScaleFramesAreCutFromTheStream) {
     // Frames reach the processor without their start character: positions count one less.
-    TParametrizacaoPeriferico conf = configuracao(Protocolo::Generico);
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Generico);
     conf.TamanhoBuffer = 9;
     conf.PosicoesInicioEstab = 1;
     conf.PosicoesInicioPeso = 2;
@@ -1022,7 +979,7 @@ TEST(ProtocolosBalancaSimulador, EveryProtocolReadsTheScaleProgramOnASerialPortA
         ASSERT_TRUE(sim.ok());
         qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
 
-        const TParametrizacaoPeriferico conf = configuracao(p);
+        const TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(p);
         ProtocolosBalanca protocolos;
         protocolos.Configura(conf);
         ContextoPesagem c = contexto();
