@@ -245,7 +245,10 @@ void TGeraEtiquetaTesteira::Execute() {
                     // After the run's last label the port is free for the next box's run while the
                     // confirmation shows: a box weighed within the flash is printed at once.
                     if (k == total - 1 && porta.owns_lock()) porta.unlock();
-                    if (flashMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(flashMs));
+                    // A run asked to stop (the station or the module closing) ends the show at once.
+                    const auto fimDoFlash = std::chrono::steady_clock::now() + std::chrono::milliseconds(flashMs);
+                    while (!terminar_.load() && std::chrono::steady_clock::now() < fimDoFlash)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     NaInterface([&] {
                         if (e.pnlConfirmaPesagem) e.pnlConfirmaPesagem->Ocultar();
                     });

@@ -303,6 +303,7 @@ TEST_P(DbLayer, TransactionsRollBackAndNestWithSavepoints) {
 // (it would be rolled back with it), so it waits until that transaction ends.
 TEST_P(DbLayer, AStatementOfAnotherThreadNeverRunsInsideATransaction) {
     std::atomic<bool> inTransaction{false};
+    std::atomic<bool> begun{false};  // stays set: the other thread starts even if it missed the window
     std::atomic<bool> otherRanDuringTransaction{false};
     std::thread holder([&] {
         zdb::Database db;
@@ -312,12 +313,13 @@ TEST_P(DbLayer, AStatementOfAnotherThreadNeverRunsInsideATransaction) {
         q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (200, 'desfeito')"));
         q.ExecSQL();
         inTransaction = true;
+        begun = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         inTransaction = false;
         t.rollback();
     });
     std::thread other([&] {
-        while (!inTransaction) std::this_thread::yield();
+        while (!begun) std::this_thread::yield();
         zdb::Database db;
         db.AttachHandle(&conn());
         Query q(&db);

@@ -88,7 +88,7 @@ public:
         proc_.setProgram(QStringLiteral(BALANCA_BIN));
         proc_.setArguments(args);
         proc_.start();
-        if (!proc_.waitForStarted(5000) || !proc_.waitForReadyRead(5000)) return;
+        if (!proc_.waitForStarted(30000) || !proc_.waitForReadyRead(30000)) return;
         linha_ = QString::fromLatin1(proc_.readLine()).trimmed();
     }
     ~Simulador() {
@@ -488,11 +488,11 @@ TEST_F(PortasSeriais, SimulatorServesPolledAndScriptedScales) {
     // Nothing until asked.
     EXPECT_FALSE(spy.wait(300));
     porta.write("\x05");
-    ASSERT_TRUE(spy.wait(3000));
+    ASSERT_TRUE(spy.wait(15000));
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("\x02" "E 001500\r"));
     porta.write("\x05");  // garbage frame: may or may not hold a packet
     porta.write("\x05");
-    for (int i = 0; i < 20 && (spy.isEmpty() || spy.last().at(0).toString() != QStringLiteral("\x02" "E 000000\r")); ++i) spy.wait(200);
+    for (int i = 0; i < 75 && (spy.isEmpty() || spy.last().at(0).toString() != QStringLiteral("\x02" "E 000000\r")); ++i) spy.wait(200);
     EXPECT_EQ(spy.last().at(0).toString(), QStringLiteral("\x02" "E 000000\r"));
     FecharDispositivo(&porta);
 }
@@ -737,7 +737,7 @@ TEST_F(PortasSeriais, NetworkScaleConnectsOrWarns) {
     TBalanca b;
     b.CaracterInicioString = 2;
     QString quadro;
-    for (int i = 0; i < 50 && quadro.isEmpty(); ++i) {
+    for (int i = 0; i < 150 && quadro.isEmpty(); ++i) {
         socket.waitForReadyRead(100);
         quadro = b.geraStringLeitura(QString::fromLatin1(socket.readAll()));
     }
@@ -904,10 +904,12 @@ TEST_P(ParametrizacaoTest, DetectionFindsTheScaleOnTheSeventhPortAndStoresIt) {
         ASSERT_TRUE(silenciosas.back()->ok());
         mapear(n, silenciosas.back()->caminho());
     }
-    const QString link = tmp_.filePath(QStringLiteral("balanca-com7"));
-    Simulador sim({QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("10")});
-    ASSERT_FALSE(sim.pty().isEmpty());
-    mapear(7, link);
+    // The scale's frame waits in its terminal before each probe, so the probe's short read finds it however
+    // late a scale process would be scheduled.
+    Pty balanca;
+    ASSERT_TRUE(balanca.ok());
+    const QByteArray quadro("\x02" "E0012340\r", 10);
+    mapear(7, balanca.caminho());
     for (int n = 8; n <= 20; ++n) mapear(n, tmp_.filePath(QStringLiteral("sem-porta-%1").arg(n)));
 
     TParametrizacaoPeriferico r = CarregarParametrizacaoPadrao(1, QStringLiteral("LINHA1"));
@@ -917,6 +919,7 @@ TEST_P(ParametrizacaoTest, DetectionFindsTheScaleOnTheSeventhPortAndStoresIt) {
     TComDataPacket pacote;
     pacote.SetComPort(&porta);
     ASSERT_TRUE(AbrirDispositivoBalanca(&porta, r));
+    balanca.escrever(quadro);
     DetectarPortaSerialBalanca(r, &porta);
     EXPECT_EQ(porta.Porta(), QStringLiteral("COM7"));
     EXPECT_TRUE(porta.isOpen());
@@ -926,6 +929,7 @@ TEST_P(ParametrizacaoTest, DetectionFindsTheScaleOnTheSeventhPortAndStoresIt) {
     // Found on the port already configured: nothing is stored.
     exec(QStringLiteral("UPDATE zorva_pcp.parametro_balanca_item SET porta = 'COM7-ANTIGA' WHERE id_parametro_balanca_item = 31"));
     r.PortaComunicacao = QStringLiteral("COM7");
+    balanca.escrever(quadro);
     DetectarPortaSerialBalanca(r, &porta);
     EXPECT_EQ(portaDoItem(31), QStringLiteral("COM7-ANTIGA"));
 

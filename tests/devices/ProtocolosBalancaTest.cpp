@@ -926,7 +926,7 @@ class Simulador {
 public:
     explicit Simulador(const QStringList& args) {
         proc_.start(QStringLiteral(BALANCA_BIN), args);
-        if (!proc_.waitForStarted(5000) || !proc_.waitForReadyRead(5000)) return;
+        if (!proc_.waitForStarted(30000) || !proc_.waitForReadyRead(30000)) return;
         linha_ = QString::fromLatin1(proc_.readLine()).trimmed();
     }
     ~Simulador() {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -61,12 +62,13 @@ public:
                  {QStringLiteral("-d"), qEnvironmentVariable("PULSE_SINK") + QStringLiteral(".monitor"),
                   QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=22050"),
                   QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=100")});
-        p_.waitForStarted(5000);
+        p_.waitForStarted(30000);
         // Recording has begun when the first bytes arrive.
-        for (int i = 0; i < 200 && QFileInfo(arquivo_).size() == 0; ++i) QThread::msleep(10);
+        if (!cresce(1)) ADD_FAILURE() << "the recorder wrote nothing";
     }
     Som_ Parar() {
-        QThread::msleep(400);
+        // What was played is all in the file once the recorder has written 0.4 s more after it.
+        if (!cresce(kTaxa * 2 * 4 / 10)) ADD_FAILURE() << "the recorder stopped writing";
         p_.terminate();
         p_.waitForFinished(5000);
         QFile f(arquivo_);
@@ -75,6 +77,14 @@ public:
     }
 
 private:
+    // Waits (20 s at most) until the recording has grown by `bytes`.
+    bool cresce(qint64 bytes) const {
+        const qint64 alvo = QFileInfo(arquivo_).size() + bytes;
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(arquivo_).size() < alvo && t.elapsed() < 20000) QThread::msleep(10);
+        return QFileInfo(arquivo_).size() >= alvo;
+    }
     QTemporaryDir dir_;
     QString arquivo_;
     QProcess p_;

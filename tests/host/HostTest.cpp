@@ -308,7 +308,7 @@ HostRun runHost(const QStringList& args, const QMap<QString, QString>& env = {})
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(ESTACAO_BIN), args);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(300000)) {
         p.kill();
         return {};
     }

@@ -313,9 +313,10 @@ TEST_P(NumeroDaCaixa, ANumberSequenceThatFailsFailsTheLabel) {
 INSTANTIATE_BOTH_BACKENDS(NumeroDaCaixa);
 
 // LibExit while a run prints: no new runs, the running one stops at its next label and is waited for
-// (its steps still served), and nothing it recorded is left without its label.
+// (its steps still served), and nothing it recorded is left without its label. The confirmation shows for
+// ten minutes after each label: stopping ends the show at once (else the test outlives its time-out).
 TEST_P(Caixas, LibExitWaitsForARunThatIsPrinting) {
-    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "300");
+    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "600000");
     testsupport::CapturePrinter impressora;
     Painel painel;
     TEtiqueta e = caixa(3, 20);
@@ -335,6 +336,7 @@ TEST_P(Caixas, LibExitWaitsForARunThatIsPrinting) {
     const int caixas = static_cast<int>(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")));
     EXPECT_LT(caixas, 10) << "stopped at a label boundary";
     EXPECT_EQ(impressora.waitForJobs(caixas), caixas) << "a label for each box recorded";
+    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
     QPointer<TGeraEtiquetaTesteira> depois = TGeraEtiquetaTesteira::CriarEtq(caixa(3, 20), false);
     EXPECT_TRUE(depois) << "a module loaded again takes runs";
     espera([&] { return depois.isNull(); });

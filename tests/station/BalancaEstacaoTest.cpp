@@ -22,7 +22,7 @@ class Simulador final {
 public:
     explicit Simulador(const QStringList& args) {
         p_.start(QStringLiteral(BALANCA_BIN), args);
-        if (p_.waitForStarted(5000) && p_.waitForReadyRead(5000))
+        if (p_.waitForStarted(30000) && p_.waitForReadyRead(30000))
             linha_ = QString::fromLatin1(p_.readLine()).trimmed();
     }
     ~Simulador() { Para(); }

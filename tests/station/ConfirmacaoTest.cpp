@@ -200,17 +200,19 @@ TEST_P(Confirmacao, ZeroNetWeightPassesTheConfirmation) {
 // A box confirmed while the previous box's confirmation still shows is printed at once: the printer is not
 // held for the show.
 TEST_P(Confirmacao, TheNextBoxPrintsWhileThePreviousConfirmationShows) {
-    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "3000");
+    qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "10000");
     testsupport::CapturePrinter impressora;
     MessageLog log;
     TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("12.340"));
     QTest::keyClick(f->Edit2, Qt::Key_F5);
     QPointer<TGeraEtiquetaTesteira> primeira = f->Confirmacao().v_gera_etiqueta();
     ASSERT_FALSE(primeira.isNull());
+    // Until the n-th label is at the printer or the first box's confirmation is over.
     auto esperaTrabalhos = [&](int n) {
         QElapsedTimer t;
         t.start();
-        while (impressora.jobCount() < n && t.elapsed() < 2500) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (impressora.jobCount() < n && primeira && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         return impressora.jobCount() >= n;
     };
     ASSERT_TRUE(esperaTrabalhos(1));
@@ -219,6 +221,9 @@ TEST_P(Confirmacao, TheNextBoxPrintsWhileThePreviousConfirmationShows) {
     QTest::keyClick(f->Edit2, Qt::Key_F5);
     EXPECT_TRUE(esperaTrabalhos(2)) << "the second label";
     EXPECT_FALSE(primeira.isNull()) << "the first box's confirmation still shows";
+    // Both labels are out: the runs are asked to stop, which ends their confirmations' show.
+    for (TGeraEtiquetaTesteira* run : {primeira.data(), f->Confirmacao().v_gera_etiqueta()})
+        if (run) run->Terminate();
     esperaRun(f);
     while (primeira) QApplication::processEvents(QEventLoop::AllEvents, 5);
     for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();

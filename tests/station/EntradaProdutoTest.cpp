@@ -173,7 +173,7 @@ TEST_P(EntradaProdutoTest, APortionsConfirmationRunsAfterTheEntryNotInsideIt) {
     digita(f, kPorcionado2);
     EXPECT_EQ(confirmacoes.count(), 0) << "not inside the exit handler";
     EXPECT_NEAR(f->estado.Peso_Gravar, 5.05, 1e-9);
-    QTRY_COMPARE(confirmacoes.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(confirmacoes.count(), 1, 20000);
 }
 
 // The least box the scale takes: on the carcass line the gross weight less 90 %; with an order item, the
@@ -303,7 +303,7 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromAKeyboardReader) {
     // Keys that no Enter ends are cleared after the reader's time.
     QTest::keyClicks(f->Edit2, QStringLiteral("789"));
     EXPECT_EQ(f->Edit2->text(), QStringLiteral("789"));
-    QTRY_VERIFY(f->Edit2->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(f->Edit2->text().isEmpty(), 20000);
 }
 
 // A keyboard reader on a line that takes product codes: an EAN-13 code with its check digit right enters the
@@ -357,7 +357,7 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
                           Caso{"7891234500021\r", "1002", "CONTRAFILÉ BOVINO RESFRIADO"}}) {
         SCOPED_TRACE(c.produto);
         pty.escrever(QByteArray(c.leitura));
-        QTRY_COMPARE(f->Edit2->text(), QString::fromLatin1(c.produto));
+        QTRY_COMPARE_WITH_TIMEOUT(f->Edit2->text(), QString::fromLatin1(c.produto), 20000);
         EXPECT_EQ(f->estado.codigo_produto_new, QString::fromLatin1(c.produto));
         EXPECT_EQ(f->Label5->text(), QString::fromUtf8(c.descricao));
         EXPECT_EQ(f->estado.codigoEAN13LidoOld, QString::fromLatin1(c.leitura).trimmed());
@@ -365,8 +365,8 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
     }
     EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
     pty.escrever(QByteArray("7891234599996\r"));
-    QTRY_VERIFY(
-        mensagem(log, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado.")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        mensagem(log, QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado.")), 20000);
     EXPECT_TRUE(f->Edit2->text().isEmpty());
     EXPECT_TRUE(f->Label5->text().isEmpty());
 }

@@ -45,8 +45,9 @@ protected:
         login_.reset();
         ModuleFixture::TearDown();
     }
-    // This machine's station: a row for the company with the printer port, and its scale items.
-    void configuraEstacao(const QString& porta = QStringLiteral("127.0.0.1:9100"), int itens = 1,
+    // This machine's station: a row for the company with the printer port, and its scale items. The default
+    // printer port is one nobody listens on (a demo plant started by another test may hold 9100).
+    void configuraEstacao(const QString& porta = QStringLiteral("127.0.0.1:1"), int itens = 1,
                           int semPortaSerial = 0) {
         zdb::Query q(&DataModule_Library->Database1);
         q.SetSQL(QStringLiteral(

@@ -53,7 +53,7 @@ TEST_P(Estacao, StartUpOnADeboningLine) {
     EXPECT_EQ(f->Balancas().QuantidadeBalancas(), 1);
     EXPECT_TRUE(f->lblStatusBalanca->text().startsWith(QStringLiteral("Balança:")));
     EXPECT_TRUE(f->lblStatusBalanca->isVisible()) << "the devices' state in sight";
-    EXPECT_EQ(f->lblImpressora->text(), QStringLiteral("Impressora: 127.0.0.1:9100"));
+    EXPECT_EQ(f->lblImpressora->text(), QStringLiteral("Impressora: 127.0.0.1:1"));
     EXPECT_EQ(FormatarNumero(QStringLiteral("0.000"), 2.5), QStringLiteral("2.500"));
     fechaEstacao();
     EXPECT_EQ(FormatarNumero(QStringLiteral("0.000"), 2.5), QStringLiteral("2,500"))

@@ -30,7 +30,7 @@ TEST_P(Login, AWrongPasswordAfterThePortWasStored) {
     configuraEstacao();
     mostraLogin();
     EXPECT_EQ(login().Edit1->text(), QStringLiteral("OPERADOR"));
-    EXPECT_EQ(login().ComboBox1->currentText(), QStringLiteral("127.0.0.1:9100"))
+    EXPECT_EQ(login().ComboBox1->currentText(), QStringLiteral("127.0.0.1:1"))
         << "the station's last port";
     login().ComboBox1->setEditText(QStringLiteral("LPT2"));
     MessageLog log;

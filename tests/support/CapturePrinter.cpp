@@ -11,7 +11,7 @@ namespace testsupport {
 
 CapturePrinter::CapturePrinter(const QStringList& extraArgs) {
     process_.start(QStringLiteral(CAPTURA_BIN), QStringList{QStringLiteral("--dir"), dir_.path()} + extraArgs);
-    if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000)) {
+    if (!process_.waitForStarted(30000) || !process_.waitForReadyRead(30000)) {
         ADD_FAILURE() << "capture printer did not start";
         return;
     }

@@ -47,7 +47,7 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
                  "vazia:30,oscilando:1:2,estabilizando:20.34:10,estavel:20.34:60,oscilando:2:5,vazia:30,"
                  "oscilando:1:2,estabilizando:26:10,estavel:26:60,oscilando:2:5")});
     }
-    if (simulador_.waitForStarted(5000) && simulador_.waitForReadyRead(5000)) {
+    if (simulador_.waitForStarted(30000) && simulador_.waitForReadyRead(30000)) {
         balanca_ = link;
         qputenv("ZORVA_DEVICES_COM1", link.toLocal8Bit());
         std::fprintf(stderr, "estacao: demo scale simulator on COM1 (%s)\n", qPrintable(link));
@@ -58,8 +58,8 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
     for (const QString& porta : {QStringLiteral("9100"), QStringLiteral("0")}) {
         captura_.start(programa("zorva-captura"), {QStringLiteral("--port"), porta, QStringLiteral("--dir"),
                                                    pastaEtiquetas, QStringLiteral("--anuncia")});
-        if (!captura_.waitForStarted(5000)) break;
-        if (captura_.waitForReadyRead(3000)) {
+        if (!captura_.waitForStarted(30000)) break;
+        if (captura_.waitForReadyRead(30000)) {
             const QString linha = QString::fromLatin1(captura_.readLine()).trimmed();
             if (linha.startsWith(QStringLiteral("listening on "))) {
                 impressora_ = linha.mid(13);
