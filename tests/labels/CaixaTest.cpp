@@ -78,7 +78,7 @@ TEST_P(Caixas, EachLabelOfARunPrintsItsOwnBox) {
         EXPECT_TRUE(mensagens.empty()) << (mensagens.empty() ? "" : qPrintable(mensagens[0].texto));
         const QStringList numeros = numerosDasCaixas();
         ASSERT_EQ(numeros.size(), 3);
-        ASSERT_EQ(impressora.waitForJobs(3), 3);
+        ASSERT_EQ(impressora.jobsBeforeMarker(), 3);
         for (int i = 0; i < 3; ++i) {
             const QString job = QString::fromUtf8(impressora.job(i + 1));
             EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + numeros[i])) << "job " << i + 1 << ":\n"
@@ -286,7 +286,7 @@ protected:
         ASSERT_EQ(mensagens.size(), 1u) << "one message; the run ends";
         EXPECT_EQ(mensagens[0].texto.toStdString(), mensagem.toStdString());
         EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 0);
-        EXPECT_EQ(impressora.jobCount(), 0);
+        EXPECT_EQ(impressora.jobsBeforeMarker(), 0);
     }
 };
 
@@ -335,7 +335,7 @@ TEST_P(Caixas, LibExitWaitsForARunThatIsPrinting) {
     DataModule_Library->Database1.AttachHandle(&conn());
     const int caixas = static_cast<int>(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")));
     EXPECT_LT(caixas, 10) << "stopped at a label boundary";
-    EXPECT_EQ(impressora.waitForJobs(caixas), caixas) << "a label for each box recorded";
+    EXPECT_EQ(impressora.jobsBeforeMarker(), caixas) << "a label for each box recorded";
     qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
     QPointer<TGeraEtiquetaTesteira> depois = TGeraEtiquetaTesteira::CriarEtq(caixa(3, 20), false);
     EXPECT_TRUE(depois) << "a module loaded again takes runs";
@@ -357,7 +357,7 @@ TEST_P(Caixas, DBSyncWaitsForARunThatIsPrinting) {
     espera([&] { return painel.vezes >= 1; });
     Module::DBSync(&conn());
     EXPECT_TRUE(run.isNull());
-    EXPECT_EQ(impressora.waitForJobs(4), 4) << "every label of the run";
+    EXPECT_EQ(impressora.jobsBeforeMarker(), 4) << "every label of the run";
     EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 4);
     EXPECT_TRUE(mensagens.empty()) << (mensagens.empty() ? "" : qPrintable(mensagens[0].texto));
     EXPECT_TRUE(RegistroExecucoes::Aceitando());

@@ -327,7 +327,7 @@ TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
         EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + q.Fields(0).AsString())) << qPrintable(job);
         EXPECT_TRUE(job.contains(QStringLiteral("Peso Liquido: 1,000 kg"))) << qPrintable(job);
     }
-    EXPECT_EQ(impressora.waitForJobs(3), 3);
+    EXPECT_EQ(impressora.jobsBeforeMarker(), 3);
 }
 
 INSTANTIATE_BOTH_BACKENDS(Confirmacao);

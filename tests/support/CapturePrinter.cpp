@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 CapturePrinter::CapturePrinter(const QStringList& extraArgs) {
@@ -39,11 +44,27 @@ int CapturePrinter::jobCount() const {
     return static_cast<int>(QDir(dir_.path()).entryList({QStringLiteral("job-*.prn")}, QDir::Files).size());
 }
 
-int CapturePrinter::waitForJobs(int n, int timeoutMs) const {
+int CapturePrinter::jobsBeforeMarker(int timeoutMs) const {
+    static const QByteArray marcador("-- marker of the test --");
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool enviado = ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+                         ::write(s, marcador.constData(), static_cast<size_t>(marcador.size())) == marcador.size();
+    ::close(s);
+    if (!enviado) return -1;
     QElapsedTimer t;
     t.start();
-    while (jobCount() < n && t.elapsed() < timeoutMs) QThread::msleep(10);
-    return jobCount();
+    for (;;) {
+        const int n = jobCount();
+        for (int i = n; i >= 1; --i)
+            if (job(i, 0) == marcador) return i - 1;
+        if (t.elapsed() >= timeoutMs) return -1;
+        QThread::msleep(10);
+    }
 }
 
 }  // namespace testsupport

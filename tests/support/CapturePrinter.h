@@ -18,9 +18,10 @@ public:
     // Waits until the n-th job (1-based) is complete and returns its bytes (empty after the time-out).
     QByteArray job(int n, int timeoutMs = 10000) const;
     int jobCount() const;
-    // A job is complete only once the printer has read the connection to its end, a moment after the sender
-    // closed it: waits until at least n jobs are complete (or the time-out) and returns how many there are.
-    int waitForJobs(int n, int timeoutMs = 10000) const;
+    // Every job sent so far, counted once it is complete: the printer serves connections one at a time in
+    // the order it accepts them, so once a marker job sent now has arrived, every earlier job has too. The
+    // marker is the job after them; -1 when it never arrives. For "exactly n labels and no more".
+    int jobsBeforeMarker(int timeoutMs = 10000) const;
 
 private:
     QProcess process_;
