@@ -99,6 +99,17 @@ QString BalancasEstacao::ModeloSelecionado() {
     return modelo;
 }
 
+bool BalancasEstacao::AguardaPesagemConsultada() {
+    if (form_.estado.parametroPeriferico.protocoloBalancaPrix != 1 || form_.CheckBox5->isChecked() ||
+        form_.Edit2->text().trimmed().isEmpty())
+        return false;
+    form_.BitBtn3->setEnabled(true);
+    form_.LedConfirma->Ligar(true);
+    form_.lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
+    form_.lblPesoLiq->setText(QStringLiteral("0.000"));
+    return true;
+}
+
 void BalancasEstacao::ConfiguraProtocolo() {
     protocolos.Configura(form_.estado.parametroPeriferico, ModeloSelecionado());
     timerPendente_.stop();
@@ -244,14 +255,7 @@ void BalancasEstacao::cmbBalancaClick() {
     else
         FecharDispositivo(ComPortBalanca);
     AbreBalancaSelecionada();
-    if (s.parametroPeriferico.protocoloBalancaPrix == 1 && !form_.CheckBox5->isChecked() &&
-        !form_.Edit2->text().trimmed().isEmpty()) {
-        form_.BitBtn3->setEnabled(true);
-        form_.LedConfirma->Ligar(true);
-        form_.lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
-        form_.lblPesoLiq->setText(QStringLiteral("0.000"));
-        return;
-    }
+    if (AguardaPesagemConsultada()) return;
     form_.lblPesoBruto->setText(QStringLiteral("0.00"));
     form_.BitBtn3->setEnabled(false);
     form_.LedConfirma->Ligar(false);

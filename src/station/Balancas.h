@@ -31,6 +31,10 @@ public:
     ContextoPesagem Contexto() const;
     // Shows a reading: captions, the weight to record, the confirmation's state; queues what it asks for.
     void Aplica(const LeituraBalanca& r);
+    // A polled scale (one that answers when asked) waits for the next weighing when a product is entered and
+    // the weighing is not automatic: the confirmation enabled, its lamp lit, the waiting captions. False when
+    // that is not the case.
+    bool AguardaPesagemConsultada();
     // Frames seen lately: a scale that stopped sending for this long (ms, setting devices/scale_silence_ms)
     // shows as silent.
     int SilencioMs() const { return silencioMs_; }

@@ -64,14 +64,7 @@ ConfirmacaoPesagem::ConfirmacaoPesagem(TF_ImpressaoEtiquetas& form)
     rearme_.setSingleShot(true);
     QObject::connect(&rearme_, &QTimer::timeout, &form, [this] {
         // Re-arm of a polled scale (as product entry does): the lamp and the waiting captions.
-        const EstadoEstacao& s = form_.estado;
-        if (s.parametroPeriferico.protocoloBalancaPrix == 1 && !form_.CheckBox5->isChecked() &&
-            !form_.Edit2->text().trimmed().isEmpty()) {
-            form_.BitBtn3->setEnabled(true);
-            form_.LedConfirma->Ligar(true);
-            form_.lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
-            form_.lblPesoLiq->setText(QStringLiteral("0.000"));
-        }
+        form_.Balancas().AguardaPesagemConsultada();
     });
 }
 

@@ -34,17 +34,6 @@ using zdb::Value;
 
 namespace {
 
-// Grey (button face) or white, as the station shows a field it does or does not take input in.
-void fundo(QWidget* w, bool cinza) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, cinza ? w->palette().color(QPalette::Button) : QColor(Qt::white));
-    w->setPalette(p);
-}
-
-bool podeFocar(const QWidget* w) {
-    return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
-}
-
 // Product codes are numbers; anything else names no product and is not looked up.
 bool codigoNumerico(const QString& codigo) {
     bool ok = false;
@@ -238,7 +227,7 @@ bool EntradaProduto::Edit2KeyPress(QChar tecla) {
             return true;
         }
         case Efeito::Enter:
-            if (podeFocar(form_.AdrockSpinEdit1))
+            if (FocoCampo::PodeFocar(form_.AdrockSpinEdit1))
                 form_.AdrockSpinEdit1->setFocus();
             else
                 Edit2Exit();
@@ -510,7 +499,7 @@ void EntradaProduto::AplicaDetalhes() {
             static_cast<int>(Detalhe(QStringLiteral("QUANTIDADE_EMBALAGEM")).toDouble()), 0, 0);
         form_.AdrockSpinEdit1->setValue(p.pecas);
         form_.AdrockSpinEdit1->setReadOnly(!p.editavel);
-        fundo(form_.AdrockSpinEdit1, p.cinza);
+        FundoCampo(form_.AdrockSpinEdit1, p.cinza);
         const RegrasProduto::JanelaPeso j = RegrasProduto::JanelaPesoBruto(true, pesoBruto, 0, 0);
         s.peso_minimo = j.minimo;
         s.peso_maximo = j.maximo;
@@ -532,7 +521,7 @@ void EntradaProduto::AplicaPecasPadrao() {
         static_cast<int>(Detalhe(QStringLiteral("qtd_maxima_pecas")).toDouble()));
     form_.AdrockSpinEdit1->setValue(p.pecas);
     form_.AdrockSpinEdit1->setReadOnly(!p.editavel);
-    fundo(form_.AdrockSpinEdit1, p.cinza);
+    FundoCampo(form_.AdrockSpinEdit1, p.cinza);
 }
 
 // The order item's lot, unless the operator chose one.
@@ -600,16 +589,10 @@ void EntradaProduto::PassosFinais() {
     // 20. Slaughter lots are given before the weighing.
     if (!form_.Edit2->text().trimmed().isEmpty() &&
         Detalhe(QStringLiteral("LOTE_ABATE_ETIQUETA")).toDouble() == 1 && !form_.pnlLoteAbate->isHidden() &&
-        podeFocar(form_.dbeNumeroLote))
+        FocoCampo::PodeFocar(form_.dbeNumeroLote))
         form_.dbeNumeroLote->setFocus();
     // 21. A polled scale waits for the next weighing.
-    if (s.parametroPeriferico.protocoloBalancaPrix == 1 && !form_.CheckBox5->isChecked() &&
-        !form_.Edit2->text().trimmed().isEmpty()) {
-        form_.BitBtn3->setEnabled(true);
-        form_.LedConfirma->Ligar(true);
-        form_.lblPesoBruto->setText(QStringLiteral("Aguardando pesagem..."));
-        form_.lblPesoLiq->setText(QStringLiteral("0.000"));
-    }
+    form_.Balancas().AguardaPesagemConsultada();
     // 22.
     LimpaEtiquetaInterna();
     form_.AtualizaBotaoPreEtiqueta();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,11 @@ public:
     enum class Mudanca { Nenhuma, Entrou, Saiu };
 
     FocoCampo() { Acompanha(); }
+
+    // A control the focus can be given to now.
+    static bool PodeFocar(const QWidget* w) {
+        return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
+    }
 
     Mudanca Evento(const QEvent* event, const QWidget* campo, const QWidget* tela) {
         if (event->type() == QEvent::FocusIn) {
@@ -72,3 +78,10 @@ private:
     }
     bool focado_ = false;
 };
+
+// Grey (button face) or white, as the station shows a field it does or does not take input in.
+inline void FundoCampo(QWidget* w, bool cinza) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, cinza ? w->palette().color(QPalette::Button) : QColor(Qt::white));
+    w->setPalette(p);
+}

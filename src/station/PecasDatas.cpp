@@ -4,6 +4,7 @@
 #include "ConsultasProduto.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
+#include "FocoCampo.h"
 #include "Indicadores.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
@@ -28,10 +29,6 @@ using zdb::Query;
 using zdb::Value;
 
 namespace {
-
-bool podeFocar(const QWidget* w) {
-    return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
-}
 
 QDate data(const Value& v) {
     return v.isNull() ? QDate() : v.toDateTime().date();
@@ -90,7 +87,7 @@ void PecasDatas::AdrockSpinEdit1Enter() {
     if (!form_.Edit2->text().trimmed().isEmpty()) return;
     MensagemPadrao(RegrasProduto::MensagemPecasSemProduto(), RegrasProduto::kTamanhoMensagemPecasSemProduto,
                    false);
-    if (podeFocar(form_.Edit2)) form_.Edit2->setFocus();
+    if (FocoCampo::PodeFocar(form_.Edit2)) form_.Edit2->setFocus();
 }
 
 void PecasDatas::AdrockSpinEdit1Change() {
@@ -102,12 +99,12 @@ void PecasDatas::AdrockSpinEdit1Change() {
 
 void PecasDatas::AdrockSpinEdit1KeyDown(int tecla) {
     form_.estado.teclaPressionada = tecla;
-    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && podeFocar(form_.Edit2))
+    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && FocoCampo::PodeFocar(form_.Edit2))
         form_.Edit2->setFocus();
 }
 
 void PecasDatas::AdrockSpinEdit1KeyPress(QChar tecla) {
-    if ((tecla == u'\r' || tecla == u'\n') && podeFocar(form_.Edit2)) form_.Edit2->setFocus();
+    if ((tecla == u'\r' || tecla == u'\n') && FocoCampo::PodeFocar(form_.Edit2)) form_.Edit2->setFocus();
 }
 
 void PecasDatas::AdrockSpinEdit1Exit() {
@@ -139,7 +136,7 @@ void PecasDatas::AdrockSpinEdit1Exit() {
         MensagemEstacao(form_, c.mensagem.texto, c.mensagem.tamanho);
         if (c.zerarPecas)
             form_.AdrockSpinEdit1->setValue(0);
-        else if (c.focarPecas && podeFocar(form_.AdrockSpinEdit1))
+        else if (c.focarPecas && FocoCampo::PodeFocar(form_.AdrockSpinEdit1))
             form_.AdrockSpinEdit1->setFocus();
         return;
     }

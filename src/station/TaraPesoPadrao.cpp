@@ -4,6 +4,7 @@
 #include "ConsultasProduto.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
+#include "FocoCampo.h"
 #include "Indicadores.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
@@ -30,10 +31,6 @@ void aplica(QCheckBox* c, const RegrasProduto::EstadoCaixa& e) {
     if (e.marcada) c->setChecked(*e.marcada);
     if (e.visivel) c->setVisible(*e.visivel);
     if (e.habilitada) c->setEnabled(*e.habilitada);
-}
-
-bool podeFocar(const QWidget* w) {
-    return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
 }
 
 }  // namespace
@@ -187,7 +184,7 @@ void TaraPesoPadrao::CheckBox5Click() {
         form_.CheckBox2->setChecked(false);
         AtualizaPesoPadrao();
         if (!arquivo) s.pesagemAtiva = false;
-        if (podeFocar(form_.ndtPesoPadrao)) form_.ndtPesoPadrao->setFocus();
+        if (FocoCampo::PodeFocar(form_.ndtPesoPadrao)) form_.ndtPesoPadrao->setFocus();
         return;
     }
     form_.lblPesoBruto->show();

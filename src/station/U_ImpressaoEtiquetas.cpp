@@ -6,6 +6,7 @@
 #include "Confirmacao.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
+#include "FocoCampo.h"
 #include "Formato.h"
 #include "Indicadores.h"
 #include "Lotes.h"
@@ -145,15 +146,6 @@ void TF_ImpressaoEtiquetas::ResetaEstado() {
     estado.parametroPeriferico = periferico;
 }
 
-namespace {
-// Grey (button face) or white, as the station shows a field it does or does not take input in.
-void fundo(QWidget* w, bool cinza) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, cinza ? w->palette().color(QPalette::Button) : QColor(Qt::white));
-    w->setPalette(p);
-}
-}  // namespace
-
 bool TF_ImpressaoEtiquetas::FormShow() {
     try {
         // 1-3. The state, the product field and the date.
@@ -165,9 +157,9 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         AdrockDateTimeEdit1->setDate(DataServidor().date());
         Label14->setText(UsuarioAtual());
         Edit2->setEnabled(false);
-        fundo(Edit2, true);
+        FundoCampo(Edit2, true);
         AdrockSpinEdit1->setEnabled(false);
-        fundo(AdrockSpinEdit1, true);
+        FundoCampo(AdrockSpinEdit1, true);
         SpeedButton1->setEnabled(false);
         Checkbox_Data->setEnabled(false);
         cbDataFixa->setEnabled(false);
@@ -268,7 +260,7 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         AtualizaPainelLoteAbate();
         PreparaLoteAbateOrdem(0);
         edtEtiqueta->setEnabled(false);
-        fundo(edtEtiqueta, true);
+        FundoCampo(edtEtiqueta, true);
         // 21. Production stops.
         pnlParar->setVisible(
             Q_Parametros.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PARADAS")).AsInteger() == 1);

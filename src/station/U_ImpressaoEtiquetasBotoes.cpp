@@ -1,6 +1,7 @@
 // The station screen's button states, production start and keys.
 
 #include "Balancas.h"
+#include "FocoCampo.h"
 #include "Indicadores.h"
 #include "ModuleErrors.h"
 #include "PortaSerial.h"
@@ -23,17 +24,6 @@
 
 using RegrasEstacao::Acao;
 
-namespace {
-void fundo(QWidget* w, bool cinza) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, cinza ? w->palette().color(QPalette::Button) : QColor(Qt::white));
-    w->setPalette(p);
-}
-bool podeFocar(const QWidget* w) {
-    return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
-}
-}  // namespace
-
 void TF_ImpressaoEtiquetas::AplicaRegraEstorno() {
     const zdb::Query& q = login_->Q_DireitosUsuarioEstorno;
     QString tipo;
@@ -53,11 +43,11 @@ void TF_ImpressaoEtiquetas::Habilita_Desabilita_Botoes(bool situacao) {
         const bool pecas = Linha(QStringLiteral("INFORMAR_QTDE_PECAS")).toDouble() == 1 &&
                            !estado.vProdutoExigeLeituraEtiqueta;
         AdrockSpinEdit1->setEnabled(pecas);
-        fundo(AdrockSpinEdit1, !pecas);
+        FundoCampo(AdrockSpinEdit1, !pecas);
         BitBtn3->setEnabled(true);
         B_Lote->setEnabled(true);
         AplicaRegraEstorno();
-        fundo(Edit2, IdentificaProdutoCodigoBarra());
+        FundoCampo(Edit2, IdentificaProdutoCodigoBarra());
         B_UltimaEtiqueta->setEnabled(true);
         estado.AbortaProcesso = false;
         return;
@@ -77,11 +67,11 @@ void TF_ImpressaoEtiquetas::Habilita_Desabilita_Botoes(bool situacao) {
     B_Estorno->setEnabled(false);
     b_EstornaUltimaEtiqueta->setEnabled(false);
     B_UltimaEtiqueta->setEnabled(false);
-    fundo(Edit2, true);
-    fundo(AdrockSpinEdit1, true);
+    FundoCampo(Edit2, true);
+    FundoCampo(AdrockSpinEdit1, true);
     B_Producao->setEnabled(true);
     edtEtiqueta->setEnabled(true);
-    fundo(edtEtiqueta, false);
+    FundoCampo(edtEtiqueta, false);
     estado.AbortaProcesso = true;
 }
 
@@ -118,20 +108,20 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
     estado.pesagemAtiva = true;
     if (RegrasEstacao::TipoProcessoDaEstacao(TipoProcesso())) {
         Edit2->setEnabled(true);
-        fundo(Edit2, IdentificaProdutoCodigoBarra());
+        FundoCampo(Edit2, IdentificaProdutoCodigoBarra());
         SpeedButton1->setEnabled(true);
         const bool pecas = Linha(QStringLiteral("INFORMAR_QTDE_PECAS")).toDouble() == 1 &&
                            !estado.vProdutoExigeLeituraEtiqueta;
         AdrockSpinEdit1->setEnabled(pecas);
-        fundo(AdrockSpinEdit1, !pecas);
+        FundoCampo(AdrockSpinEdit1, !pecas);
         B_SegundaVia->setEnabled(true);
         B_UltimaEtiqueta->setEnabled(true);
         AplicaRegraEstorno();
     }
-    if (podeFocar(Edit2)) Edit2->setFocus();
+    if (FocoCampo::PodeFocar(Edit2)) Edit2->setFocus();
     B_Producao->setEnabled(false);
     edtEtiqueta->setEnabled(true);
-    fundo(edtEtiqueta, false);
+    FundoCampo(edtEtiqueta, false);
     if (!pnlProcesso->isHidden()) atualizarGridProdutosProcessos();
     if (estado.parametroPeriferico.protocoloBalancaPrix == 1 && !CheckBox5->isChecked() &&
         !Edit2->text().trimmed().isEmpty()) {
@@ -171,20 +161,20 @@ bool TF_ImpressaoEtiquetas::ExecutaAcao(Acao acao) {
                     dbeNumeroLote->setFocus();
                 return true;
             }
-            if (estado.vProdutoExigeLeituraEtiqueta || !podeFocar(AdrockSpinEdit1)) return false;
+            if (estado.vProdutoExigeLeituraEtiqueta || !FocoCampo::PodeFocar(AdrockSpinEdit1)) return false;
             AdrockSpinEdit1->setFocus();
             return true;
         case Acao::FecharPallet:
             return PnlPallet->isVisible() && clica(b_pallet);
         case Acao::Confirmar:
-            if (podeFocar(b_confirmaLote)) return clica(b_confirmaLote);
+            if (FocoCampo::PodeFocar(b_confirmaLote)) return clica(b_confirmaLote);
             return clica(BitBtn3);
         case Acao::Tara:
             return clica(B_Tara);
         case Acao::ReabrirPallet:
             return PnlPallet->isVisible() && clica(b_reabrirpallet);
         case Acao::Etiqueta:
-            if (!pnlEtiqueta->isVisible() || !podeFocar(edtEtiqueta)) return false;
+            if (!pnlEtiqueta->isVisible() || !FocoCampo::PodeFocar(edtEtiqueta)) return false;
             edtEtiqueta->setFocus();
             return true;
         case Acao::UltimaEtiqueta:
@@ -217,7 +207,7 @@ bool TF_ImpressaoEtiquetas::eventFilter(QObject* watched, QEvent* event) {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
             // Enter in the rods moves to the container, or leaves the field.
-            if (podeFocar(cmbRecipienteIndustrial))
+            if (FocoCampo::PodeFocar(cmbRecipienteIndustrial))
                 cmbRecipienteIndustrial->setFocus();
             else
                 Guarded(this, [this] { CalculaTaraRecipiente(); });
