@@ -237,6 +237,13 @@ TEST_P(Caixas, TwoStationsNeverTakeTheSameShelfPosition) {
     zdb::Database& dbA = DataModule_Library->Database1;
     double pa = 0, pb = 0;
     std::string erroB;
+    qint64 pidB = 0;  // the other station's server process
+    if (backend() == zdb::Backend::PostgreSQL) {
+        Query q(&dbB);
+        q.SetSQL(QStringLiteral("SELECT pg_backend_pid()"));
+        q.Open();
+        pidB = q.Fields(0).AsInteger();
+    }
     {
         zdb::Transaction ta(dbA);
         pa = OcuparPosicaoPrateleira(dbA, QStringLiteral("P"), 1, Value(501.0));
@@ -250,12 +257,20 @@ TEST_P(Caixas, TwoStationsNeverTakeTheSameShelfPosition) {
             }
         });
         if (backend() == zdb::Backend::PostgreSQL) {
-            // The other station waits for this one's position.
+            // The other station waits for this one's position (its own lock request, not any other test's
+            // on the same server).
+            Query espera(&DataModule_Library->Database1);
+            espera.SetSQL(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = :pid"));
+            espera.ParamByName(QStringLiteral("pid")).SetAsInteger(pidB);
+            auto aguardando = [&] {
+                espera.Close();
+                espera.Open();
+                return espera.Fields(0).AsInteger() > 0;
+            };
             QElapsedTimer t;
             t.start();
-            while (contar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted")) == 0 &&
-                   t.elapsed() < 20000)
-                QThread::msleep(10);
+            while (!aguardando() && t.elapsed() < 20000) QThread::msleep(10);
+            EXPECT_TRUE(aguardando()) << "the other station never waited";
         } else {
             QThread::msleep(200);  // the other station waits to begin its write
         }
