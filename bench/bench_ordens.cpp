@@ -157,11 +157,8 @@ double reabre(Query& q, int vezes) {
 void explica(const char* nome, Query& q) {
     Query e(&DataModule_Library->Database1);
     e.SetSQL(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + q.SQLText());
-    for (int i = 0; i < q.ParamCount(); ++i) {
-        zdb::Param& p = e.ParamByName(q.Params(i).Name());
-        p.SetDataType(q.Params(i).GetDataType());
-        p.SetValue(q.Params(i).GetValue());
-    }
+    for (int i = 0; i < q.ParamCount(); ++i)
+        e.Bind(q.Params(i).Name(), q.Params(i).GetDataType(), q.Params(i).GetValue());
     e.Open();
     std::fprintf(stderr, "---- %s\n", nome);
     for (e.First(); !e.Eof(); e.Next()) std::fprintf(stderr, "%s\n", qPrintable(e.Fields(0).AsString()));

@@ -246,7 +246,8 @@ void TGeraEtiquetaTesteira::Execute() {
                     // confirmation shows: a box weighed within the flash is printed at once.
                     if (k == total - 1 && porta.owns_lock()) porta.unlock();
                     // A run asked to stop (the station or the module closing) ends the show at once.
-                    const auto fimDoFlash = std::chrono::steady_clock::now() + std::chrono::milliseconds(flashMs);
+                    const auto fimDoFlash =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(flashMs);
                     while (!terminar_.load() && std::chrono::steady_clock::now() < fimDoFlash)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     NaInterface([&] {

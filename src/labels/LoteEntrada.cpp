@@ -150,7 +150,7 @@ void inserirCaixa(ExecucaoEtiqueta& run) {
     ins.Bind(QStringLiteral("data_validade"), DataType::DateTime, data(e.dataValidade));
     ins.Bind(QStringLiteral("quantidade"), DataType::Integer, Value(e.qtdPC));
     ins.Bind(QStringLiteral("tipo_embalagem"), DataType::Float,
-         e.tipoEmbalagem.isNull() ? Value() : Value(e.tipoEmbalagem.toDouble()));
+             e.tipoEmbalagem.isNull() ? Value() : Value(e.tipoEmbalagem.toDouble()));
     ins.Bind(QStringLiteral("tara_total"), DataType::Float, Value(e.tara));
     ins.Bind(QStringLiteral("reimpressao"), DataType::Integer, Value(e.reimpressao));
     ins.Bind(QStringLiteral("producao"), DataType::Integer, Value(e.producao));
@@ -176,10 +176,10 @@ void inserirCaixa(ExecucaoEtiqueta& run) {
     ins.Bind(QStringLiteral("ID_PROCESSO"), DataType::Float, nuloSeZero(e.idProcesso));
     ins.Bind(QStringLiteral("AGRUPARPROCESSO"), DataType::String, Value(e.agruparProcesso));
     ins.Bind(QStringLiteral("UTILIZA_PROCESSO_PRODUCAO"), DataType::Float,
-         Value(e.utilizaProcessoProducao ? 1.0 : 0.0));
+             Value(e.utilizaProcessoProducao ? 1.0 : 0.0));
     ins.Bind(QStringLiteral("QTDE_VARA"), DataType::Float, Value(e.qtdeVara));
     ins.Bind(QStringLiteral("ID_RECIPIENTE_INDUSTRIAL"), DataType::Float,
-         nuloSeZero(e.idRecipienteIndustrial));
+             nuloSeZero(e.idRecipienteIndustrial));
     ins.Bind(QStringLiteral("TARA_TOTAL_VARA"), DataType::Float, Value(e.taraTotalVara));
     ins.Bind(QStringLiteral("PESO_RECIPIENTE"), DataType::Float, Value(e.pesoRecipiente));
     ins.Bind(QStringLiteral("ID_RECEPCAO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRecepcaoOrigem));
@@ -257,7 +257,7 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
                                "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
             up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
             up.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float,
-                 Value(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat()));
+                    Value(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat()));
             up.ExecSQL();
         }
         e.Q_EtiquetaInterna->Close();
@@ -284,7 +284,7 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
         pa.Bind(QStringLiteral("data"), DataType::DateTime, data(e.dataProducao));
         pa.Bind(QStringLiteral("plc"), DataType::String, Value(plc));
         pa.Bind(QStringLiteral("msg"), DataType::String,
-             Value(QStringLiteral("Gerado Lote Entrada (Saída de Produção)")));
+                Value(QStringLiteral("Gerado Lote Entrada (Saída de Produção)")));
         pa.Bind(QStringLiteral("op"), DataType::Float, e.idTabelaPcp);
         pa.ExecSQL();
     }

@@ -474,7 +474,7 @@ LotesAbate::Gravacao LotesAbate::CarregaUltimoLoteAbate(const QString& codigoPro
         if (Q_LoteAbate.Active() && Q_LoteAbate.IsEmpty() && !editando()) {
             Q_UltimoLoteInformado.Close();
             Q_UltimoLoteInformado.Bind(QStringLiteral("codigo_produto"), DataType::Float,
-                 numeroDoTexto(codigoProduto));
+                                       numeroDoTexto(codigoProduto));
             Q_UltimoLoteInformado.Bind(QStringLiteral("id_tabela_pcp"), DataType::Float, Value(idTabelaPcp));
             Q_UltimoLoteInformado.Open();
             for (Q_UltimoLoteInformado.First(); !Q_UltimoLoteInformado.Eof(); Q_UltimoLoteInformado.Next()) {

@@ -334,7 +334,7 @@ void OrdensProducao::abrePrioridade(const LinhaProducao& linha, const QString& c
     Q_Prioridade_OP.Close();
     Q_Prioridade_OP.Bind(QStringLiteral("id_linha_producao"), DataType::Float, Value(linha.idLinhaProducao));
     Q_Prioridade_OP.Bind(QStringLiteral("codigo_produto"), DataType::Float,
-         CodigoProdutoValor(codigoProduto));
+                         CodigoProdutoValor(codigoProduto));
     Q_Prioridade_OP.Bind(QStringLiteral("id_processo"), DataType::Float, Value(linha.idProcesso));
     Q_Prioridade_OP.Open();
     Q_Prioridade_OP.First();
@@ -376,15 +376,15 @@ ResultadoOrdem OrdensProducao::LocalizaOrdemProducao(
     const QString codigo =
         !entrada.textoProduto.isEmpty() && !codigoProduto.isEmpty() ? codigoProduto : QStringLiteral("0");
     Q_OrdemProducaoDefault.Bind(QStringLiteral("codigo_empresa"), DataType::Float,
-         Value(linha.codigoEmpresa));
+                                Value(linha.codigoEmpresa));
     Q_OrdemProducaoDefault.Bind(QStringLiteral("todos_produtos"), DataType::Integer,
-         Value(codigo == u"0" ? 1 : 0));
+                                Value(codigo == u"0" ? 1 : 0));
     Q_OrdemProducaoDefault.Bind(QStringLiteral("codigo_produto"), DataType::Float,
-         CodigoProdutoValor(codigo));
+                                CodigoProdutoValor(codigo));
     Q_OrdemProducaoDefault.Bind(QStringLiteral("data"), DataType::DateTime,
-         Value(QDateTime(entrada.diaProducao, QTime(0, 0))));
+                                Value(QDateTime(entrada.diaProducao, QTime(0, 0))));
     Q_OrdemProducaoDefault.Bind(QStringLiteral("id_linha_producao"), DataType::Float,
-         Value(linha.idLinhaProducao));
+                                Value(linha.idLinhaProducao));
     Q_OrdemProducaoDefault.Bind(QStringLiteral("id_processo"), DataType::Float, Value(linha.idProcesso));
     Q_OrdemProducaoDefault.Open();
 
@@ -422,7 +422,7 @@ ResultadoOrdem OrdensProducao::LocalizaOrdemProducao(
         GravaCandidatas(ids);
         Q_OrdemProducao.Close();
         Q_OrdemProducao.Bind(QStringLiteral("CODIGO_PRODUTO"), DataType::Float,
-             CodigoProdutoValor(estado.codigo_produto_new));
+                             CodigoProdutoValor(estado.codigo_produto_new));
         Q_OrdemProducao.Open();
         Q_OrdemProducao.First();
         if (!Q_OrdemProducao.IsEmpty())
@@ -555,7 +555,7 @@ ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const Val
                             "   AND p.codigo_produto = :codigo_produto")
                  .arg(produzido));
     q.Bind(QStringLiteral("id_item_tabela_pcp"), DataType::Float,
-         idItemTabelaPcp.isNull() ? Value() : Value(idItemTabelaPcp.toDouble()));
+           idItemTabelaPcp.isNull() ? Value() : Value(idItemTabelaPcp.toDouble()));
     q.Bind(QStringLiteral("codigo_produto"), DataType::Float, CodigoProdutoValor(codigoProduto));
     q.Open();
     // 2. Produced what was planned: the item is closed.
@@ -570,7 +570,7 @@ ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const Val
                                "   AND sequencial_produto = :sequencial_produto"));
             u.Bind(QStringLiteral("id_item_tabela_pcp"), DataType::Float, Value(idItemTabelaPcp.toDouble()));
             u.Bind(QStringLiteral("sequencial_produto"), DataType::Float,
-                 sequencialProduto.isNull() ? Value() : Value(sequencialProduto.toDouble()));
+                   sequencialProduto.isNull() ? Value() : Value(sequencialProduto.toDouble()));
             u.ExecSQL();
             r.itemEncerrado = u.RowsAffected() > 0;
         }
