@@ -77,11 +77,6 @@ QString scriptFor(zdb::Backend backend, const QString& text) {
         }
         rewritten += QStringView(script).mid(last);
         script = rewritten;
-        // The schema of an index goes on the index's name.
-        static const QRegularExpression idx(
-            QStringLiteral("CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)\\.(\\w+)"),
-            QRegularExpression::CaseInsensitiveOption);
-        script.replace(idx, QStringLiteral("CREATE \\1INDEX \\3.\\2 ON \\4"));
     }
     return script;
 }

@@ -38,7 +38,7 @@ struct ConnectionParams {
     QString server;
     QString user;
     QString password;
-    bool create = false;  // SQLite: create the folder and the schema files when missing
+    bool create = false;  // SQLite: create the folder and the database file when missing
     // SQLite: sequence values a session reserves at a time (as a server sequence's cache); gaps may appear
     // when a session ends, numbers never repeat.
     int sequenceCache = 20;

@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include "Schemas.h"
+
 namespace zdb {
 
 namespace {
@@ -74,5 +76,88 @@ ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder) {
 }
 
 QStringList bindNames(const QString& sql) { return parseSql(sql, {}).names; }
+
+QString embeddedName(const QString& schema, const QString& name) {
+    // Every schema defines its sequences in a table of its own name, and two schemas have a table of
+    // parameters; the first schema in lookup order keeps the plain name, so a name written without schema
+    // finds the same table as on the server.
+    const QString s = schema.toLower();
+    const QString n = name.toLower();
+    if (n == u"zorva_sequencias" || (n == u"parametros" && s == u"zorva_pec"))
+        return s + QStringLiteral("__") + n;
+    return name;
+}
+
+QString withEmbeddedNames(const QString& sql, const QString& bareSchema) {
+    const qsizetype n = sql.size();
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    auto isStart = [](QChar c) { return c.isLetter() || c == u'_'; };
+    auto skipSpaces = [&](qsizetype j) {
+        while (j < n && sql[j].isSpace()) ++j;
+        return j;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j + 1, n);
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            if (j < 0) j = n;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (isStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            // A schema is a name of its own (not the part after a dot) followed by a dot and a name.
+            bool after = false;
+            for (qsizetype k = i - 1; k >= 0; --k) {
+                if (sql[k].isSpace()) continue;
+                after = sql[k] == u'.';
+                break;
+            }
+            const qsizetype dot = skipSpaces(j);
+            if (!after && dot < n && sql[dot] == u'.' && isPlantSchema(word.toString())) {
+                const qsizetype start = skipSpaces(dot + 1);
+                if (start < n && isStart(sql[start])) {
+                    qsizetype end = start + 1;
+                    while (end < n && isNameChar(sql[end])) ++end;
+                    out += embeddedName(word.toString(), sql.mid(start, end - start));
+                    i = end;
+                    continue;
+                }
+            }
+            if (!after && !bareSchema.isEmpty() && !(dot < n && sql[dot] == u'.'))
+                out += embeddedName(bareSchema, word.toString());
+            else
+                out += word;
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
 
 }  // namespace zdb

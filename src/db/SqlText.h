@@ -24,4 +24,14 @@ ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder);
 // Bind names as written in the SQL, without running the statement (what a query's Params list shows).
 QStringList bindNames(const QString& sql);
 
+// The embedded backend keeps the objects of every plant schema in one file, each under its own name, except
+// the few names that more than one schema uses (see embeddedName). Rewrites each "schema.name" of a plant
+// schema outside literals, quoted identifiers and comments into the name the object has in that file;
+// everything else is left as written. With `bareSchema` given, names written without schema are that
+// schema's (as in the statements a schema file of the former layout kept) and are rewritten too.
+QString withEmbeddedNames(const QString& sql, const QString& bareSchema = {});
+
+// The name under which the embedded backend keeps the plant schema's object `name`.
+QString embeddedName(const QString& schema, const QString& name);
+
 }  // namespace zdb

@@ -5,10 +5,15 @@
 
 #include "db/Error.h"
 #include "db/Query.h"
+#include "db/Schemas.h"
 #include "db/sqlite/SqliteConnection.h"
 
+#include <sqlite3.h>
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
@@ -538,46 +543,106 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
 
 INSTANTIATE_BOTH_BACKENDS(DbLayer);
 
-// The embedded backend keeps each schema file's rollback journal between transactions and reopens it
-// without creating it; a journal that someone removed, or replaced by another file, is made again and
-// commits go on (and stay atomic over two schema files).
-TEST(EmbeddedJournal, JournalRemovedOrReplacedBetweenTransactionsIsMadeAgain) {
+// The embedded backend keeps every schema in one file: a transaction over two schemas commits or rolls back
+// whole, and the folder holds nothing but that file (with its log) and the sequences' store.
+TEST(EmbeddedFile, OneFileForEverySchema) {
     testsupport::FreshPlantDb db(zdb::Backend::SQLite);
     auto conn = db.connect();
     const QString folder = db.params().server;
-    const QString journal = zdb::sqliteSchemaFile(folder, QStringLiteral("zorva_ven")) + QStringLiteral("-journal");
-    int id = 9000;
-    auto insereEmDoisEsquemas = [&] {
+    auto insereEmDoisEsquemas = [&](int id, bool confirma) {
         zdb::Transaction t(*conn);
-        ++id;
         conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (?1, 'J')"),
                       {Value(id)});
         conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
                                      "VALUES (?1, 1, 'J')"),
                       {Value(id)});
-        t.commit();
+        if (confirma)
+            t.commit();
+        else
+            t.rollback();
     };
-    insereEmDoisEsquemas();
-    ASSERT_TRUE(QFile::exists(journal));
-    ASSERT_TRUE(QFile::remove(journal));
-    insereEmDoisEsquemas();
-    EXPECT_TRUE(QFile::exists(journal));
-    ASSERT_TRUE(QFile::remove(journal));
-    {
-        QFile outro(journal);
-        ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
-    }
-    insereEmDoisEsquemas();
-    {
-        zdb::Transaction t(*conn);
-        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (9999, 'X')"), {});
-        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
-                                     "VALUES (9999, 1, 'X')"),
-                      {});
-        t.rollback();
-    }
+    insereEmDoisEsquemas(9001, true);
+    insereEmDoisEsquemas(9002, false);
+    insereEmDoisEsquemas(9003, true);
+    conn->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa"));
     auto outra = db.connect();
     for (const char* sql : {"SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp > 9000",
                             "SELECT count(*) FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp > 9000"})
-        EXPECT_EQ(outra->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0).toInt(), 3) << sql;
+        EXPECT_EQ(outra->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0).toInt(), 2) << sql;
+    const QStringList esperados{QStringLiteral("planta.db"),         QStringLiteral("planta.db-wal"),
+                                QStringLiteral("planta.db-shm"),     QStringLiteral("sequencias.db"),
+                                QStringLiteral("sequencias.db-wal"), QStringLiteral("sequencias.db-shm")};
+    for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(esperados.contains(f)) << f.toStdString();
+}
+
+// A folder of the former layout (a file per schema, attached to a main file) is brought into the one file
+// when first opened: rows, indexes and triggers (which do not fire again for the rows brought), the tables of
+// the same name in two schemas kept apart, sequences carrying on; the former files are kept aside.
+TEST(EmbeddedFile, FormerLayoutIsBroughtIntoOneFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(folder).filePath(QStringLiteral("catalogo.db")).toUtf8().constData(), &h),
+                  SQLITE_OK);
+        QString script;
+        for (const QString& s : zdb::plantSchemas())
+            script += QStringLiteral(
+                          "ATTACH DATABASE '%1' AS %2; "
+                          "CREATE TABLE %2.zorva_sequencias (nome VARCHAR(60) PRIMARY KEY, valor INTEGER, "
+                          "incremento INTEGER NOT NULL DEFAULT 1);")
+                          .arg(QDir(folder).filePath(s + QStringLiteral(".db")), s);
+        script += QStringLiteral(
+            "PRAGMA journal_mode=PERSIST;"
+            "CREATE TABLE zorva.dual (dummy VARCHAR(1)); INSERT INTO zorva.dual VALUES ('X');"
+            "INSERT INTO zorva_pcp.zorva_sequencias VALUES ('sq_numero_caixa', 41, 1);"
+            "INSERT INTO zorva_pec.zorva_sequencias VALUES ('sq_numero_caixa', 7000, 1);"
+            "CREATE TABLE zorva_pcp.parametros (id INTEGER, valor VARCHAR(10));"
+            "INSERT INTO zorva_pcp.parametros VALUES (1, 'pcp');"
+            "CREATE TABLE zorva_pec.parametros (id INTEGER, codigo_empresa INTEGER);"
+            "INSERT INTO zorva_pec.parametros VALUES (1, 7);"
+            "CREATE UNIQUE INDEX zorva_pec.pec_parametros_ux ON parametros (codigo_empresa);"
+            "CREATE TABLE zorva_pcp.caixa (id INTEGER PRIMARY KEY, peso NUMERIC);"
+            "CREATE TABLE zorva_pcp.caixa_registro (id INTEGER);"
+            "CREATE TRIGGER zorva_pcp.caixa_criada AFTER INSERT ON caixa BEGIN "
+            "INSERT INTO caixa_registro VALUES (NEW.id); END;"
+            "INSERT INTO zorva_pcp.caixa VALUES (1, 20.5); INSERT INTO zorva_pcp.caixa VALUES (2, 26);");
+        char* err = nullptr;
+        const int rc = sqlite3_exec(h, script.toUtf8().constData(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(h);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    zdb::ConnectionParams p;
+    p.backend = zdb::Backend::SQLite;
+    p.server = folder;
+    p.sequenceCache = 1;
+    for (int vez = 0; vez < 2; ++vez) {  // brought once, then opened as it is
+        SCOPED_TRACE(vez);
+        auto conn = zdb::openConnection(p);
+        auto um = [&](const char* sql) {
+            return conn->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0);
+        };
+        EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_registro").toInt(), 2 + vez);
+        EXPECT_EQ(um("SELECT sum(peso) FROM zorva_pcp.caixa").toDouble(), 46.5 + 3 * vez);
+        EXPECT_EQ(um("SELECT valor FROM zorva_pcp.parametros").toString(), QStringLiteral("pcp"));
+        EXPECT_EQ(um("SELECT codigo_empresa FROM zorva_pec.parametros").toInt(), 7);
+        EXPECT_EQ(um("SELECT dummy FROM dual").toString(), QStringLiteral("X"));
+        EXPECT_THROW(conn->execute(QStringLiteral("INSERT INTO zorva_pec.parametros VALUES (2, 7)"), {}),
+                     Error);
+        EXPECT_EQ(conn->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 42.0 + vez);
+        EXPECT_EQ(conn->nextSequenceValue(QStringLiteral("zorva_pec.sq_numero_caixa")), 7001.0 + vez);
+        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.caixa VALUES (?1, 3)"), {Value(3 + vez)});
+        EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_registro").toInt(), 3 + vez);
+    }
+    EXPECT_TRUE(QFile::exists(zdb::sqliteMainFile(folder)));
+    for (const QString& s : zdb::plantSchemas()) {
+        EXPECT_FALSE(QFile::exists(QDir(folder).filePath(s + QStringLiteral(".db")))) << s.toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("esquemas-anteriores/%1.db").arg(s))))
+            << s.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(zdb::sqliteFormerMainFile(folder)));
 }

@@ -80,7 +80,40 @@ TEST(PlantDbScripts, SectionsAndEmbeddedRewrites) {
     EXPECT_FALSE(lite.contains(QStringLiteral("CREATE FUNCTION")));
     EXPECT_TRUE(lite.contains(QStringLiteral("CREATE VIEW")));
     EXPECT_TRUE(lite.contains(QStringLiteral("INSERT INTO zorva_pcp.zorva_sequencias (nome, valor, incremento) VALUES ('sq_x', 999, 1);")));
-    EXPECT_TRUE(lite.contains(QStringLiteral("CREATE UNIQUE INDEX zorva.a_ix ON a (x)")));
+    EXPECT_TRUE(lite.contains(QStringLiteral("CREATE UNIQUE INDEX a_ix ON zorva.a (x)")));
+}
+
+// The embedded backend's one file: "schema.name" becomes the name the object has there, outside literals,
+// quoted identifiers and comments; a name after a dot (a column) or a schema that is not the plant's stays.
+TEST(SqlText, EmbeddedNamesOfPlantSchemas) {
+    struct Case {
+        const char* sql;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT l.peso FROM zorva_pcp.lote_entrada l JOIN ZORVA_VEN . produto p ON p.x = l.x",
+         "SELECT l.peso FROM lote_entrada l JOIN produto p ON p.x = l.x"},
+        {"SELECT zorva_pcp.lote_entrada.peso FROM zorva_pcp.lote_entrada",
+         "SELECT lote_entrada.peso FROM lote_entrada"},
+        {"INSERT INTO zorva_pcp.t (a) VALUES ('zorva_pcp.t', \"zorva.x\") -- zorva.y\n/* zorva.z */",
+         "INSERT INTO t (a) VALUES ('zorva_pcp.t', \"zorva.x\") -- zorva.y\n/* zorva.z */"},
+        {"SELECT * FROM zorva_pec.parametros, zorva_pcp.parametros, zorva_fin.zorva_sequencias",
+         "SELECT * FROM zorva_pec__parametros, parametros, zorva_fin__zorva_sequencias"},
+        {"CREATE UNIQUE INDEX ux ON zorva_pec.parametros (codigo_empresa)",
+         "CREATE UNIQUE INDEX ux ON zorva_pec__parametros (codigo_empresa)"},
+        {"SELECT a.zorva.b, outro.t, zorva_pcp.f(1) FROM x", "SELECT a.zorva.b, outro.t, f(1) FROM x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(zdb::withEmbeddedNames(QString::fromUtf8(c.sql)).toStdString(), std::string(c.text));
+    }
+    // A schema file of the former layout names its own objects without schema.
+    EXPECT_EQ(zdb::withEmbeddedNames(QStringLiteral("CREATE INDEX ux ON parametros (a)"),
+                                     QStringLiteral("zorva_pec")),
+              QStringLiteral("CREATE INDEX ux ON zorva_pec__parametros (a)"));
+    EXPECT_EQ(zdb::withEmbeddedNames(QStringLiteral("CREATE INDEX ux ON parametros (a)"),
+                                     QStringLiteral("zorva_pcp")),
+              QStringLiteral("CREATE INDEX ux ON parametros (a)"));
 }
 
 // The optional lines of a database component's parameter list reach the session; a missing or bad number

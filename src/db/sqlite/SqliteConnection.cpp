@@ -1,22 +1,25 @@
 #include "SqliteConnection.h"
 
-#include "SqliteVfs.h"
-
 #include "../Compat.h"
 #include "../Error.h"
 #include "../PasswordHash.h"
 #include "../Routines.h"
 #include "../Schemas.h"
+#include "../SqlText.h"
 
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 
 #include <cmath>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zdb {
 
@@ -298,6 +301,129 @@ sqlite3_module makeSessionModule() {
 
 const sqlite3_module kSessionModule = makeSessionModule();
 
+// ---- the former layout ----------------------------------------------------------------------------------
+//
+// Before the plant database was one file, each schema had a file of its own ("zorva_pcp.db", ...) attached to
+// a main file "catalogo.db". Such a folder is brought into the one file the first time a session opens it:
+// every table with its rows, then its indexes, triggers and views, in one transaction on a file of another
+// name that takes the database's name once complete. The former files are then moved, not deleted, to the
+// folder "esquemas-anteriores". The main file's exclusive lock keeps two sessions from doing it together.
+
+QString formerSchemaFile(const QString& folder, const QString& schema) {
+    return QDir(folder).filePath(schema.toLower() + QStringLiteral(".db"));
+}
+
+void sincronizaPasta(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+class Handle {
+public:
+    Handle(const QString& file, int busyMs, bool create) {
+        const QByteArray uri = uriFor(file, create).toUtf8();
+        const int rc = sqlite3_open_v2(
+            uri.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0),
+            nullptr);
+        if (rc != SQLITE_OK) fail(QStringLiteral("open %1").arg(file));
+        sqlite3_extended_result_codes(h_, 1);
+        sqlite3_busy_timeout(h_, busyMs);
+    }
+    ~Handle() { close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    sqlite3* get() const { return h_; }
+    void close() {
+        sqlite3_close(h_);
+        h_ = nullptr;
+    }
+    void exec(const QString& sql) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_exec(h_, utf8.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+    }
+    std::vector<std::pair<QString, QString>> objects(const QString& schema, const char* type) {
+        std::vector<std::pair<QString, QString>> out;
+        const QByteArray sql =
+            QStringLiteral(
+                "SELECT name, sql FROM %1.sqlite_master WHERE type = ?1 AND sql IS NOT NULL "
+                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
+                .arg(schema)
+                .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h_, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sql));
+        sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+        const int rc = sqlite3_finalize(st);
+        if (rc != SQLITE_OK) fail(QString::fromUtf8(sql));
+        return out;
+    }
+
+private:
+    [[noreturn]] void fail(const QString& what) {
+        const QString msg = h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("out of memory");
+        throw Error(QStringLiteral("cannot bring the plant database into one file: %1: %2").arg(what, msg));
+    }
+    sqlite3* h_ = nullptr;
+};
+
+void trazLayoutAnterior(const QString& folder, int busyMs) {
+    Handle anterior(sqliteFormerMainFile(folder), busyMs, false);
+    anterior.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const QString destino = sqliteMainFile(folder);
+    if (QFileInfo::exists(destino)) return;  // another session did it meanwhile
+    for (const QString& s : plantSchemas())
+        if (!QFileInfo::exists(formerSchemaFile(folder, s)))
+            throw Error(
+                QStringLiteral("plant database incomplete: %1 is missing").arg(formerSchemaFile(folder, s)));
+
+    const QString novo = destino + QStringLiteral(".novo");
+    for (const QString& resto :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(novo + resto);
+    {
+        Handle h(novo, busyMs, true);
+        SessionTables tabelas;
+        if (sqlite3_create_module_v2(h.get(), "zorva_sessao", &kSessionModule, &tabelas, nullptr) !=
+            SQLITE_OK)
+            throw Error(QStringLiteral("cannot register zorva_sessao"));
+        for (const QString& s : plantSchemas())
+            h.exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                       .arg(QString(formerSchemaFile(folder, s)).replace(u'\'', QStringLiteral("''")), s));
+        h.exec(QStringLiteral("BEGIN"));
+        for (const QString& s : plantSchemas()) {
+            for (const auto& [nome, sql] : h.objects(s, "table")) {
+                h.exec(withEmbeddedNames(sql, s));
+                if (!sql.startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                    h.exec(QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM %2.\"%3\"")
+                               .arg(embeddedName(s, nome), s, nome));
+            }
+        }
+        for (const char* tipo : {"index", "view", "trigger"})
+            for (const QString& s : plantSchemas())
+                for (const auto& [nome, sql] : h.objects(s, tipo)) h.exec(withEmbeddedNames(sql, s));
+        h.exec(QStringLiteral("COMMIT"));
+        for (const QString& s : plantSchemas()) h.exec(QStringLiteral("DETACH DATABASE %1").arg(s));
+        h.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    if (::rename(QFile::encodeName(novo).constData(), QFile::encodeName(destino).constData()) != 0)
+        throw Error(QStringLiteral("cannot rename %1 to %2").arg(novo, destino));
+    sincronizaPasta(folder);
+    QDir(folder).mkpath(QStringLiteral("esquemas-anteriores"));
+    const QDir guarda(QDir(folder).filePath(QStringLiteral("esquemas-anteriores")));
+    QStringList antigos{sqliteFormerMainFile(folder)};
+    for (const QString& s : plantSchemas()) antigos << formerSchemaFile(folder, s);
+    for (const QString& f : std::as_const(antigos))
+        for (const QString& resto : {QString(), QStringLiteral("-journal")})
+            if (QFileInfo::exists(f + resto))
+                QFile::rename(f + resto, guarda.filePath(QFileInfo(f + resto).fileName()));
+    sincronizaPasta(folder);
+}
+
 // ---- the connection ----------------------------------------------------------------------------------
 
 class SqliteConnection final : public Connection {
@@ -359,22 +485,22 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
     QDir dir(folder_);
     if (p.create) {
         if (!dir.mkpath(QStringLiteral("."))) throw Error(QStringLiteral("cannot create folder %1").arg(folder_));
-    } else {
-        if (!dir.exists()) throw Error(QStringLiteral("plant database not found: folder %1 does not exist").arg(folder_));
-        for (const QString& f : QStringList{sqliteMainFile(folder_)} + [&] {
-                 QStringList l;
-                 for (const QString& s : plantSchemas()) l << sqliteSchemaFile(folder_, s);
-                 return l;
-             }()) {
-            const QFileInfo fi(f);
-            if (!fi.exists()) throw Error(QStringLiteral("plant database incomplete: %1 is missing").arg(f));
-            if (!fi.isReadable() || !fi.isWritable())
-                throw Error(QStringLiteral("plant database file %1 cannot be read and written").arg(f));
-        }
+    } else if (!dir.exists()) {
+        throw Error(QStringLiteral("plant database not found: folder %1 does not exist").arg(folder_));
     }
+    const QString file = sqliteMainFile(folder_);
+    const bool antigo = !QFileInfo::exists(file) && QFileInfo::exists(sqliteFormerMainFile(folder_));
+    if (!p.create && !antigo) {
+        const QFileInfo fi(file);
+        if (!fi.exists()) throw Error(QStringLiteral("plant database incomplete: %1 is missing").arg(file));
+        if (!fi.isReadable() || !fi.isWritable())
+            throw Error(QStringLiteral("plant database file %1 cannot be read and written").arg(file));
+    }
+    if (p.busyTimeoutMs > 0) busyTimeoutMs_ = p.busyTimeoutMs;
+    if (antigo) trazLayoutAnterior(folder_, busyTimeoutMs_);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
-    const QByteArray mainUri = uriFor(sqliteMainFile(folder_), p.create).toUtf8();
-    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, sqliteVfsName());
+    const QByteArray mainUri = uriFor(file, p.create).toUtf8();
+    const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         sqlite3_close(db_);
@@ -383,17 +509,13 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
-        if (p.busyTimeoutMs > 0) busyTimeoutMs_ = p.busyTimeoutMs;
         sqlite3_busy_timeout(db_, busyTimeoutMs_);
-        for (const QString& s : plantSchemas()) {
-            doExecute(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(s),
-                      {Value(uriFor(sqliteSchemaFile(folder_, s), p.create))});
-        }
-        // A rollback journal (not WAL) keeps a transaction over several schema files atomic.
-        // LIKE compares case-sensitively, as on the server.
-        doExecuteScript(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA foreign_keys=ON; "
-                                       "PRAGMA case_sensitive_like=ON;"));
-        for (const QString& s : plantSchemas()) doExecuteScript(QStringLiteral("PRAGMA %1.synchronous=FULL;").arg(s));
+        // Every schema in one file with a write-ahead log: a commit is one flush of the log, and a
+        // transaction over several schemas is as atomic as any other. LIKE compares case-sensitively, as on
+        // the server.
+        doExecuteScript(
+            QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+                           "PRAGMA case_sensitive_like=ON;"));
         registerFunctions();
         blocoSequencia_ = qBound(1, p.sequenceCache, 1000);
         if (p.user.trimmed().isEmpty()) {
@@ -439,7 +561,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool& owned) {
     // A statement still running (a routine called from inside it runs the same text) gets a fresh copy.
     if (it != cache_.constEnd() && !sqlite3_stmt_busy(it.value())) return it.value();
     const bool busy = it != cache_.constEnd();
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = withEmbeddedNames(sql).toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
@@ -591,7 +713,7 @@ Result SqliteConnection::doExecute(const QString& sql, const std::vector<Value>&
 
 void SqliteConnection::doExecuteScript(const QString& sql) {
     char* err = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = withEmbeddedNames(sql).toUtf8();
     if (sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_free(err);
@@ -603,7 +725,7 @@ void SqliteConnection::doExecuteScript(const QString& sql) {
 // the first one); the values handed out are kept in a store of their own, the file "sequencias.db" of the
 // plant database folder, written by a second connection of the session that commits each reservation at
 // once. A value taken inside a transaction therefore stays taken when that transaction rolls back, as with a
-// server's sequences, and taking one never needs the write lock of a schema file (which the session's own
+// server's sequences, and taking one never needs the write lock of the database file (which the session's own
 // open transaction, or another session's, may hold). The store's connection opens only that file.
 //
 // A session reserves blocks of values (ConnectionParams::sequenceCache) and hands them out one by one; a
@@ -651,7 +773,7 @@ void SqliteConnection::abreSequencias() {
     };
     if (sqlite3_open_v2(uri.constData(), &seq_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        sqliteVfsName()) != SQLITE_OK)
+                        nullptr) != SQLITE_OK)
         falha(QStringLiteral("open"));
     sqlite3_extended_result_codes(seq_, 1);
     sqlite3_busy_timeout(seq_, busyTimeoutMs_);
@@ -976,13 +1098,15 @@ void SqliteConnection::registerFunctions() {
 
 }  // namespace
 
-QString sqliteMainFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("catalogo.db")); }
+QString sqliteMainFile(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("planta.db"));
+}
+
+QString sqliteFormerMainFile(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("catalogo.db"));
+}
 
 QString sqliteSequenceFile(const QString& folder) { return QDir(folder).filePath(QStringLiteral("sequencias.db")); }
-
-QString sqliteSchemaFile(const QString& folder, const QString& schema) {
-    return QDir(folder).filePath(schema.toLower() + QStringLiteral(".db"));
-}
 
 std::unique_ptr<Connection> openSqlite(const ConnectionParams& params) {
     return std::make_unique<SqliteConnection>(params);

@@ -6,15 +6,17 @@
 
 namespace zdb {
 
-// Embedded plant database: a folder with one SQLite file per schema, attached under the schema's name,
-// plus "catalogo.db" as the main file so that a transaction over several schemas commits atomically, and
-// "sequencias.db", the values handed out by the sequences (written apart from every transaction; made when
-// a session first needs it).
+// Embedded plant database: a folder with the file "planta.db", which holds the objects of every schema
+// (written with a write-ahead log, so a commit is one flush and a transaction over several schemas is
+// atomic), and "sequencias.db", the values handed out by the sequences (written apart from every
+// transaction; made when a session first needs it). A folder of the former layout (one file per schema and
+// "catalogo.db") is brought into the one file when first opened.
 std::unique_ptr<Connection> openSqlite(const ConnectionParams& params);
 
-// File of a schema inside the plant database folder.
-QString sqliteSchemaFile(const QString& folder, const QString& schema);
+// The file of the plant database inside its folder.
 QString sqliteMainFile(const QString& folder);
+// The main file of the former layout.
+QString sqliteFormerMainFile(const QString& folder);
 // The store of the values handed out by the plant database's sequences (one file, written on its own).
 QString sqliteSequenceFile(const QString& folder);
 

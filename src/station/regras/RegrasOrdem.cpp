@@ -313,8 +313,8 @@ void OrdensProducao::GravaCandidatas(const std::vector<double>& idsTabelaPcp) {
     // No statement of another thread on the shared connection runs between the clearing and the last insert.
     // On a server it is one transaction: a failure leaves the previous candidates. The embedded backend keeps
     // the IN-list in the connection's memory, outside its files' transactions: there the connection's lock
-    // alone keeps the refill whole (a file transaction would only add a journal and its flushes, six
-    // fdatasync calls, to every product change).
+    // alone keeps the refill whole (a file transaction would only add a commit and its flush to every product
+    // change).
     zdb::Connection& conexao = ModuleDatabase().connection();
     const auto refaz = [&] {
         LimpaClausulaIn(9);
