@@ -8,6 +8,36 @@ namespace {
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
+// Where the string literal, quoted identifier or comment starting at `i` ends (one past it), or -1 when
+// none starts there. A doubled quote stays inside; an unterminated one runs to the end.
+qsizetype endOfQuotedOrComment(const QString& sql, qsizetype i) {
+    const qsizetype n = sql.size();
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (sql[j] == c) {
+                if (j + 1 < n && sql[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        return qMin(j + 1, n);
+    }
+    if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+        const qsizetype j = sql.indexOf(u'\n', i);
+        return j < 0 ? n : j;
+    }
+    if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+        const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+        return j < 0 ? n : j + 2;
+    }
+    return -1;
+}
+
 }  // namespace
 
 ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder) {
@@ -21,26 +51,8 @@ ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder) {
     };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            // Literal or quoted identifier; a doubled quote stays inside.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            copyUntil(qMin(j + 1, n));
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            qsizetype j = sql.indexOf(u'\n', i);
-            copyUntil(j < 0 ? n : j);
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            copyUntil(j < 0 ? n : j + 2);
+        if (const qsizetype fim = endOfQuotedOrComment(sql, i); fim >= 0) {
+            copyUntil(fim);
         } else if (c == u':') {
             if (i + 1 < n && sql[i + 1] == u':') {
                 out.text += u':';
@@ -100,31 +112,9 @@ QString withEmbeddedNames(const QString& sql, const QString& bareSchema) {
     };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = qMin(j + 1, n);
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            qsizetype j = sql.indexOf(u'\n', i);
-            if (j < 0) j = n;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
+        if (const qsizetype fim = endOfQuotedOrComment(sql, i); fim >= 0) {
+            out += QStringView(sql).mid(i, fim - i);
+            i = fim;
         } else if (isStart(c)) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql[j])) ++j;
