@@ -13,7 +13,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 #include <atomic>
 #include <functional>
@@ -574,6 +580,69 @@ TEST(EmbeddedFile, OneFileForEverySchema) {
                                 QStringLiteral("sequencias.db-wal"), QStringLiteral("sequencias.db-shm")};
     for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         EXPECT_TRUE(esperados.contains(f)) << f.toStdString();
+}
+
+// Writes, until killed, pairs of rows in two schemas, one transaction a pair: what the next test kills.
+TEST(EmbeddedFile, WritesPairsUntilKilled) {
+    const QString folder = qEnvironmentVariable("ZORVA_TEST_PARES");
+    if (folder.isEmpty()) GTEST_SKIP() << "run by EmbeddedFile.KilledWhileWritingLeavesWholeTransactions";
+    zdb::ConnectionParams p;
+    p.backend = zdb::Backend::SQLite;
+    p.server = folder;
+    auto conn = zdb::openConnection(p);
+    const auto desde = conn->execute(QStringLiteral("SELECT max(id_layout_exp) FROM zorva_ven.layout_exp"), {});
+    for (qint64 id = std::max<qint64>(100000, desde.rows.at(0).at(0).toInt() + 1);; ++id) {
+        zdb::Transaction t(*conn);
+        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (?1, 'P')"),
+                      {Value(id)});
+        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                                     "VALUES (?1, 1, 'P')"),
+                      {Value(id)});
+        t.commit();
+    }
+}
+
+// A session killed while it writes transactions over two schemas leaves each of them whole: the next session
+// finds both rows of every pair or neither, and goes on writing.
+TEST(EmbeddedFile, KilledWhileWritingLeavesWholeTransactions) {
+    testsupport::FreshPlantDb db(zdb::Backend::SQLite);
+    const QString folder = db.params().server;
+    const char* pares = "SELECT count(*) FROM zorva_ven.layout_exp v JOIN zorva_pcp.tabela_pcp t "
+                        "ON t.id_tabela_pcp = v.id_layout_exp WHERE v.id_layout_exp >= 100000";
+    const char* soltos = "SELECT (SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp >= 100000) + "
+                         "(SELECT count(*) FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp >= 100000) FROM dual";
+    qint64 antes = 0;
+    for (const int ms : {150, 400, 900}) {
+        SCOPED_TRACE(ms);
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZORVA_TEST_PARES"), folder);
+        filho.setProcessEnvironment(env);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=EmbeddedFile.WritesPairsUntilKilled")});
+        ASSERT_TRUE(filho.waitForStarted(30000));
+        // Killed once it has written more pairs than there were, some time after.
+        QElapsedTimer relogio;
+        relogio.start();
+        qint64 agora = antes;
+        while (agora <= antes && relogio.elapsed() < 60000) {
+            QThread::msleep(20);
+            try {
+                agora = db.connect()->execute(QString::fromLatin1(pares), {}).rows.at(0).at(0).toInt();
+            } catch (const Error&) {
+            }
+        }
+        QThread::msleep(ms);
+        ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
+        filho.waitForFinished(30000);
+        auto conn = db.connect();
+        const qint64 n = conn->execute(QString::fromLatin1(pares), {}).rows.at(0).at(0).toInt();
+        EXPECT_GT(n, antes);
+        EXPECT_EQ(conn->execute(QString::fromLatin1(soltos), {}).rows.at(0).at(0).toInt(), 2 * n);
+        EXPECT_EQ(conn->execute(QStringLiteral("PRAGMA integrity_check"), {}).rows.at(0).at(0).toString(),
+                  QStringLiteral("ok"));
+        antes = n;
+    }
 }
 
 // A folder of the former layout (a file per schema, attached to a main file) is brought into the one file
