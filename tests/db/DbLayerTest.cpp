@@ -10,11 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -590,14 +590,17 @@ TEST(EmbeddedFile, WritesPairsUntilKilled) {
     p.backend = zdb::Backend::SQLite;
     p.server = folder;
     auto conn = zdb::openConnection(p);
-    const auto desde = conn->execute(QStringLiteral("SELECT max(id_layout_exp) FROM zorva_ven.layout_exp"), {});
+    const auto desde =
+        conn->execute(QStringLiteral("SELECT max(id_layout_exp) FROM zorva_ven.layout_exp"), {});
     for (qint64 id = std::max<qint64>(100000, desde.rows.at(0).at(0).toInt() + 1);; ++id) {
         zdb::Transaction t(*conn);
-        conn->execute(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (?1, 'P')"),
-                      {Value(id)});
-        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
-                                     "VALUES (?1, 1, 'P')"),
-                      {Value(id)});
+        conn->execute(
+            QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (?1, 'P')"),
+            {Value(id)});
+        conn->execute(
+            QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
+                           "VALUES (?1, 1, 'P')"),
+            {Value(id)});
         t.commit();
     }
 }
@@ -607,10 +610,12 @@ TEST(EmbeddedFile, WritesPairsUntilKilled) {
 TEST(EmbeddedFile, KilledWhileWritingLeavesWholeTransactions) {
     testsupport::FreshPlantDb db(zdb::Backend::SQLite);
     const QString folder = db.params().server;
-    const char* pares = "SELECT count(*) FROM zorva_ven.layout_exp v JOIN zorva_pcp.tabela_pcp t "
-                        "ON t.id_tabela_pcp = v.id_layout_exp WHERE v.id_layout_exp >= 100000";
-    const char* soltos = "SELECT (SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp >= 100000) + "
-                         "(SELECT count(*) FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp >= 100000) FROM dual";
+    const char* pares =
+        "SELECT count(*) FROM zorva_ven.layout_exp v JOIN zorva_pcp.tabela_pcp t "
+        "ON t.id_tabela_pcp = v.id_layout_exp WHERE v.id_layout_exp >= 100000";
+    const char* soltos =
+        "SELECT (SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp >= 100000) + "
+        "(SELECT count(*) FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp >= 100000) FROM dual";
     qint64 antes = 0;
     for (const int ms : {150, 400, 900}) {
         SCOPED_TRACE(ms);
