@@ -1,8 +1,8 @@
 -- Plant database, version 1: schema bookkeeping, compatibility functions, session tables, companies,
 -- users and rights, production lines and processes, production orders, station settings.
 --
--- Statements outside a backend section run on both backends. The tool rewrites two forms for the
--- embedded backend: "CREATE SEQUENCE s.n [START WITH k];" and "CREATE [UNIQUE] INDEX i ON s.t (...)".
+-- Statements outside a backend section run on both backends. The tool rewrites one form for the
+-- embedded backend: "CREATE SEQUENCE s.n [START WITH k];".
 
 -- @pg
 CREATE SCHEMA IF NOT EXISTS zorva;

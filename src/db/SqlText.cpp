@@ -2,6 +2,8 @@
 
 #include "Schemas.h"
 
+#include <optional>
+
 namespace zdb {
 
 namespace {
@@ -90,9 +92,9 @@ ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder) {
 QStringList bindNames(const QString& sql) { return parseSql(sql, {}).names; }
 
 QString embeddedName(const QString& schema, const QString& name) {
-    // Every schema defines its sequences in a table of its own name, and two schemas have a table of
-    // parameters; the first schema in lookup order keeps the plain name, so a name written without schema
-    // finds the same table as on the server.
+    // Every schema defines its sequences in a table of this name, kept as "schema__zorva_sequencias"; of the
+    // two tables of parameters, zorva_pcp's (first in lookup order) keeps the plain name, so a name written
+    // without schema finds the same table as on the server, and zorva_pec's is "zorva_pec__parametros".
     const QString s = schema.toLower();
     const QString n = name.toLower();
     if (n == u"zorva_sequencias" || (n == u"parametros" && s == u"zorva_pec"))
@@ -100,52 +102,126 @@ QString embeddedName(const QString& schema, const QString& name) {
     return name;
 }
 
+namespace {
+
+// A name as SQL writes it: plain, or in double quotes.
+struct Nome {
+    qsizetype inicio = 0, fim = 0;  // the token in the text
+    QString texto;                  // the name itself
+    bool aspas = false;
+};
+
+bool comecaNome(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+
+std::optional<Nome> nomeEm(const QString& sql, qsizetype i) {
+    const qsizetype n = sql.size();
+    if (i >= n) return std::nullopt;
+    if (sql[i] == u'"') {
+        const qsizetype fim = endOfQuotedOrComment(sql, i);
+        if (fim - i < 3 || sql[fim - 1] != u'"') return std::nullopt;
+        return Nome{i, fim, sql.mid(i + 1, fim - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")),
+                    true};
+    }
+    if (!comecaNome(sql[i])) return std::nullopt;
+    qsizetype j = i + 1;
+    while (j < n && isNameChar(sql[j])) ++j;
+    return Nome{i, j, sql.mid(i, j - i), false};
+}
+
+qsizetype depoisDeEspacos(const QString& sql, qsizetype j) {
+    while (j < sql.size() && sql[j].isSpace()) ++j;
+    return j;
+}
+
+// The token before `i` that matters here: a dot, a comma or a word (upper case); empty for anything else.
+QString anterior(const QString& sql, qsizetype i) {
+    qsizetype k = i - 1;
+    while (k >= 0 && sql[k].isSpace()) --k;
+    if (k < 0) return {};
+    if (sql[k] == u'.' || sql[k] == u',') return QString(sql[k]);
+    qsizetype ini = k;
+    while (ini >= 0 && isNameChar(sql[ini])) --ini;
+    return sql.mid(ini + 1, k - ini).toUpper();
+}
+
+// A table kept under another name than its own, written where a table goes in FROM, JOIN or UPDATE without
+// a name of its own (an alias) after it, gets its own name as alias, so "parametros.coluna" still finds it.
+bool pedeApelido(const QString& sql, const QString& antes, qsizetype depois) {
+    static const QStringList lugares{QStringLiteral("FROM"), QStringLiteral("JOIN"), QStringLiteral("UPDATE"),
+                                     QStringLiteral(",")};
+    if (!lugares.contains(antes)) return false;
+    const auto seguinte = nomeEm(sql, depoisDeEspacos(sql, depois));
+    if (!seguinte) return true;
+    if (seguinte->aspas) return false;
+    static const QStringList palavras{
+        QStringLiteral("WHERE"),     QStringLiteral("JOIN"),    QStringLiteral("INNER"),
+        QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),   QStringLiteral("FULL"),
+        QStringLiteral("CROSS"),     QStringLiteral("NATURAL"), QStringLiteral("OUTER"),
+        QStringLiteral("ON"),        QStringLiteral("USING"),   QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"),     QStringLiteral("HAVING"),  QStringLiteral("LIMIT"),
+        QStringLiteral("OFFSET"),    QStringLiteral("UNION"),   QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("WINDOW"),  QStringLiteral("SET"),
+        QStringLiteral("INDEXED"),   QStringLiteral("NOT"),     QStringLiteral("RETURNING"),
+        QStringLiteral("VALUES"),    QStringLiteral("DEFAULT"), QStringLiteral("SELECT"),
+        QStringLiteral("FOR"),       QStringLiteral("WITH"),    QStringLiteral("FROM"),
+        QStringLiteral("END")};
+    return palavras.contains(seguinte->texto.toUpper());
+}
+
+QString escrito(const QString& nome, bool aspas) {
+    return aspas ? u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"' : nome;
+}
+
+}  // namespace
+
 QString withEmbeddedNames(const QString& sql, const QString& bareSchema) {
     const qsizetype n = sql.size();
     QString out;
     out.reserve(n);
     qsizetype i = 0;
-    auto isStart = [](QChar c) { return c.isLetter() || c == u'_'; };
-    auto skipSpaces = [&](qsizetype j) {
-        while (j < n && sql[j].isSpace()) ++j;
-        return j;
+    // The name `nome` of `schema`, written from `inicio` to `fim`: as the one file keeps it.
+    auto escreve = [&](const QString& schema, const Nome& nome, qsizetype inicio, qsizetype fim) {
+        const QString local = embeddedName(schema, nome.texto);
+        const bool renomeado = local.compare(nome.texto, Qt::CaseInsensitive) != 0;
+        const qsizetype seguinte = depoisDeEspacos(sql, fim);
+        if (renomeado && seguinte < n && sql[seguinte] == u'.') {
+            out += escrito(nome.texto, nome.aspas);  // qualifies a column: the table's alias, its own name
+        } else {
+            out += escrito(local, nome.aspas);
+            if (renomeado && pedeApelido(sql, anterior(sql, inicio), fim))
+                out += QStringLiteral(" AS ") + escrito(nome.texto, nome.aspas);
+        }
     };
     while (i < n) {
-        const QChar c = sql[i];
-        if (const qsizetype fim = endOfQuotedOrComment(sql, i); fim >= 0) {
-            out += QStringView(sql).mid(i, fim - i);
-            i = fim;
-        } else if (isStart(c)) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j])) ++j;
-            const QStringView word = QStringView(sql).mid(i, j - i);
-            // A schema is a name of its own (not the part after a dot) followed by a dot and a name.
-            bool after = false;
-            for (qsizetype k = i - 1; k >= 0; --k) {
-                if (sql[k].isSpace()) continue;
-                after = sql[k] == u'.';
-                break;
+        const auto palavra = nomeEm(sql, i);
+        if (!palavra) {
+            if (const qsizetype fim = endOfQuotedOrComment(sql, i); fim >= 0) {
+                out += QStringView(sql).mid(i, fim - i);
+                i = fim;
+            } else {
+                out += sql[i];
+                ++i;
             }
-            const qsizetype dot = skipSpaces(j);
-            if (!after && dot < n && sql[dot] == u'.' && isPlantSchema(word.toString())) {
-                const qsizetype start = skipSpaces(dot + 1);
-                if (start < n && isStart(sql[start])) {
-                    qsizetype end = start + 1;
-                    while (end < n && isNameChar(sql[end])) ++end;
-                    out += embeddedName(word.toString(), sql.mid(start, end - start));
-                    i = end;
-                    continue;
-                }
-            }
-            if (!after && !bareSchema.isEmpty() && !(dot < n && sql[dot] == u'.'))
-                out += embeddedName(bareSchema, word.toString());
-            else
-                out += word;
-            i = j;
-        } else {
-            out += c;
-            ++i;
+            continue;
         }
+        // A schema is a name of its own (not the part after a dot) followed by a dot and a name.
+        const bool depoisDePonto = anterior(sql, i) == u".";
+        const qsizetype ponto = depoisDeEspacos(sql, palavra->fim);
+        const bool qualifica = ponto < n && sql[ponto] == u'.';
+        if (!depoisDePonto && qualifica && isPlantSchema(palavra->texto)) {
+            if (const auto nome = nomeEm(sql, depoisDeEspacos(sql, ponto + 1))) {
+                escreve(palavra->texto, *nome, i, nome->fim);
+                i = nome->fim;
+                continue;
+            }
+        }
+        if (!depoisDePonto && !qualifica && !bareSchema.isEmpty())
+            escreve(bareSchema, *palavra, i, palavra->fim);
+        else
+            out += QStringView(sql).mid(i, palavra->fim - i);
+        i = palavra->fim;
     }
     return out;
 }

@@ -547,6 +547,29 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("hoje")).AsDateTime().date(), q.FieldByName(QStringLiteral("agora")).AsDateTime().date());
 }
 
+// Tables named with their schema the ways SQL allows, on both backends alike: qualifiers written with the
+// table's own name, quoted schemas and names, a table that two schemas have, in queries and changes.
+TEST_P(DbLayer, SchemaQualifiedNamesAsWritten) {
+    auto conn = db().connect();
+    const char* consultas[] = {
+        "SELECT parametros.habilitado_ue FROM zorva_pec.parametros WHERE parametros.codigo_empresa = 1",
+        "SELECT zorva_pec.parametros.habilitado_ue FROM zorva.dual JOIN zorva_pec.parametros ON 1 = 1",
+        "SELECT p.habilitado_ue FROM \"zorva_pec\".\"parametros\" p, zorva.dual",
+        "SELECT count(*) - 1 FROM \"zorva_ven\".produto, zorva.dual WHERE produto.sequencial_produto = 1",
+    };
+    for (const char* sql : consultas)
+        EXPECT_EQ(conn->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0).toInt(), 0) << sql;
+    conn->execute(
+        QStringLiteral(
+            "UPDATE zorva_pec.parametros SET habilitado_ue = 1 WHERE parametros.codigo_empresa = 1"),
+        {});
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT habilitado_ue FROM zorva_pec.parametros"), {})
+                  .rows.at(0)
+                  .at(0)
+                  .toInt(),
+              1);
+}
+
 INSTANTIATE_BOTH_BACKENDS(DbLayer);
 
 // The embedded backend keeps every schema in one file: a transaction over two schemas commits or rolls back
@@ -650,73 +673,144 @@ TEST(EmbeddedFile, KilledWhileWritingLeavesWholeTransactions) {
     }
 }
 
-// A folder of the former layout (a file per schema, attached to a main file) is brought into the one file
-// when first opened: rows, indexes and triggers (which do not fire again for the rows brought), the tables of
-// the same name in two schemas kept apart, sequences carrying on; the former files are kept aside.
-TEST(EmbeddedFile, FormerLayoutIsBroughtIntoOneFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path();
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(QDir(folder).filePath(QStringLiteral("catalogo.db")).toUtf8().constData(), &h),
-                  SQLITE_OK);
-        QString script;
-        for (const QString& s : zdb::plantSchemas())
-            script += QStringLiteral(
-                          "ATTACH DATABASE '%1' AS %2; "
-                          "CREATE TABLE %2.zorva_sequencias (nome VARCHAR(60) PRIMARY KEY, valor INTEGER, "
-                          "incremento INTEGER NOT NULL DEFAULT 1);")
-                          .arg(QDir(folder).filePath(s + QStringLiteral(".db")), s);
+namespace {
+
+// A plant database folder of the former layout, made as the former embedded backend made it: a file per
+// schema attached to a main file, each schema's sequences in its own table, two tables of one name.
+void criaLayoutAnterior(const QString& folder) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(folder).filePath(QStringLiteral("catalogo.db")).toUtf8().constData(), &h),
+              SQLITE_OK);
+    QString script;
+    for (const QString& s : zdb::plantSchemas())
         script += QStringLiteral(
-            "PRAGMA journal_mode=PERSIST;"
-            "CREATE TABLE zorva.dual (dummy VARCHAR(1)); INSERT INTO zorva.dual VALUES ('X');"
-            "INSERT INTO zorva_pcp.zorva_sequencias VALUES ('sq_numero_caixa', 41, 1);"
-            "INSERT INTO zorva_pec.zorva_sequencias VALUES ('sq_numero_caixa', 7000, 1);"
-            "CREATE TABLE zorva_pcp.parametros (id INTEGER, valor VARCHAR(10));"
-            "INSERT INTO zorva_pcp.parametros VALUES (1, 'pcp');"
-            "CREATE TABLE zorva_pec.parametros (id INTEGER, codigo_empresa INTEGER);"
-            "INSERT INTO zorva_pec.parametros VALUES (1, 7);"
-            "CREATE UNIQUE INDEX zorva_pec.pec_parametros_ux ON parametros (codigo_empresa);"
-            "CREATE TABLE zorva_pcp.caixa (id INTEGER PRIMARY KEY, peso NUMERIC);"
-            "CREATE TABLE zorva_pcp.caixa_registro (id INTEGER);"
-            "CREATE TRIGGER zorva_pcp.caixa_criada AFTER INSERT ON caixa BEGIN "
-            "INSERT INTO caixa_registro VALUES (NEW.id); END;"
-            "INSERT INTO zorva_pcp.caixa VALUES (1, 20.5); INSERT INTO zorva_pcp.caixa VALUES (2, 26);");
-        char* err = nullptr;
-        const int rc = sqlite3_exec(h, script.toUtf8().constData(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(h);
-        ASSERT_EQ(rc, SQLITE_OK);
-    }
+                      "ATTACH DATABASE '%1' AS %2; "
+                      "CREATE TABLE %2.zorva_sequencias (nome VARCHAR(60) PRIMARY KEY, valor INTEGER, "
+                      "incremento INTEGER NOT NULL DEFAULT 1);")
+                      .arg(QDir(folder).filePath(s + QStringLiteral(".db")), s);
+    script += QStringLiteral(
+        "PRAGMA journal_mode=PERSIST;"
+        "CREATE TABLE zorva.dual (dummy VARCHAR(1)); INSERT INTO zorva.dual VALUES ('X');"
+        "INSERT INTO zorva_pcp.zorva_sequencias VALUES ('sq_numero_caixa', 41, 1);"
+        "INSERT INTO zorva_pec.zorva_sequencias VALUES ('sq_numero_caixa', 7000, 1);"
+        "CREATE TABLE zorva_pcp.parametros (id INTEGER, valor VARCHAR(10));"
+        "INSERT INTO zorva_pcp.parametros VALUES (1, 'pcp');"
+        "CREATE TABLE zorva_pec.parametros (id INTEGER, codigo_empresa INTEGER);"
+        "INSERT INTO zorva_pec.parametros VALUES (1, 7);"
+        "CREATE UNIQUE INDEX zorva_pec.pec_parametros_ux ON parametros (codigo_empresa);"
+        "CREATE TABLE zorva_pcp.caixa (id INTEGER PRIMARY KEY, peso NUMERIC);"
+        "CREATE TABLE zorva_pcp.caixa_registro (id INTEGER);"
+        "CREATE TRIGGER zorva_pcp.caixa_criada AFTER INSERT ON caixa BEGIN "
+        "INSERT INTO caixa_registro VALUES (NEW.id); END;"
+        "CREATE VIEW zorva_pcp.caixa_pesada AS SELECT id FROM caixa WHERE peso > 25;"
+        "CREATE VIEW zorva_pec.empresas AS SELECT parametros.codigo_empresa FROM parametros;"
+        "INSERT INTO zorva_pcp.caixa VALUES (1, 20.5); INSERT INTO zorva_pcp.caixa VALUES (2, 26);");
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, script.toUtf8().constData(), nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(h);
+}
+
+zdb::ConnectionParams paramsDaPasta(const QString& folder) {
     zdb::ConnectionParams p;
     p.backend = zdb::Backend::SQLite;
     p.server = folder;
     p.sequenceCache = 1;
-    for (int vez = 0; vez < 2; ++vez) {  // brought once, then opened as it is
-        SCOPED_TRACE(vez);
-        auto conn = zdb::openConnection(p);
-        auto um = [&](const char* sql) {
-            return conn->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0);
-        };
-        EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_registro").toInt(), 2 + vez);
-        EXPECT_EQ(um("SELECT sum(peso) FROM zorva_pcp.caixa").toDouble(), 46.5 + 3 * vez);
-        EXPECT_EQ(um("SELECT valor FROM zorva_pcp.parametros").toString(), QStringLiteral("pcp"));
-        EXPECT_EQ(um("SELECT codigo_empresa FROM zorva_pec.parametros").toInt(), 7);
-        EXPECT_EQ(um("SELECT dummy FROM dual").toString(), QStringLiteral("X"));
-        EXPECT_THROW(conn->execute(QStringLiteral("INSERT INTO zorva_pec.parametros VALUES (2, 7)"), {}),
-                     Error);
-        EXPECT_EQ(conn->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 42.0 + vez);
-        EXPECT_EQ(conn->nextSequenceValue(QStringLiteral("zorva_pec.sq_numero_caixa")), 7001.0 + vez);
-        conn->execute(QStringLiteral("INSERT INTO zorva_pcp.caixa VALUES (?1, 3)"), {Value(3 + vez)});
-        EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_registro").toInt(), 3 + vez);
+    return p;
+}
+
+}  // namespace
+
+// A folder of the former layout (a file per schema, attached to a main file) is brought into the one file
+// when first opened: rows, indexes, views and triggers (which do not fire again for the rows brought), the
+// tables of the same name in two schemas kept apart, sequences carrying on; the former files are kept aside.
+// The former main file held nothing: a folder that lost it is brought all the same, never left for a new
+// empty database.
+TEST(EmbeddedFile, FormerLayoutIsBroughtIntoOneFile) {
+    for (const bool semCatalogo : {false, true}) {
+        SCOPED_TRACE(semCatalogo ? "without catalogo.db" : "whole");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path();
+        criaLayoutAnterior(folder);
+        if (semCatalogo) {
+            ASSERT_TRUE(QFile::remove(zdb::sqliteFormerMainFile(folder)));
+        }
+        zdb::ConnectionParams p = paramsDaPasta(folder);
+        p.create = semCatalogo;              // as the plant-database tool and the demo open it
+        for (int vez = 0; vez < 2; ++vez) {  // brought once, then opened as it is
+            SCOPED_TRACE(vez);
+            auto conn = zdb::openConnection(p);
+            auto um = [&](const char* sql) {
+                return conn->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0);
+            };
+            EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_registro").toInt(), 2 + vez);
+            EXPECT_EQ(um("SELECT sum(peso) FROM zorva_pcp.caixa").toDouble(), 46.5 + 3 * vez);
+            EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_pesada").toInt(), 1);
+            EXPECT_EQ(um("SELECT valor FROM zorva_pcp.parametros").toString(), QStringLiteral("pcp"));
+            EXPECT_EQ(um("SELECT codigo_empresa FROM zorva_pec.parametros").toInt(), 7);
+            EXPECT_EQ(um("SELECT codigo_empresa FROM zorva_pec.empresas").toInt(), 7);
+            EXPECT_EQ(um("SELECT dummy FROM dual").toString(), QStringLiteral("X"));
+            EXPECT_THROW(conn->execute(QStringLiteral("INSERT INTO zorva_pec.parametros VALUES (2, 7)"), {}),
+                         Error);
+            EXPECT_EQ(conn->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")), 42.0 + vez);
+            EXPECT_EQ(conn->nextSequenceValue(QStringLiteral("zorva_pec.sq_numero_caixa")), 7001.0 + vez);
+            conn->execute(QStringLiteral("INSERT INTO zorva_pcp.caixa VALUES (?1, 3)"), {Value(3 + vez)});
+            EXPECT_EQ(um("SELECT count(*) FROM zorva_pcp.caixa_registro").toInt(), 3 + vez);
+        }
+        EXPECT_TRUE(QFile::exists(zdb::sqliteMainFile(folder)));
+        for (const QString& s : zdb::plantSchemas()) {
+            EXPECT_FALSE(QFile::exists(QDir(folder).filePath(s + QStringLiteral(".db")))) << s.toStdString();
+            EXPECT_TRUE(
+                QFile::exists(QDir(folder).filePath(QStringLiteral("esquemas-anteriores/%1.db").arg(s))))
+                << s.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(zdb::sqliteFormerMainFile(folder)));
     }
-    EXPECT_TRUE(QFile::exists(zdb::sqliteMainFile(folder)));
-    for (const QString& s : zdb::plantSchemas()) {
-        EXPECT_FALSE(QFile::exists(QDir(folder).filePath(s + QStringLiteral(".db")))) << s.toStdString();
-        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("esquemas-anteriores/%1.db").arg(s))))
-            << s.toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(zdb::sqliteFormerMainFile(folder)));
+}
+
+// A session of an earlier version still writing to a former schema file when the folder is brought into the
+// one file: its commit is waited for and what it wrote is in the new file, never left behind in a file that
+// is moved away.
+TEST(EmbeddedFile, FormerLayoutWaitsForAWriterOfAnEarlierVersion) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    criaLayoutAnterior(folder);
+    sqlite3* antiga = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QDir(folder).filePath(QStringLiteral("zorva_pcp.db")).toUtf8().constData(), &antiga),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(antiga, "BEGIN IMMEDIATE; INSERT INTO caixa VALUES (99, 30);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    std::atomic<bool> aberta{false};
+    std::string erro;
+    std::thread abre([&] {
+        try {
+            zdb::openConnection(paramsDaPasta(folder));
+        } catch (const Error& e) {
+            erro = e.message().toStdString();
+        }
+        aberta = true;
+    });
+    QThread::msleep(400);
+    const bool abriuAntes = aberta;
+    EXPECT_EQ(sqlite3_exec(antiga, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    abre.join();
+    sqlite3_close(antiga);
+    EXPECT_FALSE(abriuAntes);
+    EXPECT_EQ(erro, "");
+    auto conn = zdb::openConnection(paramsDaPasta(folder));
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.caixa WHERE id = 99"), {})
+                  .rows.at(0)
+                  .at(0)
+                  .toInt(),
+              1);
+    EXPECT_EQ(conn->execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.caixa_registro WHERE id = 99"), {})
+                  .rows.at(0)
+                  .at(0)
+                  .toInt(),
+              1);
 }

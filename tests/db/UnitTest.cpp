@@ -97,8 +97,26 @@ TEST(SqlText, EmbeddedNamesOfPlantSchemas) {
          "SELECT lote_entrada.peso FROM lote_entrada"},
         {"INSERT INTO zorva_pcp.t (a) VALUES ('zorva_pcp.t', \"zorva.x\") -- zorva.y\n/* zorva.z */",
          "INSERT INTO t (a) VALUES ('zorva_pcp.t', \"zorva.x\") -- zorva.y\n/* zorva.z */"},
-        {"SELECT * FROM zorva_pec.parametros, zorva_pcp.parametros, zorva_fin.zorva_sequencias",
-         "SELECT * FROM zorva_pec__parametros, parametros, zorva_fin__zorva_sequencias"},
+        {"SELECT * FROM zorva_pec.parametros pp, zorva_pcp.parametros, zorva_fin.zorva_sequencias AS s",
+         "SELECT * FROM zorva_pec__parametros pp, parametros, zorva_fin__zorva_sequencias AS s"},
+        // A table kept under another name gets its own name as alias where none is written, so qualifiers
+        // written with its name still find it.
+        {"SELECT parametros.habilitado_ue FROM zorva_pec.parametros WHERE parametros.codigo_empresa = 1",
+         "SELECT parametros.habilitado_ue FROM zorva_pec__parametros AS parametros WHERE "
+         "parametros.codigo_empresa = 1"},
+        {"SELECT zorva_pec.parametros.habilitado_ue FROM t JOIN zorva_pec.parametros ON 1 = 1",
+         "SELECT parametros.habilitado_ue FROM t JOIN zorva_pec__parametros AS parametros ON 1 = 1"},
+        {"SELECT 1 FROM t, zorva_pec.parametros", "SELECT 1 FROM t, zorva_pec__parametros AS parametros"},
+        {"UPDATE zorva_pec.parametros SET habilitado_ue = 1",
+         "UPDATE zorva_pec__parametros AS parametros SET habilitado_ue = 1"},
+        {"DELETE FROM zorva_pec.parametros WHERE id = 1",
+         "DELETE FROM zorva_pec__parametros AS parametros WHERE id = 1"},
+        {"INSERT INTO zorva_pec.parametros (id) VALUES (1)",
+         "INSERT INTO zorva_pec__parametros (id) VALUES (1)"},
+        // Quoted schemas and names.
+        {"SELECT * FROM \"zorva_pcp\".lote_entrada, zorva_pcp.\"lote_entrada\" l, "
+         "\"ZORVA_PEC\".\"parametros\" p",
+         "SELECT * FROM lote_entrada, \"lote_entrada\" l, \"zorva_pec__parametros\" p"},
         {"CREATE UNIQUE INDEX ux ON zorva_pec.parametros (codigo_empresa)",
          "CREATE UNIQUE INDEX ux ON zorva_pec__parametros (codigo_empresa)"},
         {"SELECT a.zorva.b, outro.t, zorva_pcp.f(1) FROM x", "SELECT a.zorva.b, outro.t, f(1) FROM x"},

@@ -13,12 +13,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
 #include <map>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace zdb {
@@ -305,12 +309,23 @@ const sqlite3_module kSessionModule = makeSessionModule();
 //
 // Before the plant database was one file, each schema had a file of its own ("zorva_pcp.db", ...) attached to
 // a main file "catalogo.db". Such a folder is brought into the one file the first time a session opens it:
-// every table with its rows, then its indexes, triggers and views, in one transaction on a file of another
-// name that takes the database's name once complete. The former files are then moved, not deleted, to the
-// folder "esquemas-anteriores". The main file's exclusive lock keeps two sessions from doing it together.
+// every table with its rows, then its indexes, views and triggers, into a file of another name that takes the
+// database's name once complete. The former files are then moved, not deleted, to "esquemas-anteriores".
+// Every former file stays locked from the copy until it is moved, so a session of an earlier version still
+// running cannot write a row that would stay behind; should one commit between the copy and the move (the
+// only moment the lock is let go, to commit the new file), the copy is made again.
+
+constexpr int kEsperaLayoutAnteriorMs = 300000;
 
 QString formerSchemaFile(const QString& folder, const QString& schema) {
     return QDir(folder).filePath(schema.toLower() + QStringLiteral(".db"));
+}
+
+bool layoutAnteriorPresente(const QString& folder) {
+    if (QFileInfo::exists(sqliteFormerMainFile(folder))) return true;
+    for (const QString& s : plantSchemas())
+        if (QFileInfo::exists(formerSchemaFile(folder, s))) return true;
+    return false;
 }
 
 void sincronizaPasta(const QString& folder) {
@@ -320,47 +335,77 @@ void sincronizaPasta(const QString& folder) {
     ::close(fd);
 }
 
+// Held by a session while it finds out whether the database file must be made, brought from the former
+// layout or only opened, until it is open: two sessions starting together never do it twice, nor see it
+// half done.
+class TravaPasta {
+public:
+    explicit TravaPasta(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TravaPasta() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TravaPasta(const TravaPasta&) = delete;
+    TravaPasta& operator=(const TravaPasta&) = delete;
+
+private:
+    int fd_;
+};
+
 class Handle {
 public:
-    Handle(const QString& file, int busyMs, bool create) {
-        const QByteArray uri = uriFor(file, create).toUtf8();
-        const int rc = sqlite3_open_v2(
-            uri.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0),
-            nullptr);
+    Handle(const QString& file, int busyMs) {
+        const QByteArray uri = uriFor(file, true).toUtf8();
+        const int rc = sqlite3_open_v2(uri.constData(), &h_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) fail(QStringLiteral("open %1").arg(file));
         sqlite3_extended_result_codes(h_, 1);
         sqlite3_busy_timeout(h_, busyMs);
     }
-    ~Handle() { close(); }
+    ~Handle() { sqlite3_close(h_); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     sqlite3* get() const { return h_; }
-    void close() {
-        sqlite3_close(h_);
-        h_ = nullptr;
-    }
     void exec(const QString& sql) {
         const QByteArray utf8 = sql.toUtf8();
         if (sqlite3_exec(h_, utf8.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
     }
-    std::vector<std::pair<QString, QString>> objects(const QString& schema, const char* type) {
+    void attach(const QString& file, const QString& name) {
+        exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                 .arg(QString(file).replace(u'\'', QStringLiteral("''")), name));
+    }
+    std::vector<std::pair<QString, QString>> rows(const QString& sql, const char* arg = nullptr) {
         std::vector<std::pair<QString, QString>> out;
-        const QByteArray sql =
-            QStringLiteral(
-                "SELECT name, sql FROM %1.sqlite_master WHERE type = ?1 AND sql IS NOT NULL "
-                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
-                .arg(schema)
-                .toUtf8();
+        const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sql));
-        sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
+        if (sqlite3_prepare_v2(h_, utf8.constData(), -1, &st, nullptr) != SQLITE_OK) fail(sql);
+        if (arg) sqlite3_bind_text(st, 1, arg, -1, SQLITE_STATIC);
+        auto texto = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        };
         while (sqlite3_step(st) == SQLITE_ROW)
-            out.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
-        const int rc = sqlite3_finalize(st);
-        if (rc != SQLITE_OK) fail(QString::fromUtf8(sql));
+            out.emplace_back(texto(0), sqlite3_column_count(st) > 1 ? texto(1) : QString());
+        if (sqlite3_finalize(st) != SQLITE_OK) fail(sql);
         return out;
+    }
+    // The objects of a kind that a schema of the former layout holds, in the order they were made.
+    std::vector<std::pair<QString, QString>> objects(const QString& schema, const char* type) {
+        return rows(
+            QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = ?1 AND sql IS NOT NULL "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
+                .arg(schema),
+            type);
+    }
+    // What the former files hold, as far as changes by other sessions go.
+    QStringList versions() {
+        QStringList v;
+        for (const QString& s : plantSchemas())
+            v << rows(QStringLiteral("PRAGMA %1.data_version").arg(s)).at(0).first;
+        return v;
     }
 
 private:
@@ -371,44 +416,60 @@ private:
     sqlite3* h_ = nullptr;
 };
 
-void trazLayoutAnterior(const QString& folder, int busyMs) {
-    Handle anterior(sqliteFormerMainFile(folder), busyMs, false);
-    anterior.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    const QString destino = sqliteMainFile(folder);
-    if (QFileInfo::exists(destino)) return;  // another session did it meanwhile
+// "CREATE TABLE x ..." as a former schema file keeps it, made in the attached database `em`.
+QString criadoEm(const QString& sql, const QString& em) {
+    static const QRegularExpression cabeca(
+        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+|VIRTUAL\\s+)?(?:TABLE|INDEX|VIEW|TRIGGER)\\s+(?:IF\\s+"
+                       "NOT\\s+EXISTS\\s+)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = cabeca.match(sql);
+    if (!m.hasMatch())
+        throw Error(
+            QStringLiteral("cannot bring the plant database into one file: unknown object %1").arg(sql));
+    return sql.left(m.capturedEnd()) + em + u'.' + sql.mid(m.capturedEnd());
+}
+
+void trazLayoutAnterior(const QString& folder) {
     for (const QString& s : plantSchemas())
         if (!QFileInfo::exists(formerSchemaFile(folder, s)))
             throw Error(
                 QStringLiteral("plant database incomplete: %1 is missing").arg(formerSchemaFile(folder, s)));
-
+    const QString destino = sqliteMainFile(folder);
     const QString novo = destino + QStringLiteral(".novo");
-    for (const QString& resto :
-         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(novo + resto);
-    {
-        Handle h(novo, busyMs, true);
-        SessionTables tabelas;
-        if (sqlite3_create_module_v2(h.get(), "zorva_sessao", &kSessionModule, &tabelas, nullptr) !=
-            SQLITE_OK)
-            throw Error(QStringLiteral("cannot register zorva_sessao"));
-        for (const QString& s : plantSchemas())
-            h.exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
-                       .arg(QString(formerSchemaFile(folder, s)).replace(u'\'', QStringLiteral("''")), s));
-        h.exec(QStringLiteral("BEGIN"));
+    // The main file of the former layout held nothing of its own; one that went missing is made again.
+    Handle h(sqliteFormerMainFile(folder), kEsperaLayoutAnteriorMs);
+    SessionTables tabelas;
+    if (sqlite3_create_module_v2(h.get(), "zorva_sessao", &kSessionModule, &tabelas, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("cannot register zorva_sessao"));
+    for (const QString& s : plantSchemas()) h.attach(formerSchemaFile(folder, s), s);
+    for (int tentativa = 1;; ++tentativa) {
+        for (const QString& resto :
+             {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(novo + resto);
+        h.attach(novo, QStringLiteral("novo"));
+        h.exec(QStringLiteral("BEGIN EXCLUSIVE"));  // every former file: no other session writes meanwhile
+        const QStringList copiado = h.versions();
         for (const QString& s : plantSchemas()) {
             for (const auto& [nome, sql] : h.objects(s, "table")) {
-                h.exec(withEmbeddedNames(sql, s));
-                if (!sql.startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive))
-                    h.exec(QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM %2.\"%3\"")
+                h.exec(criadoEm(withEmbeddedNames(sql, s), QStringLiteral("novo")));
+                if (!sql.contains(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                    h.exec(QStringLiteral("INSERT INTO novo.\"%1\" SELECT * FROM %2.\"%3\"")
                                .arg(embeddedName(s, nome), s, nome));
             }
         }
         for (const char* tipo : {"index", "view", "trigger"})
             for (const QString& s : plantSchemas())
-                for (const auto& [nome, sql] : h.objects(s, tipo)) h.exec(withEmbeddedNames(sql, s));
+                for (const auto& [nome, sql] : h.objects(s, tipo))
+                    h.exec(criadoEm(withEmbeddedNames(sql, s), QStringLiteral("novo")));
         h.exec(QStringLiteral("COMMIT"));
-        for (const QString& s : plantSchemas()) h.exec(QStringLiteral("DETACH DATABASE %1").arg(s));
-        h.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        h.exec(QStringLiteral("DETACH DATABASE novo"));
+        h.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (h.versions() == copiado) break;
+        h.exec(QStringLiteral("ROLLBACK"));
+        if (tentativa == 5)
+            throw Error(
+                QStringLiteral("cannot bring the plant database into one file: another session keeps "
+                               "writing to it (a station of an earlier version?)"));
     }
     if (::rename(QFile::encodeName(novo).constData(), QFile::encodeName(destino).constData()) != 0)
         throw Error(QStringLiteral("cannot rename %1 to %2").arg(novo, destino));
@@ -489,7 +550,14 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
         throw Error(QStringLiteral("plant database not found: folder %1 does not exist").arg(folder_));
     }
     const QString file = sqliteMainFile(folder_);
-    const bool antigo = !QFileInfo::exists(file) && QFileInfo::exists(sqliteFormerMainFile(folder_));
+    const TravaPasta trava(folder_);
+    const bool existe = QFileInfo::exists(file);
+    if (!existe) {
+        // A log without its database file belongs to no session: it must never be applied to a new one.
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+    }
+    const bool antigo = !existe && layoutAnteriorPresente(folder_);
     if (!p.create && !antigo) {
         const QFileInfo fi(file);
         if (!fi.exists()) throw Error(QStringLiteral("plant database incomplete: %1 is missing").arg(file));
@@ -497,7 +565,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
             throw Error(QStringLiteral("plant database file %1 cannot be read and written").arg(file));
     }
     if (p.busyTimeoutMs > 0) busyTimeoutMs_ = p.busyTimeoutMs;
-    if (antigo) trazLayoutAnterior(folder_, busyTimeoutMs_);
+    if (antigo) trazLayoutAnterior(folder_);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
     const QByteArray mainUri = uriFor(file, p.create).toUtf8();
     const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, nullptr);
@@ -511,10 +579,12 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, busyTimeoutMs_);
         // Every schema in one file with a write-ahead log: a commit is one flush of the log, and a
-        // transaction over several schemas is as atomic as any other. LIKE compares case-sensitively, as on
-        // the server.
+        // transaction over several schemas is as atomic as any other. A log grown by a large transaction (a
+        // new version of the database) goes back to a few megabytes once it has been written into the file.
+        // LIKE compares case-sensitively, as on the server.
         doExecuteScript(
-            QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+            QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                           "PRAGMA journal_size_limit=8388608; PRAGMA foreign_keys=ON; "
                            "PRAGMA case_sensitive_like=ON;"));
         registerFunctions();
         blocoSequencia_ = qBound(1, p.sequenceCache, 1000);
