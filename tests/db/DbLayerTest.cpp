@@ -674,6 +674,56 @@ TEST(EmbeddedFile, KilledWhileWritingLeavesWholeTransactions) {
 }
 
 namespace {
+zdb::ConnectionParams paramsDaPasta(const QString& folder);
+}  // namespace
+
+// Commits still only in the log when a session stopped: a session that finds the database file missing
+// (moved aside for a moment) fails without touching the log, so the commits are there once the file is back;
+// a database file made anew in a folder whose log lost its file never takes that log in, which is put aside.
+TEST(EmbeddedFile, ALogWithoutItsFileIsKeptAndNeverAppliedToANewOne) {
+    testsupport::FreshPlantDb db(zdb::Backend::SQLite);
+    const QString folder = db.params().server;
+    const QString file = zdb::sqliteMainFile(folder);
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);  // as if killed: the log stays
+        EXPECT_EQ(sqlite3_exec(h,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                               "INSERT INTO layout_exp (id_layout_exp, descricao) VALUES (7777, 'NO LOG');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".aside")));
+    EXPECT_THROW(zdb::openConnection(db.params()), Error);
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".aside"), file));
+    const QString conta =
+        QStringLiteral("SELECT count(*) FROM zorva_ven.layout_exp WHERE id_layout_exp = 7777");
+    EXPECT_EQ(zdb::openConnection(db.params())->execute(conta, {}).rows.at(0).at(0).toInt(), 1);
+
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(h,
+                               "PRAGMA wal_autocheckpoint=0; "
+                               "INSERT INTO layout_exp (id_layout_exp, descricao) VALUES (7778, 'NO LOG');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    zdb::ConnectionParams p = paramsDaPasta(folder);
+    p.create = true;
+    auto nova = zdb::openConnection(p);
+    EXPECT_EQ(
+        nova->execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}).rows.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("planta.db-wal.sem-banco-*")}, QDir::Files).size(), 1);
+}
+
+namespace {
 
 // A plant database folder of the former layout, made as the former embedded backend made it: a file per
 // schema attached to a main file, each schema's sequences in its own table, two tables of one name.

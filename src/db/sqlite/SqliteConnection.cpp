@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,7 +19,9 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <optional>
 
 #include <cerrno>
 
@@ -337,14 +341,34 @@ void sincronizaPasta(const QString& folder) {
 
 // Held by a session while it finds out whether the database file must be made, brought from the former
 // layout or only opened, until it is open: two sessions starting together never do it twice, nor see it
-// half done.
+// half done. A session that cannot have it within ten minutes gives up with an error; where the file system
+// has no such locks, the session goes on without it and says so.
+constexpr int kEsperaPastaMs = 600000;
+
 class TravaPasta {
 public:
     explicit TravaPasta(const QString& folder)
         : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY)) {
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_ < 0) return;  // the folder's own checks report it
+        QElapsedTimer espera;
+        espera.start();
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                qWarning("plant database folder %s cannot be locked (%s): opened without the lock",
+                         qPrintable(folder), strerror(errno));
+                return;
             }
+            if (espera.elapsed() > kEsperaPastaMs) {
+                ::close(fd_);
+                throw Error(
+                    QStringLiteral("the plant database folder %1 is being prepared by another session "
+                                   "(waited %2 minutes)")
+                        .arg(folder)
+                        .arg(kEsperaPastaMs / 60000));
+            }
+            ::usleep(50000);
+        }
     }
     ~TravaPasta() {
         if (fd_ >= 0) ::close(fd_);
@@ -355,6 +379,15 @@ public:
 private:
     int fd_;
 };
+
+// A log whose database file is not there belongs to no session and must never be applied to a database
+// file made anew; it is put aside (not deleted) under a name of its own.
+void poeDeLadoLogSemBanco(const QString& file) {
+    const QString log = file + QStringLiteral("-wal");
+    if (QFileInfo::exists(log))
+        QFile::rename(log, log + QStringLiteral(".sem-banco-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    QFile::remove(file + QStringLiteral("-shm"));  // an index of the log, made again from it
+}
 
 class Handle {
 public:
@@ -550,13 +583,8 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
         throw Error(QStringLiteral("plant database not found: folder %1 does not exist").arg(folder_));
     }
     const QString file = sqliteMainFile(folder_);
-    const TravaPasta trava(folder_);
+    std::optional<TravaPasta> trava(std::in_place, folder_);  // let go once the file is open
     const bool existe = QFileInfo::exists(file);
-    if (!existe) {
-        // A log without its database file belongs to no session: it must never be applied to a new one.
-        QFile::remove(file + QStringLiteral("-wal"));
-        QFile::remove(file + QStringLiteral("-shm"));
-    }
     const bool antigo = !existe && layoutAnteriorPresente(folder_);
     if (!p.create && !antigo) {
         const QFileInfo fi(file);
@@ -564,6 +592,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
         if (!fi.isReadable() || !fi.isWritable())
             throw Error(QStringLiteral("plant database file %1 cannot be read and written").arg(file));
     }
+    if (!existe) poeDeLadoLogSemBanco(file);  // a database file is about to be made
     if (p.busyTimeoutMs > 0) busyTimeoutMs_ = p.busyTimeoutMs;
     if (antigo) trazLayoutAnterior(folder_);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
@@ -586,6 +615,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
             QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                            "PRAGMA journal_size_limit=8388608; PRAGMA foreign_keys=ON; "
                            "PRAGMA case_sensitive_like=ON;"));
+        trava.reset();
         registerFunctions();
         blocoSequencia_ = qBound(1, p.sequenceCache, 1000);
         if (p.user.trimmed().isEmpty()) {
