@@ -2,6 +2,8 @@
 
 #include "Schemas.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace zdb {
@@ -135,26 +137,15 @@ qsizetype depoisDeEspacos(const QString& sql, qsizetype j) {
     return j;
 }
 
-// The token before `i` that matters here: a dot, a comma or a word (upper case); empty for anything else.
-QString anterior(const QString& sql, qsizetype i) {
-    qsizetype k = i - 1;
-    while (k >= 0 && sql[k].isSpace()) --k;
-    if (k < 0) return {};
-    if (sql[k] == u'.' || sql[k] == u',') return QString(sql[k]);
-    qsizetype ini = k;
-    while (ini >= 0 && isNameChar(sql[ini])) --ini;
-    return sql.mid(ini + 1, k - ini).toUpper();
+QString escrito(const QString& nome, bool aspas) {
+    return aspas ? u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"' : nome;
 }
 
-// A table kept under another name than its own, written where a table goes in FROM, JOIN or UPDATE without
-// a name of its own (an alias) after it, gets its own name as alias, so "parametros.coluna" still finds it.
-bool pedeApelido(const QString& sql, const QString& antes, qsizetype depois) {
-    static const QStringList lugares{QStringLiteral("FROM"), QStringLiteral("JOIN"), QStringLiteral("UPDATE"),
-                                     QStringLiteral(",")};
-    if (!lugares.contains(antes)) return false;
+// Whether the name that ends at `depois` has a name of its own (an alias) after it.
+bool temApelido(const QString& sql, qsizetype depois) {
     const auto seguinte = nomeEm(sql, depoisDeEspacos(sql, depois));
-    if (!seguinte) return true;
-    if (seguinte->aspas) return false;
+    if (!seguinte) return false;
+    if (seguinte->aspas) return true;
     static const QStringList palavras{
         QStringLiteral("WHERE"),     QStringLiteral("JOIN"),    QStringLiteral("INNER"),
         QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),   QStringLiteral("FULL"),
@@ -167,62 +158,104 @@ bool pedeApelido(const QString& sql, const QString& antes, qsizetype depois) {
         QStringLiteral("VALUES"),    QStringLiteral("DEFAULT"), QStringLiteral("SELECT"),
         QStringLiteral("FOR"),       QStringLiteral("WITH"),    QStringLiteral("FROM"),
         QStringLiteral("END")};
-    return palavras.contains(seguinte->texto.toUpper());
-}
-
-QString escrito(const QString& nome, bool aspas) {
-    return aspas ? u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"' : nome;
+    return !palavras.contains(seguinte->texto.toUpper());
 }
 
 }  // namespace
 
+// Tables kept under another name than their own: where one stands in FROM, JOIN, UPDATE, INSERT INTO or a
+// list of tables without an alias, its own name is given as alias, so "parametros.coluna" still finds it, and
+// "schema.tabela.coluna" becomes "tabela.coluna" likewise. A text that names such a table's columns with
+// schema and table ("zorva_pec.parametros.coluna") may also hold the other table of that name, so there the
+// table keeps the name it has in the file, for its columns too, and gets no alias. Inside a trigger's body,
+// where the table an UPDATE, DELETE or INSERT changes cannot have an alias, none is given.
 QString withEmbeddedNames(const QString& sql, const QString& bareSchema) {
     const qsizetype n = sql.size();
+    QSet<QString> porExtenso;  // renamed tables whose columns are named with schema and table
     QString out;
-    out.reserve(n);
-    qsizetype i = 0;
-    // The name `nome` of `schema`, written from `inicio` to `fim`: as the one file keeps it.
-    auto escreve = [&](const QString& schema, const Nome& nome, qsizetype inicio, qsizetype fim) {
-        const QString local = embeddedName(schema, nome.texto);
-        const bool renomeado = local.compare(nome.texto, Qt::CaseInsensitive) != 0;
-        const qsizetype seguinte = depoisDeEspacos(sql, fim);
-        if (renomeado && seguinte < n && sql[seguinte] == u'.') {
-            out += escrito(nome.texto, nome.aspas);  // qualifies a column: the table's alias, its own name
-        } else {
-            out += escrito(local, nome.aspas);
-            if (renomeado && pedeApelido(sql, anterior(sql, inicio), fim))
-                out += QStringLiteral(" AS ") + escrito(nome.texto, nome.aspas);
-        }
-    };
-    while (i < n) {
-        const auto palavra = nomeEm(sql, i);
-        if (!palavra) {
-            if (const qsizetype fim = endOfQuotedOrComment(sql, i); fim >= 0) {
-                out += QStringView(sql).mid(i, fim - i);
-                i = fim;
-            } else {
-                out += sql[i];
-                ++i;
+    auto percorre = [&](bool escreve) {
+        out.clear();
+        out.reserve(n + 32);
+        QString ultimo, penultimo;  // the last two tokens before the current one (words in upper case)
+        auto marca = [&](const QString& t) {
+            penultimo = ultimo;
+            ultimo = t;
+        };
+        int gatilho = 0;  // 1: in a CREATE TRIGGER before its body; 2: in its body
+        int casos = 0;
+        auto tabela = [&](const QString& schema, const Nome& nome) {
+            const QString local = embeddedName(schema, nome.texto);
+            const bool renomeado = local.compare(nome.texto, Qt::CaseInsensitive) != 0;
+            const qsizetype seguinte = depoisDeEspacos(sql, nome.fim);
+            const bool coluna = seguinte < n && sql[seguinte] == u'.';
+            if (renomeado && coluna && !escreve) porExtenso.insert(local.toLower());
+            const bool apelido = renomeado && !porExtenso.contains(local.toLower());
+            if (renomeado && coluna) {
+                out += escrito(apelido ? nome.texto : local, nome.aspas);
+                return;
             }
-            continue;
-        }
-        // A schema is a name of its own (not the part after a dot) followed by a dot and a name.
-        const bool depoisDePonto = anterior(sql, i) == u".";
-        const qsizetype ponto = depoisDeEspacos(sql, palavra->fim);
-        const bool qualifica = ponto < n && sql[ponto] == u'.';
-        if (!depoisDePonto && qualifica && isPlantSchema(palavra->texto)) {
-            if (const auto nome = nomeEm(sql, depoisDeEspacos(sql, ponto + 1))) {
-                escreve(palavra->texto, *nome, i, nome->fim);
-                i = nome->fim;
+            out += escrito(local, nome.aspas);
+            static const QStringList lugares{QStringLiteral("FROM"), QStringLiteral("JOIN"),
+                                             QStringLiteral("UPDATE"), QStringLiteral("INTO"),
+                                             QStringLiteral(",")};
+            const bool alvoEmGatilho = gatilho == 2 && (ultimo == u"UPDATE" || ultimo == u"INTO" ||
+                                                        (ultimo == u"FROM" && penultimo == u"DELETE"));
+            if (apelido && lugares.contains(ultimo) && !alvoEmGatilho && !temApelido(sql, nome.fim))
+                out += QStringLiteral(" AS ") + escrito(nome.texto, nome.aspas);
+        };
+        qsizetype i = 0;
+        while (i < n) {
+            const auto palavra = nomeEm(sql, i);
+            if (!palavra) {
+                const qsizetype fim = endOfQuotedOrComment(sql, i);
+                if (fim >= 0) {
+                    if (sql[i] == u'\'') marca(QStringLiteral("'"));
+                    out += QStringView(sql).mid(i, fim - i);
+                    i = fim;
+                } else {
+                    if (!sql[i].isSpace()) marca(QString(sql[i]));
+                    out += sql[i];
+                    ++i;
+                }
                 continue;
             }
+            // A schema is a name of its own (not the part after a dot) followed by a dot and a name.
+            const bool depoisDePonto = ultimo == u".";
+            const qsizetype ponto = depoisDeEspacos(sql, palavra->fim);
+            const bool qualifica = ponto < n && sql[ponto] == u'.';
+            if (!depoisDePonto && qualifica && isPlantSchema(palavra->texto)) {
+                if (const auto nome = nomeEm(sql, depoisDeEspacos(sql, ponto + 1))) {
+                    tabela(palavra->texto, *nome);
+                    marca(nome->texto.toUpper());
+                    i = nome->fim;
+                    continue;
+                }
+            }
+            if (!depoisDePonto && !qualifica && !bareSchema.isEmpty())
+                tabela(bareSchema, *palavra);
+            else
+                out += QStringView(sql).mid(i, palavra->fim - i);
+            const QString maiusculas = palavra->aspas ? QString() : palavra->texto.toUpper();
+            if (maiusculas == u"TRIGGER" &&
+                (ultimo == u"CREATE" || ultimo == u"TEMP" || ultimo == u"TEMPORARY")) {
+                gatilho = 1;
+            } else if (gatilho == 1 && maiusculas == u"BEGIN") {
+                gatilho = 2;
+                casos = 0;
+            } else if (gatilho == 2 && maiusculas == u"CASE") {
+                ++casos;
+            } else if (gatilho == 2 && maiusculas == u"END") {
+                if (casos > 0)
+                    --casos;
+                else
+                    gatilho = 0;
+            }
+            marca(palavra->aspas ? palavra->texto : maiusculas);
+            i = palavra->fim;
         }
-        if (!depoisDePonto && !qualifica && !bareSchema.isEmpty())
-            escreve(bareSchema, *palavra, i, palavra->fim);
-        else
-            out += QStringView(sql).mid(i, palavra->fim - i);
-        i = palavra->fim;
-    }
+    };
+    percorre(false);  // finds the tables whose columns are named with schema and table
+    percorre(true);
     return out;
 }
 

@@ -551,11 +551,20 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
 // table's own name, quoted schemas and names, a table that two schemas have, in queries and changes.
 TEST_P(DbLayer, SchemaQualifiedNamesAsWritten) {
     auto conn = db().connect();
+    conn->execute(
+        QStringLiteral("INSERT INTO zorva_pec.parametros (id_parametros, codigo_empresa, habilitado_ue) "
+                       "VALUES (3, 2, 0)"),
+        {});
     const char* consultas[] = {
         "SELECT parametros.habilitado_ue FROM zorva_pec.parametros WHERE parametros.codigo_empresa = 1",
         "SELECT zorva_pec.parametros.habilitado_ue FROM zorva.dual JOIN zorva_pec.parametros ON 1 = 1",
         "SELECT p.habilitado_ue FROM \"zorva_pec\".\"parametros\" p, zorva.dual",
         "SELECT count(*) - 1 FROM \"zorva_ven\".produto, zorva.dual WHERE produto.sequencial_produto = 1",
+        "SELECT count(*) - 1 FROM /* comentário */ zorva_pec.parametros WHERE parametros.codigo_empresa = 1",
+        // Both tables of the name in one statement, each named with its schema: each column from its own.
+        "SELECT count(*) - 1 FROM zorva_pec.parametros WHERE EXISTS (SELECT 1 FROM zorva_pcp.parametros "
+        "WHERE "
+        "zorva_pcp.parametros.codigo_empresa = zorva_pec.parametros.codigo_empresa)",
     };
     for (const char* sql : consultas)
         EXPECT_EQ(conn->execute(QString::fromLatin1(sql), {}).rows.at(0).at(0).toInt(), 0) << sql;
@@ -563,11 +572,18 @@ TEST_P(DbLayer, SchemaQualifiedNamesAsWritten) {
         QStringLiteral(
             "UPDATE zorva_pec.parametros SET habilitado_ue = 1 WHERE parametros.codigo_empresa = 1"),
         {});
-    EXPECT_EQ(conn->execute(QStringLiteral("SELECT habilitado_ue FROM zorva_pec.parametros"), {})
-                  .rows.at(0)
-                  .at(0)
-                  .toInt(),
-              1);
+    conn->execute(
+        QStringLiteral("INSERT INTO zorva_pec.parametros (id_parametros, codigo_empresa, habilitado_ue) "
+                       "VALUES (2, 1, 0) ON CONFLICT (codigo_empresa) DO UPDATE SET "
+                       "habilitado_ue = parametros.habilitado_ue + 1"),
+        {});
+    EXPECT_EQ(
+        conn->execute(
+                QStringLiteral("SELECT habilitado_ue FROM zorva_pec.parametros WHERE codigo_empresa = 1"), {})
+            .rows.at(0)
+            .at(0)
+            .toInt(),
+        2);
 }
 
 INSTANTIATE_BOTH_BACKENDS(DbLayer);

@@ -104,15 +104,30 @@ TEST(SqlText, EmbeddedNamesOfPlantSchemas) {
         {"SELECT parametros.habilitado_ue FROM zorva_pec.parametros WHERE parametros.codigo_empresa = 1",
          "SELECT parametros.habilitado_ue FROM zorva_pec__parametros AS parametros WHERE "
          "parametros.codigo_empresa = 1"},
-        {"SELECT zorva_pec.parametros.habilitado_ue FROM t JOIN zorva_pec.parametros ON 1 = 1",
-         "SELECT parametros.habilitado_ue FROM t JOIN zorva_pec__parametros AS parametros ON 1 = 1"},
+        {"SELECT 1 FROM t JOIN zorva_pec.parametros ON parametros.id = t.id",
+         "SELECT 1 FROM t JOIN zorva_pec__parametros AS parametros ON parametros.id = t.id"},
+        {"SELECT 1 FROM /* c */ zorva_pec.parametros --\n WHERE parametros.id = 1",
+         "SELECT 1 FROM /* c */ zorva_pec__parametros AS parametros --\n WHERE parametros.id = 1"},
+        // Named with schema and table, it may meet the other table of its name: it keeps its name in the
+        // file.
+        {"SELECT 1 FROM zorva_pec.parametros WHERE EXISTS (SELECT 1 FROM zorva_pcp.parametros WHERE "
+         "zorva_pcp.parametros.id = zorva_pec.parametros.id)",
+         "SELECT 1 FROM zorva_pec__parametros WHERE EXISTS (SELECT 1 FROM parametros WHERE "
+         "parametros.id = zorva_pec__parametros.id)"},
         {"SELECT 1 FROM t, zorva_pec.parametros", "SELECT 1 FROM t, zorva_pec__parametros AS parametros"},
         {"UPDATE zorva_pec.parametros SET habilitado_ue = 1",
          "UPDATE zorva_pec__parametros AS parametros SET habilitado_ue = 1"},
         {"DELETE FROM zorva_pec.parametros WHERE id = 1",
          "DELETE FROM zorva_pec__parametros AS parametros WHERE id = 1"},
         {"INSERT INTO zorva_pec.parametros (id) VALUES (1)",
-         "INSERT INTO zorva_pec__parametros (id) VALUES (1)"},
+         "INSERT INTO zorva_pec__parametros AS parametros (id) VALUES (1)"},
+        // A trigger's body: the table a statement changes has no alias there; CASE ... END is not its end.
+        {"CREATE TRIGGER g AFTER INSERT ON zorva_pcp.t BEGIN UPDATE zorva_pec.parametros SET a = CASE WHEN 1 "
+         "THEN 1 END; DELETE FROM zorva_pec.parametros; INSERT INTO zorva_pec.parametros SELECT * FROM "
+         "zorva_pec.parametros; END; UPDATE zorva_pec.parametros SET a = 1",
+         "CREATE TRIGGER g AFTER INSERT ON t BEGIN UPDATE zorva_pec__parametros SET a = CASE WHEN 1 "
+         "THEN 1 END; DELETE FROM zorva_pec__parametros; INSERT INTO zorva_pec__parametros SELECT * FROM "
+         "zorva_pec__parametros AS parametros; END; UPDATE zorva_pec__parametros AS parametros SET a = 1"},
         // Quoted schemas and names.
         {"SELECT * FROM \"zorva_pcp\".lote_entrada, zorva_pcp.\"lote_entrada\" l, "
          "\"ZORVA_PEC\".\"parametros\" p",
