@@ -108,8 +108,8 @@ namespace {
 
 // A name as SQL writes it: plain, or in double quotes.
 struct Nome {
-    qsizetype inicio = 0, fim = 0;  // the token in the text
-    QString texto;                  // the name itself
+    qsizetype fim = 0;  // one past the token in the text
+    QString texto;      // the name itself
     bool aspas = false;
 };
 
@@ -123,13 +123,12 @@ std::optional<Nome> nomeEm(const QString& sql, qsizetype i) {
     if (sql[i] == u'"') {
         const qsizetype fim = endOfQuotedOrComment(sql, i);
         if (fim - i < 3 || sql[fim - 1] != u'"') return std::nullopt;
-        return Nome{i, fim, sql.mid(i + 1, fim - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")),
-                    true};
+        return Nome{fim, sql.mid(i + 1, fim - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")), true};
     }
     if (!comecaNome(sql[i])) return std::nullopt;
     qsizetype j = i + 1;
     while (j < n && isNameChar(sql[j])) ++j;
-    return Nome{i, j, sql.mid(i, j - i), false};
+    return Nome{j, sql.mid(i, j - i), false};
 }
 
 qsizetype depoisDeEspacos(const QString& sql, qsizetype j) {

@@ -18,12 +18,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
-
-#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
