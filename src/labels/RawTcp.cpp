@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <netdb.h>
 #include <poll.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace RawTcp {
 
@@ -32,6 +35,32 @@ struct Fd {
     }
 };
 
+// Printers by address: whether they ever answered their status in this process.
+enum class Resposta { Desconhecida, Responde, Silenciosa };
+
+std::mutex& mutexRespostas() {
+    static std::mutex m;
+    return m;
+}
+std::map<QString, Resposta>& respostas() {
+    static std::map<QString, Resposta> r;
+    return r;
+}
+QString chave(const Endereco& e) {
+    return e.host + u':' + QString::number(e.porta);
+}
+Resposta respostaDe(const Endereco& e) {
+    std::lock_guard<std::mutex> l(mutexRespostas());
+    const auto it = respostas().find(chave(e));
+    return it == respostas().end() ? Resposta::Desconhecida : it->second;
+}
+void anotaResposta(const Endereco& e, Resposta r) {
+    std::lock_guard<std::mutex> l(mutexRespostas());
+    respostas()[chave(e)] = r;
+}
+
+const QByteArray kPedidoEstado("~HS");
+
 }  // namespace
 
 bool Interpreta(const QString& texto, Endereco& endereco) {
@@ -50,9 +79,115 @@ bool Interpreta(const QString& texto, Endereco& endereco) {
     return true;
 }
 
-Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe) {
+QString Estado::Descricao() const {
+    QStringList t;
+    if (semPapel) t << QStringLiteral("A impressora está sem etiquetas!");
+    if (semFita) t << QStringLiteral("A impressora está sem fita!");
+    if (cabecaAberta) t << QStringLiteral("A cabeça da impressora está aberta!");
+    if (pausada) t << QStringLiteral("A impressora está em pausa!");
+    return t.join(u'\r');
+}
+
+bool InterpretaEstado(const QByteArray& resposta, Estado& estado) {
+    // Each string: STX, fields separated by commas, ETX (then CR LF).
+    QList<QByteArray> textos;
+    qsizetype de = 0;
+    while (textos.size() < 2) {
+        const qsizetype inicio = resposta.indexOf('\x02', de);
+        if (inicio < 0) return false;
+        const qsizetype fim = resposta.indexOf('\x03', inicio + 1);
+        if (fim < 0) return false;
+        textos << resposta.mid(inicio + 1, fim - inicio - 1);
+        de = fim + 1;
+    }
+    const QList<QByteArray> um = textos[0].split(',');
+    const QList<QByteArray> dois = textos[1].split(',');
+    // String 1: b paper out, c pause; string 2: o head up, p ribbon out.
+    if (um.size() < 3 || dois.size() < 4) return false;
+    auto flag = [](const QByteArray& b) { return b.trimmed() == "1"; };
+    estado.semPapel = flag(um[1]);
+    estado.pausada = flag(um[2]);
+    estado.cabecaAberta = flag(dois[2]);
+    estado.semFita = flag(dois[3]);
+    return true;
+}
+
+void EsqueceSilenciosas() {
+    std::lock_guard<std::mutex> l(mutexRespostas());
+    respostas().clear();
+}
+
+namespace {
+
+enum class Leitura { Dados, Fim, Tempo, Erro };
+
+// One read with a deadline: data appended, the peer's clean end, the deadline, or an error (errno kept).
+Leitura le(int fd, QByteArray& destino, Clock::time_point limite) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, remainingMs(limite));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return Leitura::Erro;
+        if (r == 0) return Leitura::Tempo;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            destino.append(buf, n);
+            return Leitura::Dados;
+        }
+        if (n == 0) return Leitura::Fim;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return Leitura::Erro;
+    }
+}
+
+// Everything written; a printer that takes nothing for `esperaMs` fails the write.
+bool escreve(int fd, const QByteArray& dados, int esperaMs, int* erro) {
+    qsizetype enviado = 0;
+    auto limite = Clock::now() + std::chrono::milliseconds(esperaMs);
+    while (enviado < dados.size()) {
+        const ssize_t n = ::send(fd, dados.constData() + enviado, static_cast<size_t>(dados.size() - enviado),
+                                 MSG_NOSIGNAL);
+        if (n > 0) {
+            enviado += n;
+            limite = Clock::now() + std::chrono::milliseconds(esperaMs);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            const int resta = remainingMs(limite);
+            const int r = resta == 0 ? 0 : ::poll(&p, 1, resta);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) {
+                *erro = ETIMEDOUT;
+                return false;
+            }
+            if (r < 0) {
+                *erro = errno;
+                return false;
+            }
+            if (p.revents & (POLLERR | POLLHUP)) {
+                int soErr = 0;
+                socklen_t len = sizeof soErr;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+                *erro = soErr ? soErr : EPIPE;
+                return false;
+            }
+            continue;
+        }
+        *erro = n < 0 ? errno : EPIPE;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe, QString* motivo) {
     const int connectMs = Settings::intValue(QStringLiteral("printer/connect_timeout_ms"), 3000);
     const int writeMs = Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000);
+    const int statusMs = Settings::intValue(QStringLiteral("printer/status_timeout_ms"), 1000);
+    const int closeMs = Settings::intValue(QStringLiteral("printer/close_timeout_ms"), 5000);
     auto why = [&](const char* what, int err) {
         if (detalhe)
             *detalhe = QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
@@ -107,49 +242,75 @@ Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe) 
         return Falha::Conexao;
     }
 
-    const auto writeDeadline = Clock::now() + std::chrono::milliseconds(writeMs);
-    qsizetype sent = 0;
-    while (sent < dados.size()) {
-        const ssize_t n =
-            ::send(sock.fd, dados.constData() + sent, static_cast<size_t>(dados.size() - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-            continue;
+    // The printer's own word first, where it answers: a printer that cannot print gets no label.
+    const Resposta conhecida = respostaDe(destino);
+    if (statusMs > 0 && conhecida != Resposta::Silenciosa) {
+        int err = 0;
+        if (!escreve(sock.fd, kPedidoEstado, writeMs, &err)) {
+            why("status request", err);
+            return Falha::Escrita;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            pollfd p{sock.fd, POLLOUT, 0};
-            const int left = remainingMs(writeDeadline);
-            if (left == 0 || ::poll(&p, 1, left) == 0) {
-                why("write", ETIMEDOUT);
-                return Falha::Escrita;
+        QByteArray resposta;
+        Estado estado;
+        const auto limite = Clock::now() + std::chrono::milliseconds(statusMs);
+        bool respondeu = false;
+        for (;;) {
+            const Leitura l = le(sock.fd, resposta, limite);
+            if (l == Leitura::Dados) {
+                if (InterpretaEstado(resposta, estado)) {
+                    respondeu = true;
+                    break;
+                }
+                continue;
             }
-            if (p.revents & (POLLERR | POLLHUP)) {
-                int soErr = 0;
-                socklen_t len = sizeof soErr;
-                ::getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
-                why("write", soErr ? soErr : EPIPE);
-                return Falha::Escrita;
-            }
-            continue;
+            if (l == Leitura::Tempo) break;
+            // The printer closed or dropped the connection before the label.
+            why("status", l == Leitura::Fim ? ECONNRESET : errno);
+            return Falha::Escrita;
         }
-        why("write", errno);
+        if (respondeu) {
+            anotaResposta(destino, Resposta::Responde);
+            if (!estado.Pronta()) {
+                if (detalhe) *detalhe = QStringLiteral("printer status: not ready");
+                if (motivo) *motivo = estado.Descricao();
+                return Falha::Estado;
+            }
+        } else if (conhecida == Resposta::Responde) {
+            // A printer that answered before and falls silent is in a fault it does not report.
+            if (detalhe) *detalhe = QStringLiteral("printer status: no answer");
+            if (motivo) *motivo = QStringLiteral("A impressora não respondeu!");
+            return Falha::Estado;
+        } else {
+            anotaResposta(destino, Resposta::Silenciosa);
+        }
+    }
+
+    int err = 0;
+    if (!escreve(sock.fd, dados, writeMs, &err)) {
+        why("write", err);
         return Falha::Escrita;
     }
-    // Everything handed over: end the job. A peer that reset the connection meanwhile shows up here.
+    // Everything handed over: our side ends the job, then the printer's side must end it too. Whatever the
+    // printer still says meanwhile is read and dropped.
     if (::shutdown(sock.fd, SHUT_WR) < 0) {
         why("close", errno);
         return Falha::Fechamento;
     }
-    int soErr = 0;
-    socklen_t len = sizeof soErr;
-    ::getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
-    if (soErr) {
-        why("close", soErr);
+    const auto limite = Clock::now() + std::chrono::milliseconds(closeMs);
+    QByteArray resto;
+    for (;;) {
+        const Leitura l = le(sock.fd, resto, limite);
+        if (l == Leitura::Fim) break;
+        if (l == Leitura::Dados) {
+            resto.clear();
+            continue;
+        }
+        why("close", l == Leitura::Tempo ? ETIMEDOUT : errno);
         return Falha::Fechamento;
     }
     const int fd = sock.fd;
     sock.fd = -1;
-    if (::close(fd) < 0) {
+    if (::close(fd) < 0 && errno != EINTR) {
         why("close", errno);
         return Falha::Fechamento;
     }

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -160,7 +161,49 @@ FalhaDispositivo escreverDispositivo(const QString& caminho, const QByteArray& d
     return fechado ? FalhaDispositivo::Nenhuma : FalhaDispositivo::Fechamento;
 }
 
+// The operator's short words for a network printer's failure.
+QString motivoTcp(RawTcp::Falha falha, const QString& estado) {
+    switch (falha) {
+        case RawTcp::Falha::Nenhuma:
+            return {};
+        case RawTcp::Falha::Nome:
+        case RawTcp::Falha::Conexao:
+            return QStringLiteral("A impressora não atende!");
+        case RawTcp::Falha::Estado:
+            return estado;
+        case RawTcp::Falha::Escrita:
+            return QStringLiteral("A impressora não recebeu a etiqueta!");
+        case RawTcp::Falha::Fechamento:
+            return QStringLiteral("A impressora não confirmou a etiqueta!");
+    }
+    return {};
+}
+
+std::mutex& mutexSituacao() {
+    static std::mutex m;
+    return m;
+}
+SituacaoImpressora::Situacao& situacao() {
+    static SituacaoImpressora::Situacao s;
+    return s;
+}
+
 }  // namespace
+
+namespace SituacaoImpressora {
+void Registra(const QString& porta, bool falhou, const QString& motivo) {
+    std::lock_guard<std::mutex> l(mutexSituacao());
+    situacao() = Situacao{porta, falhou, falhou ? motivo : QString()};
+}
+Situacao Ultima() {
+    std::lock_guard<std::mutex> l(mutexSituacao());
+    return situacao();
+}
+void Esquece() {
+    std::lock_guard<std::mutex> l(mutexSituacao());
+    situacao() = Situacao{};
+}
+}  // namespace SituacaoImpressora
 
 void ImprimirSpoolerRaw(const QString& nomeImpressora, const QByteArray& dados) {
     QString alvo;
@@ -176,7 +219,9 @@ void ImprimirSpoolerRaw(const QString& nomeImpressora, const QByteArray& dados) 
     Spooler::EnviarRaw(alvo, dados, kDocumento);
 }
 
-void EnviarParaPorta(const QString& dados, const QString& porta) {
+namespace {
+
+void enviarParaPorta(const QString& dados, const QString& porta) {
     if (dados.trimmed().isEmpty()) return;
     const QByteArray bytes = dados.toUtf8();
     RawTcp::Endereco endereco;
@@ -191,10 +236,15 @@ void EnviarParaPorta(const QString& dados, const QString& porta) {
                 throw FalhaImpressao(abrirConexao(porta));
             return;
         }
-        case Via::Tcp:
-            if (RawTcp::Envia(endereco, bytes + kFimLinha) != RawTcp::Falha::Nenhuma)
-                throw FalhaImpressao(abrirConexao(porta));
+        case Via::Tcp: {
+            QString detalhe, estado;
+            const RawTcp::Falha falha = RawTcp::Envia(endereco, bytes + kFimLinha, &detalhe, &estado);
+            if (falha != RawTcp::Falha::Nenhuma) {
+                qWarning("label to %s not printed: %s", qPrintable(porta), qPrintable(detalhe));
+                throw FalhaImpressao(abrirConexao(porta) + u'\r' + motivoTcp(falha, estado));
+            }
             return;
+        }
         case Via::Arquivo:
             if (porta.trimmed().isEmpty() ||
                 escreverDispositivo(CaminhoDispositivo(porta), bytes + kFimLinha) !=
@@ -204,7 +254,7 @@ void EnviarParaPorta(const QString& dados, const QString& porta) {
     }
 }
 
-bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMensagens& exibidor) {
+bool enviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMensagens& exibidor) {
     bool disparaSomErro = false;
     auto mostra = [&](const QString& texto) {
         exibidor.MostrarMensagem(texto, 20, true);
@@ -261,8 +311,12 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
             }
             break;
         }
-        case Via::Tcp:
-            switch (RawTcp::Envia(endereco, texto + kFimLinha)) {
+        case Via::Tcp: {
+            QString detalhe, motivo;
+            const RawTcp::Falha falha = RawTcp::Envia(endereco, texto + kFimLinha, &detalhe, &motivo);
+            if (falha != RawTcp::Falha::Nenhuma)
+                qWarning("label to %s not printed: %s", qPrintable(porta), qPrintable(detalhe));
+            switch (falha) {
                 case RawTcp::Falha::Nenhuma:
                     break;
                 case RawTcp::Falha::Nome:
@@ -275,11 +329,16 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
                 case RawTcp::Falha::Escrita:
                     mostra(QStringLiteral("Problemas ao enviar dados para a impressora !"));
                     break;
+                case RawTcp::Falha::Estado:
+                    mostra(QStringLiteral("Problemas ao enviar dados para a impressora !\r") +
+                           motivoTcp(falha, motivo));
+                    break;
                 case RawTcp::Falha::Fechamento:
                     mostra(QStringLiteral("Problemas ao fechar a conexão com a impressora !"));
                     break;
             }
             break;
+        }
         case Via::Arquivo: {
             if (porta.trimmed().isEmpty()) {
                 mostra(abrirConexao(porta));
@@ -305,7 +364,7 @@ bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
     return disparaSomErro;
 }
 
-quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, ExibidorMensagens& exibidor) {
+quint32 enviarArquivoSpooler(const QString& arquivo, const QString& impressora, ExibidorMensagens& exibidor) {
     const QString nome = impressora.isEmpty() ? Spooler::ImpressoraPadrao() : impressora;
     auto codigo = [](int c) { return QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(c); };
     QByteArray dados;
@@ -351,6 +410,53 @@ quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, 
             break;
     }
     return static_cast<quint32>(r.codigo ? r.codigo : 1);
+}
+
+// Passes a sender's messages on and keeps the last, the reason of a failure.
+class Testemunha final : public ExibidorMensagens {
+public:
+    explicit Testemunha(ExibidorMensagens& destino) : destino_(destino) {}
+    void MostrarMensagem(const QString& texto, int tamanhoFonte, bool somErro) override {
+        ultima = texto;
+        destino_.MostrarMensagem(texto, tamanhoFonte, somErro);
+    }
+    QString ultima;
+
+private:
+    ExibidorMensagens& destino_;
+};
+
+// The operator's reason of a failure: the last line of what was shown.
+QString motivoDe(const QString& mensagem) {
+    const QString m = mensagem.trimmed();
+    return m.mid(m.lastIndexOf(u'\r') + 1).trimmed();
+}
+
+}  // namespace
+
+void EnviarParaPorta(const QString& dados, const QString& porta) {
+    try {
+        enviarParaPorta(dados, porta);
+    } catch (const FalhaImpressao& f) {
+        SituacaoImpressora::Registra(porta, true, motivoDe(QString::fromUtf8(f.what())));
+        throw;
+    }
+    if (!dados.trimmed().isEmpty()) SituacaoImpressora::Registra(porta, false);
+}
+
+bool EnviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMensagens& exibidor) {
+    Testemunha t(exibidor);
+    const bool falhou = enviarArquivoPorta(arquivo, porta, t);
+    SituacaoImpressora::Registra(porta, falhou, motivoDe(t.ultima));
+    return falhou;
+}
+
+quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, ExibidorMensagens& exibidor) {
+    Testemunha t(exibidor);
+    const quint32 codigo = enviarArquivoSpooler(arquivo, impressora, t);
+    SituacaoImpressora::Registra(impressora.isEmpty() ? QStringLiteral("spooler") : impressora, codigo != 0,
+                                 motivoDe(t.ultima));
+    return codigo;
 }
 
 QString LePortaImpressaoIni() {

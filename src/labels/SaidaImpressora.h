@@ -42,6 +42,20 @@ quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, 
 // default printer). Silent.
 void ImprimirSpoolerRaw(const QString& nomeImpressora, const QByteArray& dados);
 
+// What the last label sent told of its printer, for the station's status bar: the port, whether the label
+// failed and, when it did, why in the operator's words. Every sender above records its outcome here.
+namespace SituacaoImpressora {
+struct Situacao {
+    QString porta;
+    bool falhou = false;
+    QString motivo;
+};
+void Registra(const QString& porta, bool falhou, const QString& motivo = {});
+// Nothing sent yet: an empty port.
+Situacao Ultima();
+void Esquece();
+}  // namespace SituacaoImpressora
+
 // The port file of the port dialog: "PORT.INI" in the working folder, one line "[PORTA] " + port.
 QString LePortaImpressaoIni();
 bool GravaPortaImpressaoIni(const QString& porta);

@@ -17,6 +17,7 @@
 #include "PortaSerial.h"
 #include "RecipienteIndustrial.h"
 #include "RegistroExecucoes.h"
+#include "SaidaImpressora.h"
 #include "Sessao.h"
 #include "TaraPesoPadrao.h"
 #include "U_ImpressaoEtiquetasLogin.h"
@@ -401,8 +402,15 @@ void TF_ImpressaoEtiquetas::AtualizaStatusDispositivos() {
     LampadaBalanca->DefinirCor(bom ? QColor(46, 204, 64) : QColor(229, 57, 53));
     LampadaBalanca->Ligar(true);
     const QString porta = login_->ComboBox1->currentText().trimmed();
-    lblImpressora->setText(QStringLiteral("Impressora: ") +
-                           (porta.isEmpty() ? QStringLiteral("não informada") : porta));
+    // The last label to this port tells how the printer is: a failure stays in sight until a label goes.
+    const SituacaoImpressora::Situacao ultima = SituacaoImpressora::Ultima();
+    const bool conhecida = !porta.isEmpty() && ultima.porta == porta;
+    QString texto = QStringLiteral("Impressora: ") + (porta.isEmpty() ? QStringLiteral("não informada") : porta);
+    if (conhecida)
+        texto += ultima.falhou ? QStringLiteral(" com falha: ") + ultima.motivo : QStringLiteral(" pronta");
+    lblImpressora->setText(texto);
+    lblImpressora->setStyleSheet(conhecida && ultima.falhou ? QStringLiteral("color: rgb(229, 57, 53);")
+                                                            : QString());
 }
 
 // ---- the concerns' routines

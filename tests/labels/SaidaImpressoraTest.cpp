@@ -4,6 +4,7 @@
 #include "CapturePrinter.h"
 
 #include "Dispositivos.h"
+#include "RawTcp.h"
 #include "SaidaImpressora.h"
 #include "Spooler.h"
 
@@ -195,8 +196,11 @@ TEST(PortaRede, FaultsGiveTheMessageAndNeverHang) {
             EnviarParaPorta(label(16 * 1024 * 1024), porta);
             ADD_FAILURE() << "the template sender did not fail";
         } catch (const FalhaImpressao& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()),
-                      QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !"));
+            // The sender's message, then what the printer did, in the operator's words.
+            const QString texto = QString::fromUtf8(e.what());
+            EXPECT_TRUE(texto.startsWith(QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +
+                                         QStringLiteral(" da impressora !\r")))
+                << qPrintable(texto);
         }
     }
     qunsetenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS");
@@ -281,6 +285,99 @@ struct TempoEscrita {
 };
 
 }  // namespace
+
+// A label counts as printed only when the printer closed the connection cleanly after taking all of it: a
+// printer that resets the connection at once, never reads, or drops it (mid-label or after the whole label
+// came) has printed nothing, and the sender says so. Each case a label of the usual size, which fits in the
+// socket buffers: the write alone proves nothing.
+TEST(PortaRede, ALabelIsPrintedOnlyWhenThePrinterClosesCleanly) {
+    qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", "700");
+    qputenv("ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "700");
+    qputenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS", "300");
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("etq.txt"));
+    const QString etiqueta = label(1500);
+    writeFile(arquivo, etiqueta.toUtf8());
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool printed;
+    };
+    const std::vector<Case> cases = {
+        {"a printer that takes the label", {}, true},
+        {"a printer that resets at once", {QStringLiteral("--mode"), QStringLiteral("refuse")}, false},
+        {"a printer that never reads", {QStringLiteral("--mode"), QStringLiteral("stall")}, false},
+        {"a printer that drops mid-label",
+         {QStringLiteral("--mode"), QStringLiteral("drop"), QStringLiteral("--drop-after"), QStringLiteral("64")},
+         false},
+        {"a printer that drops after the whole label came",
+         {QStringLiteral("--mode"), QStringLiteral("drop"), QStringLiteral("--drop-after"), QStringLiteral("100000")},
+         false},
+        {"a printer that does not answer its status", {QStringLiteral("--status"), QStringLiteral("silent")}, true},
+    };
+    for (const Case& c : cases) {
+        for (const Remetente remetente : {Remetente::Arquivo, Remetente::Template}) {
+            SCOPED_TRACE(std::string(c.what) + (remetente == Remetente::Arquivo ? " (file)" : " (template)"));
+            RawTcp::EsqueceSilenciosas();  // a port number may come back for another printer
+            CapturePrinter printer(c.args);
+            const Envio e = enviar(remetente, etiqueta, printer.address(), arquivo);
+            EXPECT_EQ(e.falhou, !c.printed);
+            if (c.printed) {
+                EXPECT_TRUE(e.mensagens.empty());
+                // Once the sender saw the clean close, the job is there: no waiting.
+                EXPECT_EQ(printer.job(1, 0), etiqueta.toUtf8() + "\r\n");
+            } else {
+                ASSERT_EQ(e.mensagens.size(), 1u);
+                // A printer stores a job before it closes its side: after the failure nothing can come.
+                EXPECT_EQ(printer.jobCount(), 0) << "nothing was printed";
+            }
+        }
+    }
+    qunsetenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS");
+    qunsetenv("ZORVA_PRINTER_CLOSE_TIMEOUT_MS");
+    qunsetenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS");
+}
+
+// A printer that answers its status and cannot print gets no label, and the operator reads why; one that
+// answered before and falls silent is not trusted with the label either.
+TEST(PortaRede, APrinterThatSaysItCannotPrintGetsNoLabel) {
+    qputenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS", "500");
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("etq.txt"));
+    const QString etiqueta = label(800);
+    writeFile(arquivo, etiqueta.toUtf8());
+    RawTcp::EsqueceSilenciosas();
+    CapturePrinter printer;
+    const Envio primeiro = enviar(Remetente::Arquivo, etiqueta, printer.address(), arquivo);
+    EXPECT_FALSE(primeiro.falhou);
+    struct Case {
+        const char* status;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"paper-out", QStringLiteral("A impressora está sem etiquetas!")},
+        {"paused", QStringLiteral("A impressora está em pausa!")},
+        {"head-open", QStringLiteral("A cabeça da impressora está aberta!")},
+        {"ribbon-out", QStringLiteral("A impressora está sem fita!")},
+        {"silent", QStringLiteral("A impressora não respondeu!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(printer.command(QStringLiteral("status ") + QString::fromLatin1(c.status)));
+        const Envio f = enviar(Remetente::Arquivo, etiqueta, printer.address(), arquivo);
+        EXPECT_TRUE(f.falhou);
+        ASSERT_EQ(f.mensagens.size(), 1u);
+        EXPECT_EQ(f.mensagens[0], QStringLiteral("Problemas ao enviar dados para a impressora !\r") + c.reason);
+        const Envio t = enviar(Remetente::Template, etiqueta, printer.address(), arquivo);
+        EXPECT_TRUE(t.falhou);
+        ASSERT_EQ(t.mensagens.size(), 1u);
+        EXPECT_TRUE(t.mensagens[0].endsWith(c.reason)) << qPrintable(t.mensagens[0]);
+    }
+    ASSERT_TRUE(printer.command(QStringLiteral("status ok")));
+    EXPECT_FALSE(enviar(Remetente::Arquivo, etiqueta, printer.address(), arquivo).falhou);
+    EXPECT_EQ(printer.jobsBeforeMarker(), 2) << "the first and the last label, nothing between";
+    qunsetenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS");
+}
 
 // An offline printer on a serial or parallel port takes nothing: the label run must not wait for it forever
 // while it holds the module's port lock, but give up with the sender's message when the write time-out

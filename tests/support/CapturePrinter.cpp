@@ -44,6 +44,24 @@ int CapturePrinter::jobCount() const {
     return static_cast<int>(QDir(dir_.path()).entryList({QStringLiteral("job-*.prn")}, QDir::Files).size());
 }
 
+int CapturePrinter::droppedCount() const {
+    return static_cast<int>(QDir(dir_.path()).entryList({QStringLiteral("job-*.drop")}, QDir::Files).size());
+}
+
+bool CapturePrinter::command(const QString& line) {
+    process_.write(line.toUtf8() + '\n');
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        while (process_.canReadLine()) {
+            const QString answer = QString::fromUtf8(process_.readLine()).trimmed();
+            if (answer == QStringLiteral("ok ") + line.simplified()) return true;
+        }
+        process_.waitForReadyRead(100);
+    }
+    return false;
+}
+
 int CapturePrinter::jobsBeforeMarker(int timeoutMs) const {
     static const QByteArray marcador("-- marker of the test --");
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -22,6 +22,10 @@ public:
     // the order it accepts them, so once a marker job sent now has arrived, every earlier job has too. The
     // marker is the job after them; -1 when it never arrives. For "exactly n labels and no more".
     int jobsBeforeMarker(int timeoutMs = 10000) const;
+    // Jobs the printer dropped (their connection did not end cleanly): nothing of them was printed.
+    int droppedCount() const;
+    // Changes the printer while it runs ("mode refuse", "status paper-out", ...); true once it took it.
+    bool command(const QString& line);
 
 private:
     QProcess process_;

@@ -1,0 +1,243 @@
+// The station and its printer, end to end: the real form in production with the scale simulator on a
+// pseudo-terminal and the capture printer; boxes weighed and confirmed by keys; what the plant database
+// recorded (rows, cancellations with their reasons) checked against the labels the printer took, read back
+// by the box numbers they print.
+
+#include "CapturePrinter.h"
+#include "EstacaoFixture.h"
+
+#include "Confirmacao.h"
+#include "GeradorEtiqueta.h"
+#include "Mensagens.h"
+#include "RawTcp.h"
+#include "U_MensagemPadrao.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using testsupport::MessageLog;
+
+namespace {
+
+bool espera(const std::function<bool()>& pronto, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pronto() && t.elapsed() < ms) QTest::qWait(10);
+    return pronto();
+}
+
+// The scale simulator driven by scripts: each line puts a box on the scale or takes it off.
+class Balanca final {
+public:
+    explicit Balanca(const QString& link) {
+        p_.start(QStringLiteral(BALANCA_BIN),
+                 {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("30"),
+                  QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
+        ok_ = p_.waitForStarted(30000) && p_.waitForReadyRead(30000);
+        p_.readAll();
+    }
+    ~Balanca() {
+        p_.terminate();
+        if (!p_.waitForFinished(3000)) p_.kill();
+        p_.waitForFinished(3000);
+    }
+    bool ok() const { return ok_; }
+    void script(const QString& s) { p_.write(s.toLatin1() + '\n'); }
+
+private:
+    QProcess p_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+class ImpressoraEstacao : public EstacaoFixture {
+protected:
+    void SetUp() override {
+        EstacaoFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
+        qputenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS", "300");
+        qputenv("ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "1500");
+        qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", "1500");
+        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
+        RawTcp::EsqueceSilenciosas();
+        // The run's messages through the station's standard message dialog, as the module sets it.
+        MensagensEtiqueta::DefinirExibidor(MensagemPadrao);
+        const QString link = tmp_.filePath(QStringLiteral("balanca"));
+        balanca_ = std::make_unique<Balanca>(link);
+        ASSERT_TRUE(balanca_->ok());
+        qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
+    }
+    void TearDown() override {
+        MensagensEtiqueta::DefinirExibidor({});
+        EstacaoFixture::TearDown();
+        balanca_.reset();
+        for (const char* v :
+             {"ZORVA_STATION_CONFIRMATION_FLASH_MS", "ZORVA_PRINTER_STATUS_TIMEOUT_MS",
+              "ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "ZORVA_PRINTER_WRITE_TIMEOUT_MS", "ZORVA_DEVICES_COM9"})
+            qunsetenv(v);
+    }
+
+    // This machine's station with the printer port given and the simulator's generic scale on COM9; the
+    // form open on the default line, production started.
+    TF_ImpressaoEtiquetas* producao(const QString& porta) {
+        configuraEstacao(porta, 0);
+        exec(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
+            "posicoes_estab, "
+            "posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, "
+            "bits_segundos, bits_dados, bits_parada, comunicacao) "
+            "VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA 1', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, 'S')"));
+        TF_ImpressaoEtiquetas* f = abreEstacao();
+        if (!f) return nullptr;
+        QTest::mouseClick(f->B_Producao, Qt::LeftButton);
+        return f;
+    }
+    // The product typed and Enter, as the operator does; true once the station shows it.
+    bool produto(TF_ImpressaoEtiquetas* f, const QString& codigo) {
+        f->Edit2->setFocus();
+        f->Edit2->clear();
+        QTest::keyClicks(f->Edit2, codigo);
+        QTest::keyClick(f->Edit2, Qt::Key_Return);
+        return espera([&] { return !f->Label5->text().trimmed().isEmpty(); }, 10000);
+    }
+    // A box comes onto the scale: true once the station shows its weight with F5 enabled.
+    bool caixa(TF_ImpressaoEtiquetas* f, const QString& kg) {
+        balanca_->script(QStringLiteral("vazia:3,oscilando:1.000:1,estabilizando:%1:3,estavel:%1:1").arg(kg));
+        return espera([&] { return f->BitBtn3->isEnabled() && f->lblPesoBruto->text().trimmed() == kg; });
+    }
+    // F5, then the run to its end.
+    void confirma(TF_ImpressaoEtiquetas* f) {
+        QTest::keyClick(f->Edit2, Qt::Key_F5);
+        QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
+        EXPECT_TRUE(espera([&] { return run.isNull(); })) << "the run ended";
+    }
+    // The box comes off the scale.
+    void esvazia(TF_ImpressaoEtiquetas* f) {
+        balanca_->script(QStringLiteral("vazia:1"));
+        espera([&] { return f->lblPesoBruto->text().trimmed() == u"0.000"; }, 10000);
+    }
+    // Box ids are taken from one sequence: rows and cancellations after a point are those of later boxes.
+    double ultimoId() {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(QStringLiteral(
+            "SELECT GREATEST(COALESCE((SELECT max(id_lote_entrada) FROM zorva_pcp.lote_entrada), 0), "
+            "COALESCE((SELECT max(id_lote_entrada) FROM zorva_pcp.lote_entrada_cancelado), 0))"));
+        q.Open();
+        return q.Fields(0).AsFloat();
+    }
+    QStringList numerosGravados(double antes) {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(
+            QStringLiteral("SELECT numero_caixa FROM zorva_pcp.lote_entrada WHERE id_lote_entrada > :antes "
+                           "ORDER BY id_lote_entrada"));
+        q.ParamByName(QStringLiteral("antes")).SetAsFloat(antes);
+        q.Open();
+        QStringList n;
+        for (q.First(); !q.Eof(); q.Next()) n << q.Fields(0).AsString();
+        return n;
+    }
+    QStringList motivosCancelados(double antes) {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(
+            QStringLiteral("SELECT motivo FROM zorva_pcp.lote_entrada_cancelado WHERE id_lote_entrada > "
+                           ":antes ORDER BY id_lote_entrada"));
+        q.ParamByName(QStringLiteral("antes")).SetAsFloat(antes);
+        q.Open();
+        QStringList n;
+        for (q.First(); !q.Eof(); q.Next()) n << q.Fields(0).AsString();
+        return n;
+    }
+
+    QTemporaryDir tmp_;
+    std::unique_ptr<Balanca> balanca_;
+};
+
+// A printer that fails a label, in each way a printer fails, one after the other on one station: the box is
+// cancelled with its reason, the operator reads the fault at once and the status bar keeps it in sight, and
+// the station is ready for the next box: the weighing on, the next box's weight shown with F5 enabled, and
+// that box recorded and labelled once the printer is back.
+TEST_P(ImpressoraEstacao, AfterAFailedLabelTheStationIsReadyForTheNextBox) {
+    struct Caso {
+        const char* oque;
+        QStringList args;  // the capture printer's fault; none: nobody listens on the port
+        QString motivo;    // how the operator's message ends: what the printer did
+        QString outro{};   // or this, where the printer's timing decides
+    };
+    const std::vector<Caso> casos = {
+        // Reset at once: before or after the connection is seen as made.
+        {"a printer that refuses",
+         {QStringLiteral("--mode"), QStringLiteral("refuse")},
+         QStringLiteral("A impressora não recebeu a etiqueta!"),
+         QStringLiteral("A impressora não atende!")},
+        {"a printer that never reads",
+         {QStringLiteral("--mode"), QStringLiteral("stall")},
+         QStringLiteral("A impressora não confirmou a etiqueta!")},
+        {"a printer out of paper",
+         {QStringLiteral("--status"), QStringLiteral("paper-out")},
+         QStringLiteral("A impressora está sem etiquetas!")},
+        {"a printer nobody listens on", {}, QStringLiteral("A impressora não atende!")},
+    };
+    testsupport::CapturePrinter boa;
+    TF_ImpressaoEtiquetas* f = producao(boa.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    int impressas = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oque);
+        std::unique_ptr<testsupport::CapturePrinter> falha;
+        QString porta;
+        if (c.args.isEmpty()) {
+            testsupport::CapturePrinter foi;
+            porta = foi.address();
+        } else {
+            falha = std::make_unique<testsupport::CapturePrinter>(c.args);
+            porta = falha->address();
+        }
+        const double antes = ultimoId();
+        MessageLog log;
+        f->Login()->ComboBox1->setCurrentText(porta);
+        ASSERT_TRUE(caixa(f, QStringLiteral("20.340")))
+            << "gross " << qPrintable(f->lblPesoBruto->text()) << ", F5 "
+            << (f->BitBtn3->isEnabled() ? "enabled" : "disabled");
+        confirma(f);
+        ASSERT_FALSE(log.shown.empty()) << "the operator is told";
+        EXPECT_TRUE(log.shown[0].text.startsWith(QStringLiteral("Problemas ao ")))
+            << qPrintable(log.shown[0].text);
+        const QString& motivo =
+            !c.outro.isEmpty() && log.shown[0].text.endsWith(c.outro) ? c.outro : c.motivo;
+        EXPECT_TRUE(log.shown[0].text.endsWith(motivo)) << qPrintable(log.shown[0].text);
+        EXPECT_TRUE(numerosGravados(antes).isEmpty()) << "no box stays without its label";
+        const QStringList motivos = motivosCancelados(antes);
+        ASSERT_EQ(motivos.size(), 1) << "the box is cancelled with its reason";
+        EXPECT_TRUE(motivos[0].startsWith(QStringLiteral("04-"))) << qPrintable(motivos[0]);
+        EXPECT_TRUE(espera(
+            [&] { return f->lblImpressora->text().endsWith(QStringLiteral("com falha: ") + motivo); }, 5000))
+            << "the status bar keeps the fault in sight: " << qPrintable(f->lblImpressora->text());
+        if (falha) {
+            EXPECT_EQ(falha->jobCount(), 0);
+        }
+
+        // The next box: the station weighs it and, with the printer back, records and labels it.
+        esvazia(f);
+        f->Login()->ComboBox1->setCurrentText(boa.address());
+        ASSERT_TRUE(caixa(f, QStringLiteral("21.500")))
+            << "gross " << qPrintable(f->lblPesoBruto->text()) << ", F5 "
+            << (f->BitBtn3->isEnabled() ? "enabled" : "disabled");
+        confirma(f);
+        esvazia(f);
+        const QStringList numeros = numerosGravados(antes);
+        ASSERT_EQ(numeros.size(), 1);
+        ++impressas;
+        EXPECT_TRUE(QString::fromUtf8(boa.job(impressas)).contains(QStringLiteral("Caixa ") + numeros[0]));
+        EXPECT_TRUE(
+            espera([&] { return f->lblImpressora->text().endsWith(QStringLiteral(" pronta")); }, 5000))
+            << qPrintable(f->lblImpressora->text());
+    }
+    EXPECT_EQ(boa.jobsBeforeMarker(), impressas) << "one label per recorded box, no other";
+}
+
+INSTANTIATE_BOTH_BACKENDS(ImpressoraEstacao);
