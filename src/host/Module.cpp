@@ -110,10 +110,10 @@ void Load() {
 
 void Unload() {
     if (!g_loaded) return;
-    // No label run may outlive what it uses: none starts from now on, the running ones stop at their next
-    // label and are waited for.
+    // No label run may outlive what it uses: none starts from now on, and the running ones are waited for
+    // (every confirmed box ends labelled or cancelled with its reason).
     RegistroExecucoes::Fechar();
-    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Interromper);
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
     ModuleErrors::SetHandler({});
     ModuleErrors::SetDefaultHandler({});
     release(F_PesquisaGlobal);

@@ -59,7 +59,8 @@ TGeraEtiquetaTesteira* TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etq, boo
     // The object lives on the user-interface thread (for its signal and its release); the run has a thread
     // of its own, which never touches the object after it has asked for its release.
     run->moveToThread(QCoreApplication::instance()->thread());
-    run->registro_ = RegistroExecucoes::Registrar([run] { run->Terminate(); });
+    run->pendentes_->store(std::max(1, run->etiqueta.qtdEtiquetas));
+    run->registro_ = RegistroExecucoes::Registrar([run] { run->Terminate(); }, run->pendentes_);
     if (run->registro_ == 0) {
         qWarning("label run refused: the module is closing");
         delete run;
@@ -128,7 +129,20 @@ void TGeraEtiquetaTesteira::Execute() {
         });
         const int total = e.qtdEtiquetas;
         for (int k = 0; k < total; ++k) {
-            if (terminar_) break;
+            if (terminar_) {
+                // Stopped before this label: what was not made is said, never dropped in silence.
+                qWarning("label run stopped: %d of %d labels not made (first box %s)", total - k, total,
+                         qPrintable(e.numeroCaixa));
+                MostrarMensagem(k == 0 ? QStringLiteral("A caixa %1 não foi gravada nem impressa: a impressão foi "
+                                                        "interrompida!")
+                                             .arg(e.numeroCaixa)
+                                       : QStringLiteral("Impressão interrompida: %1 de %2 etiquetas não foram "
+                                                        "gravadas nem impressas!")
+                                             .arg(total - k)
+                                             .arg(total),
+                                20, true);
+                break;
+            }
             ++e.iteracaoEtiquetas;
             caixaPendente = false;
             reprocessamentoGravado = false;
@@ -195,6 +209,7 @@ void TGeraEtiquetaTesteira::Execute() {
                 CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
             }
             caixaPendente = false;
+            pendentes_->store(total - k - 1);
             e.retornoValidacaoTesteira = validouEtq;
             NaInterface([&] {
                 if (e.BarraProgressao) e.BarraProgressao->DefinirPosicao(e.BarraProgressao->Posicao() + 1);
@@ -248,7 +263,9 @@ void TGeraEtiquetaTesteira::Execute() {
                     // A run asked to stop (the station or the module closing) ends the show at once.
                     const auto fimDoFlash =
                         std::chrono::steady_clock::now() + std::chrono::milliseconds(flashMs);
-                    while (!terminar_.load() && std::chrono::steady_clock::now() < fimDoFlash)
+                    // So does a module waiting for its runs (the station closing).
+                    while (!terminar_.load() && RegistroExecucoes::Aceitando() &&
+                           std::chrono::steady_clock::now() < fimDoFlash)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     NaInterface([&] {
                         if (e.pnlConfirmaPesagem) e.pnlConfirmaPesagem->Ocultar();
@@ -267,6 +284,7 @@ void TGeraEtiquetaTesteira::Execute() {
     } catch (...) {
         qWarning("label run ended by an unknown error");
     }
+    pendentes_->store(0);
     terminado_ = true;
     if (porta.owns_lock()) porta.unlock();
     // The last act of the run: the holder hears of the end on the user-interface thread, then the object

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +55,8 @@ private:
 
     std::atomic<bool> terminar_{false};
     std::atomic<bool> terminado_{false};
+    // Labels still to make (or cancel), for the module's count while it waits for its runs.
+    std::shared_ptr<std::atomic<int>> pendentes_ = std::make_shared<std::atomic<int>>(1);
     std::thread thread_;
     int registro_ = 0;
 };

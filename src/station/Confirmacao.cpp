@@ -98,6 +98,8 @@ void ConfirmacaoPesagem::Fim() {
 void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
     EstadoEstacao& s = form_.estado;
     BalancasEstacao& b = form_.Balancas();
+    // A station that is closing confirms nothing more (it waits for the boxes already confirmed).
+    if (form_.Fechando()) return;
     // A polled scale: the confirmation asks for a reading; its answer confirms.
     if (s.parametroPeriferico.protocoloBalancaPrix == 1 && !doPacote && !form_.CheckBox5->isChecked()) {
         const QByteArray pedido = b.protocolos.PedidoLeituraPrt1();
@@ -545,7 +547,13 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     }
     if (s.vPreEtiquetasID > 0) form_.Edit2->setReadOnly(false);
     run_ = TGeraEtiquetaTesteira::CriarEtq(e, false);
-    if (!run_) return {};
+    if (!run_) {
+        // The module takes no new run while it closes or waits for its runs: the box is not recorded.
+        MensagemPadrao(QStringLiteral("A caixa ") + numero +
+                           QStringLiteral(" não foi gravada: a estação está encerrando a impressão!"),
+                       18, true);
+        return {};
+    }
     s.vProdutoExigeLeituraEtiqueta = Detalhe("EXIGE_ETIQUETA_INTERNA").toDouble() == 1;
     if (s.vProdutoExigeLeituraEtiqueta) {
         s.etiquetaInterna.clear();

@@ -101,8 +101,9 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
 }
 
 TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
-    // Runs report to this screen: none may outlive it.
-    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Interromper);
+    // Runs report to this screen: none may outlive it, and every box confirmed here ends labelled or
+    // cancelled with its reason.
+    RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
     balancas_->FechaTudo();
     FormatoNumerico::Define(FormatoNumerico::kRegional);
 }
@@ -370,7 +371,10 @@ void TF_ImpressaoEtiquetas::LayoutPaineis(bool mostraEtiqueta) {
 void TF_ImpressaoEtiquetas::FormClose() {
     if (fechado_) return;
     fechado_ = true;
+    // No box is confirmed from here on.
     estado.pesagemAtiva = false;
+    BitBtn3->setEnabled(false);
+    LedConfirma->Ligar(false);
     if (estado.parametroPeriferico.TipoLeitor == u"S") balancas_->FechaLeitor();
 }
 
@@ -380,10 +384,16 @@ void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
 
 void TF_ImpressaoEtiquetas::done(int r) {
     FormClose();
-    // Label runs in progress stop after the label they are making, before the screen they report to goes.
+    // The boxes confirmed here are finished before the screen they report to goes: each labelled, or
+    // cancelled with its reason. The operator sees how many labels are still to come.
     if (RegistroExecucoes::Ativas() > 0) {
-        StatusBar1->showMessage(QStringLiteral("Aguardando o término da impressão em andamento..."));
-        RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Interromper);
+        RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir, [this](int, int etiquetas) {
+            StatusBar1->showMessage(
+                QStringLiteral("Aguardando a impressão das caixas confirmadas: %1 etiqueta(s) a imprimir...")
+                    .arg(etiquetas));
+            StatusBar1->repaint();
+        });
+        StatusBar1->clearMessage();
     }
     TF_Single_Form5::done(r);
 }

@@ -164,6 +164,8 @@ public:
     bool ExecutaAcao(RegrasEstacao::Acao acao);
     // Rows the process product grid shows for its height.
     int LinhasVisiveisProdutos() const { return linhasProdutos_; }
+    // The station is closing: no box is confirmed any more.
+    bool Fechando() const { return fechado_; }
 
     // The line layout, as the login applies it.
     void LayoutSemEtapas();

@@ -327,9 +327,10 @@ TEST_P(NumeroDaCaixa, ANumberSequenceThatFailsFailsTheLabel) {
 
 INSTANTIATE_BOTH_BACKENDS(NumeroDaCaixa);
 
-// LibExit while a run prints: no new runs, the running one stops at its next label and is waited for
-// (its steps still served), and nothing it recorded is left without its label. The confirmation shows for
-// ten minutes after each label: stopping ends the show at once (else the test outlives its time-out).
+// LibExit while a run prints: no new runs, and the running one is waited for to its last label (its steps
+// still served): every box it was asked for is recorded with its label, none dropped. The confirmation
+// shows for ten minutes after each label: the module's wait ends the show at once (else the test outlives
+// its time-out).
 TEST_P(Caixas, LibExitWaitsForARunThatIsPrinting) {
     qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "600000");
     testsupport::CapturePrinter impressora;
@@ -349,7 +350,7 @@ TEST_P(Caixas, LibExitWaitsForARunThatIsPrinting) {
     Module::Load();
     DataModule_Library->Database1.AttachHandle(&conn());
     const int caixas = static_cast<int>(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")));
-    EXPECT_LT(caixas, 10) << "stopped at a label boundary";
+    EXPECT_EQ(caixas, 10) << "every label of the run made";
     EXPECT_EQ(impressora.jobsBeforeMarker(), caixas) << "a label for each box recorded";
     qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
     QPointer<TGeraEtiquetaTesteira> depois = TGeraEtiquetaTesteira::CriarEtq(caixa(3, 20), false);

@@ -46,6 +46,27 @@ TEST_P(Gerador, TerminateDuringLabelTwoOfFiveEndsAfterLabelTwo) {
     espera([&] { return run.isNull(); });
     EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 2);
     EXPECT_EQ(painel.vezes, 2);
+    // What the stop left out is said, never dropped in silence.
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].texto,
+              QStringLiteral("Impressão interrompida: 3 de 5 etiquetas não foram gravadas nem impressas!"));
+}
+
+// A run stopped before its first label (waiting for the printer another run holds) says its box was not
+// recorded.
+TEST_P(Gerador, ARunStoppedBeforeItsFirstLabelSaysItsBoxWasNotRecorded) {
+    std::unique_lock<std::mutex> ocupada(SecaoImpressaoPorta());
+    TEtiqueta e = caixa(1, 10);
+    e.numeroCaixa = QStringLiteral("000000777");
+    QPointer<TGeraEtiquetaTesteira> run = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_FALSE(run.isNull());
+    run->Terminate();
+    ocupada.unlock();
+    espera([&] { return run.isNull(); });
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")), 0);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].texto,
+              QStringLiteral("A caixa 000000777 não foi gravada nem impressa: a impressão foi interrompida!"));
 }
 
 TEST_P(Gerador, AFailedCheckOnLabelOneStillTriesTheOthers) {

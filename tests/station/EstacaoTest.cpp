@@ -350,8 +350,8 @@ TEST_P(Estacao, TheIndustrialContainerTare) {
     EXPECT_EQ(QApplication::focusWidget(), f->cmbRecipienteIndustrial);
 }
 
-// Closing the station while a label run prints: the run stops after its label and is waited for; nothing
-// it reports to is freed under it.
+// Closing the station while a label run prints: the run is waited for to its last label (every box it was
+// asked for is finished, none dropped); nothing it reports to is freed under it.
 TEST_P(Estacao, ClosingTheStationWaitsForARunThatIsPrinting) {
     configuraEstacao();
     TF_ImpressaoEtiquetas* f = abreEstacao(1);
@@ -390,7 +390,7 @@ TEST_P(Estacao, ClosingTheStationWaitsForARunThatIsPrinting) {
     zdb::Query q(&DataModule_Library->Database1);
     q.SetSQL(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada"));
     q.Open();
-    EXPECT_LT(q.Fields(0).AsInteger(), 10) << "stopped after the label it was making";
+    EXPECT_EQ(q.Fields(0).AsInteger(), 10) << "every label of the run made";
     EXPECT_EQ(q.Fields(0).AsInteger(), painel.vezes) << "every box recorded was finished";
     MensagensEtiqueta::DefinirExibidor({});
     qunsetenv("ZORVA_STATION_CONFIRMATION_FLASH_MS");

@@ -10,11 +10,14 @@
 #include "GeradorEtiqueta.h"
 #include "Mensagens.h"
 #include "RawTcp.h"
+#include "RegistroExecucoes.h"
 #include "U_MensagemPadrao.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using testsupport::MessageLog;
 
@@ -238,6 +241,80 @@ TEST_P(ImpressoraEstacao, AfterAFailedLabelTheStationIsReadyForTheNextBox) {
             << qPrintable(f->lblImpressora->text());
     }
     EXPECT_EQ(boa.jobsBeforeMarker(), impressas) << "one label per recorded box, no other";
+}
+
+// Closing the station while confirmed boxes still wait for a slow printer: closing waits for every one of
+// them, showing how many labels are still to come, and each box ends recorded and labelled, the ten labels of
+// a raw-material return box too (none cut off half-way).
+TEST_P(ImpressoraEstacao, ClosingWaitsForEveryConfirmedBoxAndShowsTheCount) {
+    testsupport::CapturePrinter lenta({QStringLiteral("--delay"), QStringLiteral("400")});
+    exec(
+        QStringLiteral("INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
+                       "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'TRASEIRO', 1)"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = 1, valida_qtde_peca = 0, "
+                       "valida_peso = 0 WHERE numero_lote = 4711"));
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = NULL, qtd_maxima_pecas = NULL "
+        "WHERE id_item_tabela_pcp = 1"));
+    exec(
+        QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, "
+                       "sequencial_produto, peso) VALUES (1, 1, 2, 100.000)"));
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = producao(lenta.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    const double antes = ultimoId();
+    auto pecas = [&](int n) {
+        f->AdrockSpinEdit1->setFocus();
+        f->AdrockSpinEdit1->selectAll();
+        QTest::keyClicks(f->AdrockSpinEdit1, QString::number(n));
+        QTest::keyClick(f->AdrockSpinEdit1, Qt::Key_Tab);
+    };
+    // Three boxes of one piece, then a return box of ten pieces, confirmed one after the other without
+    // waiting for the printer.
+    pecas(1);
+    int confirmadas = 0;
+    for (const char* kg : {"20.340", "21.110", "19.870"}) {
+        ASSERT_TRUE(caixa(f, QString::fromLatin1(kg))) << kg;
+        QTest::keyClick(f->Edit2, Qt::Key_F5);
+        ++confirmadas;
+        esvazia(f);
+    }
+    pecas(10);
+    ASSERT_TRUE(caixa(f, QStringLiteral("20.000")));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    ASSERT_GT(RegistroExecucoes::Ativas(), 0) << "labels still wait for the printer";
+    // The station closes: the count of labels still to come is in sight while it waits.
+    QStringList vistos;
+    QTimer amostra;
+    QObject::connect(&amostra, &QTimer::timeout, [&] {
+        const QString m = f->StatusBar1->currentMessage();
+        if (!m.isEmpty() && (vistos.isEmpty() || vistos.last() != m)) vistos << m;
+    });
+    amostra.start(10);
+    QTest::mouseClick(f->B_Sair, Qt::LeftButton);
+    amostra.stop();
+    EXPECT_EQ(RegistroExecucoes::Ativas(), 0);
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << "message: " << m.text.toStdString();
+    ASSERT_FALSE(vistos.isEmpty()) << "the wait is in sight";
+    EXPECT_TRUE(vistos.first().startsWith(QStringLiteral("Aguardando a impressão das caixas confirmadas: ")))
+        << qPrintable(vistos.first());
+    EXPECT_GT(vistos.size(), 1) << "the count goes down: " << qPrintable(vistos.join(QStringLiteral(" | ")));
+
+    // Every confirmed box recorded, each with its one label; nothing cancelled.
+    const QStringList numeros = numerosGravados(antes);
+    EXPECT_TRUE(motivosCancelados(antes).isEmpty());
+    EXPECT_EQ(numeros.size(), confirmadas + 10) << qPrintable(numeros.join(u' '));
+    const int trabalhos = lenta.jobsBeforeMarker(30000);
+    EXPECT_EQ(trabalhos, numeros.size());
+    for (int i = 1; i <= trabalhos; ++i) {
+        const QString job = QString::fromUtf8(lenta.job(i));
+        int deles = 0;
+        for (const QString& n : numeros)
+            if (job.contains(QStringLiteral("Caixa ") + n)) ++deles;
+        EXPECT_EQ(deles, 1) << "label " << i << " names one recorded box";
+    }
 }
 
 INSTANTIATE_BOTH_BACKENDS(ImpressoraEstacao);

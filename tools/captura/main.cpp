@@ -2,13 +2,14 @@
 // printer (raw TCP, usually port 9100) and keeps each connection's bytes as one job.
 //
 //   zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop] [--drop-after BYTES]
-//                 [--status ok|paper-out|paused|head-open|ribbon-out|silent] [--jobs N] [--port-file FILE]
-//                 [--anuncia]
+//                 [--status ok|paper-out|paused|head-open|ribbon-out|silent] [--delay MS] [--jobs N]
+//                 [--port-file FILE] [--anuncia]
 //
 //   --port 0 (default) takes a free port; the port is printed as "listening on 127.0.0.1:PORT" and written
 //   to --port-file when given. --dir stores job-0001.prn, job-0002.prn, ...; --stdout prints each job.
 //   A job is printed when its connection ends cleanly: the sender closes its side, the job is stored, then
-//   the printer closes its own side (so a sender that saw the clean close finds the job stored).
+//   the printer closes its own side (so a sender that saw the clean close finds the job stored). --delay
+//   makes a slow printer: each job takes that long to print before the printer closes its side.
 //   Host status: a connection that starts with ~HS gets the three status strings of a ZPL printer (the
 //   flags of --status; "silent" answers nothing) and the request is not part of the job; a connection that
 //   brought nothing else is no job.
@@ -19,8 +20,8 @@
 //   and "drop N BYTES MICROSECONDS" when one was dropped (the system's monotonic clock, which every process
 //   on the machine shares).
 //   Standard input takes commands, one a line, that change the printer while it runs: "mode normal",
-//   "mode refuse", "mode stall", "mode drop [BYTES]", "status <flag>"; each is acknowledged on standard
-//   output ("ok mode stall"). Stalled connections are reset when the mode changes.
+//   "mode refuse", "mode stall", "mode drop [BYTES]", "status <flag>", "delay <MS>"; each is acknowledged on
+//   standard output ("ok mode stall"). Stalled connections are reset when the mode changes.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,6 +127,7 @@ struct Printer {
     Mode mode = Mode::Normal;
     Status status = Status::Ok;
     long dropAfter = 1024;
+    long delayMs = 0;
     long numero = 0;
     std::vector<int> stalled;
 
@@ -191,6 +194,7 @@ struct Printer {
             announce("drop", job);
             return;
         }
+        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         store(job, "prn");
         announce("job", job);
         close(c);
@@ -215,6 +219,11 @@ struct Printer {
                 std::fflush(stdout);
                 return;
             }
+        } else if (k >= 2 && std::strcmp(a, "delay") == 0) {
+            delayMs = std::atol(b);
+            std::printf("ok delay %s\n", b);
+            std::fflush(stdout);
+            return;
         } else if (k >= 2 && std::strcmp(a, "status") == 0) {
             Status s;
             if (parseStatus(b, s)) {
@@ -252,6 +261,8 @@ int main(int argc, char** argv) {
             pr.toStdout = true;
         else if (a == "--anuncia")
             pr.anuncia = true;
+        else if (a == "--delay")
+            pr.delayMs = std::atol(next().c_str());
         else if (a == "--drop-after")
             pr.dropAfter = std::atol(next().c_str());
         else if (a == "--jobs")
