@@ -1,5 +1,6 @@
 #include "EtiquetaZPL.h"
 
+#include "CodificacaoZpl.h"
 #include "DataModule.h"
 #include "LayoutCampos.h"
 #include "SaidaImpressora.h"
@@ -28,6 +29,34 @@ zdb::DataType tipoDoCodigo(std::uint8_t codigo, bool& ok) {
             ok = false;
             return zdb::DataType::Unknown;
     }
+}
+
+// The template's own text holds the placeholder exactly as written (letter case included).
+bool modeloContem(const std::vector<TrechoZpl>& trechos, const QString& marcador) {
+    for (const TrechoZpl& t : trechos)
+        if (!t.valor && t.texto.contains(marcador, Qt::CaseSensitive)) return true;
+    return false;
+}
+
+// Every occurrence of the placeholder in the template's text, in any letter case, becomes the value.
+void substitui(std::vector<TrechoZpl>& trechos, const QString& marcador, const QString& valor) {
+    std::vector<TrechoZpl> novos;
+    for (TrechoZpl& t : trechos) {
+        if (t.valor) {
+            novos.push_back(std::move(t));
+            continue;
+        }
+        qsizetype de = 0;
+        qsizetype i = t.texto.indexOf(marcador, de, Qt::CaseInsensitive);
+        while (i >= 0) {
+            novos.push_back({t.texto.mid(de, i - de), false});
+            novos.push_back({valor, true});
+            de = i + marcador.size();
+            i = t.texto.indexOf(marcador, de, Qt::CaseInsensitive);
+        }
+        novos.push_back({t.texto.mid(de), false});
+    }
+    trechos = std::move(novos);
 }
 
 }  // namespace
@@ -120,18 +149,17 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
         throw FalhaLayout(QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") +
                           zdb::floatToText(idLayout) + QStringLiteral(") !"));
     for (; !dados.Eof(); dados.Next()) {
-        QString texto = modelo;
+        // Placeholders are looked for in the template's own text only: a value is never read as one.
+        std::vector<TrechoZpl> trechos{{modelo, false}};
         for (int c = 0; c < dados.FieldCount(); ++c) {
             const zdb::Field& f = dados.Fields(c);
             const QString n = NomeColunaCanonico(f.FieldName());
             const QString simples = QStringLiteral("<<") + n + QStringLiteral(">>");
-            if (texto.contains(simples, Qt::CaseSensitive))
-                texto.replace(simples, f.AsString(), Qt::CaseInsensitive);
+            if (modeloContem(trechos, simples)) substitui(trechos, simples, f.AsString());
             const QString unicode = QStringLiteral("<<UNICODE ") + n + QStringLiteral(">>");
-            if (texto.contains(unicode, Qt::CaseSensitive))
-                texto.replace(unicode, HexParaTexto(f.AsString()), Qt::CaseInsensitive);
+            if (modeloContem(trechos, unicode)) substitui(trechos, unicode, HexParaTexto(f.AsString()));
         }
-        EnviarParaPorta(texto, porta);
+        EnviarParaPorta(CodificaValoresZpl(trechos), porta);
         MarcaUsoLayout(QStringLiteral("Data_Base"), idLayout);
     }
     return true;

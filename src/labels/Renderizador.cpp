@@ -1,5 +1,6 @@
 #include "Renderizador.h"
 
+#include "CodificacaoZpl.h"
 #include "EtiquetaZPL.h"
 #include "LayoutCampos.h"
 #include "ParametrosEtiqueta.h"
@@ -280,7 +281,16 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
             .SetAsFloat(layout.FieldByName(QStringLiteral("ID_LAYOUT_EXP")).AsFloat());
         campos.Open();
         QString selectList;
-        for (; !campos.Eof(); campos.Next()) MontarColunaCampo(campos, dados, selectList, run.Impressaodll);
+        // For each column of the final SQL: a value (a variable field) or the layout's own text (a constant).
+        std::vector<bool> colunaValor;
+        for (; !campos.Eof(); campos.Next()) {
+            const qsizetype antes = selectList.size();
+            MontarColunaCampo(campos, dados, selectList, run.Impressaodll);
+            if (selectList.size() == antes) continue;
+            const QString tipo = campos.FieldByName(QStringLiteral("TIPO")).AsString();
+            colunaValor.push_back(tipo == u"V" || tipo == u"U");
+        }
+        if (colunaValor.empty()) colunaValor.push_back(true);
         // 8-9. The final SQL over the data SQL, with the same binds.
         const QString finalSql =
             selectList.isEmpty()
@@ -308,33 +318,39 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
             run.MostrarMensagem(texto, 20, true);
             resultado = false;
         } else {
-            // 11-13. The lines of the label: the columns of one record make one line.
-            QStringList linhas;
-            QString unicode;
+            // 11-13. The lines of the label: the columns of one record make one line. The values are
+            // encoded over the whole text, whose commands may span lines.
+            if (final.FieldCount() != static_cast<int>(colunaValor.size()))
+                throw FalhaRender(QStringLiteral("Colunas do layout não conferem: %1 de %2")
+                                      .arg(final.FieldCount())
+                                      .arg(colunaValor.size()));
+            std::vector<TrechoZpl> trechos;
+            std::vector<int> linhaDoTrecho;
+            int linha = -1;
             for (; !final.Eof(); final.Next()) {
-                QString atual;
-                QString chaveAtual =
-                    final.FieldCount() > 0 ? final.Fields(0).FieldName().section(u'_', 0, 0) : QString();
+                ++linha;
+                QString chaveAtual = final.Fields(0).FieldName().section(u'_', 0, 0);
                 for (int c = 0; c < final.FieldCount(); ++c) {
                     const zdb::Field& f = final.Fields(c);
                     const QString chave = f.FieldName().section(u'_', 0, 0);
-                    if (run.Impressaodll) {
-                        unicode += f.FieldName().contains(QStringLiteral("UNICODE"), Qt::CaseInsensitive)
-                                       ? HexParaTexto(f.AsString())
-                                       : f.AsString();
-                    } else if (chave.compare(chaveAtual, Qt::CaseInsensitive) == 0) {
-                        atual += f.AsString();
-                    } else {
-                        linhas << aparar(atual);
-                        atual = f.AsString();
-                    }
+                    const bool unicode =
+                        run.Impressaodll && f.FieldName().contains(QStringLiteral("UNICODE"), Qt::CaseInsensitive);
+                    if (!run.Impressaodll && chave.compare(chaveAtual, Qt::CaseInsensitive) != 0) ++linha;
+                    trechos.push_back({unicode ? HexParaTexto(f.AsString()) : f.AsString(), colunaValor[c]});
+                    linhaDoTrecho.push_back(linha);
                     chaveAtual = chave;
                 }
-                if (!run.Impressaodll) linhas << aparar(atual);
+            }
+            const QString texto = CodificaValoresZpl(trechos);
+            QStringList linhas;
+            if (!run.Impressaodll) {
+                std::vector<QString> atual(static_cast<size_t>(linha + 1));
+                for (size_t i = 0; i < trechos.size(); ++i) atual[linhaDoTrecho[i]] += trechos[i].texto;
+                for (const QString& l : atual) linhas << aparar(l);
             }
             if (run.Impressaodll) {
                 try {
-                    EnviarParaPorta(unicode, e.portaImpressora);
+                    EnviarParaPorta(texto, e.portaImpressora);
                     resultado = true;
                 } catch (const std::exception& ex) {
                     resultado = false;

@@ -202,8 +202,8 @@ TEST_P(Etiquetas, PlaceholdersUnicodeAndOneLabelPerRow) {
     TParametrosEtiquetaList lista;
     lista.Add(QStringLiteral("limite"), Value(QStringLiteral("3000")), ftString);
     EXPECT_TRUE(ImprimirLayoutZPL(lista, impressora.address(), QString(), QString(), 90));
-    EXPECT_EQ(impressora.job(1), QByteArray("^XA1001|1001|<<Descricao>>|Ol\xC3\xA1|^XZ~JA|<<NADA>>^XZ\r\n"))
-        << "exact case decides, then every case is filled; values go as they are";
+    EXPECT_EQ(impressora.job(1), QByteArray("^XA1001|1001|<<Descricao>>|Ol\xC3\xA1|XZJA|<<NADA>>^XZ\r\n"))
+        << "exact case decides, then every case is filled; a value's printer commands are not commands";
     EXPECT_EQ(impressora.job(3).left(8), QByteArray("^XA2001|"));
     EXPECT_EQ(impressora.jobsBeforeMarker(), 3) << "one label per row, no more";  // the marker is job 4
     EXPECT_EQ(contar(QStringLiteral("SELECT qtde_utilizacao FROM zorva_ven.layout_exp WHERE id_layout_exp = 90")), 3);
@@ -291,18 +291,22 @@ TEST_P(Etiquetas, FixedWidthTrimmingQuotesAndTheLineTrim) {
         << "inner fill stays, the line's trailing spaces go, the record lines are joined";
 }
 
+// The printer commands are the layout's own text (constant fields); what the variable fields bring is text.
 TEST_P(Etiquetas, UnicodeFieldSendsOneTextStraightToThePort) {
     const QString sql = QStringLiteral("SELECT '^XA^FD' AS ini, '4F006C00E100' AS nome, '^FS^XZ' AS fim FROM dual "
                                        "WHERE :ID_LOTE_ENTRADA IS NOT NULL");
     layoutRegistros(51, sql,
-                    {{0, {{QStringLiteral("V"), {}, 0, QStringLiteral("INI"), 0}}},
+                    {{0, {{QStringLiteral("C"), {}, 0, QStringLiteral("^XA^FD"), 0}}},
                      {0, {{QStringLiteral("U"), {}, 0, QStringLiteral("NOME"), 0}}},
-                     {0, {{QStringLiteral("V"), {}, 0, QStringLiteral("FIM"), 0}}}});
+                     {0, {{QStringLiteral("C"), {}, 0, QStringLiteral("^FS"), 0},
+                          {QStringLiteral("V"), {}, 0, QStringLiteral("FIM"), 0},
+                          {QStringLiteral("C"), {}, 0, QStringLiteral("^XZ"), 0}}}});
     TEtiqueta e = caixa(1, 51);
     e.usaSpoolImpressora = true;  // does not apply to Unicode output
     RunDeTeste run(e);
     ASSERT_TRUE(imprime(run));
-    EXPECT_EQ(lerArquivo(porta()), QByteArray("^XA^FDOl\xC3\xA1^FS^XZ\r\n"));
+    EXPECT_EQ(lerArquivo(porta()), QByteArray("^XA^FDOl\xC3\xA1^FSFSXZ^XZ\r\n"))
+        << "the commands a variable field brings are dropped";
     EXPECT_FALSE(run.Impressaodll) << "the flag is cleared after the render";
 }
 
