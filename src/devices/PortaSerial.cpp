@@ -1,13 +1,13 @@
 #include "PortaSerial.h"
 
+#include "ArquivosPrivados.h"
 #include "Dispositivos.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -48,9 +48,10 @@ QSerialPort::FlowControl fluxoDoTexto(const QString& t) {
 // The lines of an ini file outside our section, in order.
 QStringList linhasFora(const QString& arquivo) {
     QStringList fora;
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return fora;
-    QTextStream s(&f);
+    // The file is read only when it is a file of this user, never through a link.
+    std::optional<QByteArray> conteudo = ArquivosPrivados::Le(arquivo);
+    if (!conteudo) return fora;
+    QTextStream s(&*conteudo, QIODevice::ReadOnly);
     bool dentro = false;
     while (!s.atEnd()) {
         const QString linha = s.readLine();
@@ -119,20 +120,15 @@ bool TComPort::GravarConfiguracao(const QString& arquivo) const {
     linhas << secao << QStringLiteral("Porta=") + porta_ << QStringLiteral("BitsSegundos=%1").arg(baudRate())
            << QStringLiteral("BitsDados=%1").arg(static_cast<int>(dataBits())) << QStringLiteral("BitsParada=") + bits
            << QStringLiteral("Paridade=") + textoParidade(parity()) << QStringLiteral("ControleFluxo=") + textoFluxo(flowControl());
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-    const QByteArray dados = (linhas.join(u'\n') + u'\n').toUtf8();
-    if (f.write(dados) != dados.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // Replaced whole by a new file: a link at its name is replaced, never written through.
+    if (arquivo.isEmpty()) return false;
+    return ArquivosPrivados::Grava(arquivo, (linhas.join(u'\n') + u'\n').toUtf8());
 }
 
 bool TComPort::CarregarConfiguracao(const QString& arquivo) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-    QTextStream s(&f);
+    std::optional<QByteArray> conteudo = ArquivosPrivados::Le(arquivo);
+    if (!conteudo) return false;
+    QTextStream s(&*conteudo, QIODevice::ReadOnly);
     bool dentro = false;
     bool achou = false;
     while (!s.atEnd()) {

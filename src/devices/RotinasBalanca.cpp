@@ -1,5 +1,6 @@
 #include "RotinasBalanca.h"
 
+#include "ArquivosPrivados.h"
 #include "DataModule.h"
 #include "Dispositivos.h"
 #include "PortaSerial.h"
@@ -80,7 +81,10 @@ void configurar(TComPort* porta, const QString& nome, qint32 baud, const std::in
     porta->setFlowControl(fluxoPorta(fluxo));
 }
 
-QString arquivoPortIni() { return DiretorioTrabalho() + QStringLiteral("PORT.INI"); }
+QString arquivoPortIni() {
+    const QString pasta = DiretorioTrabalho();
+    return pasta.isEmpty() ? QString() : pasta + QStringLiteral("PORT.INI");
+}
 
 const QStringList& sqlConfiguracao() {
     static const QStringList sql = [] {
@@ -366,6 +370,7 @@ void FecharDispositivo(QObject* dispositivo) {
 bool GravarConfiguracaoPorta(const TComPort* porta, const QString& diretorio, const QString& arquivo) {
     if (!porta) return false;
     QString pasta = diretorio.trimmed().isEmpty() ? DiretorioTrabalho() : diretorio;
+    if (pasta.isEmpty()) return false;
     if (!pasta.endsWith(u'/')) pasta += u'/';
     return porta->GravarConfiguracao(pasta + arquivo);
 }
@@ -433,10 +438,9 @@ void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& p, const QString&
 }
 
 QString DiretorioTrabalho() {
-    QString base = QDir::tempPath();
-    QString pasta = base.isEmpty() ? QStringLiteral("/tmp/ZORVA/") : base + QStringLiteral("/CORVALTA/");
-    QDir().mkpath(pasta);
-    return pasta;
+    // The user's private folder: never a folder of a fixed name that anyone could have planted.
+    const QString pasta = ArquivosPrivados::PastaTrabalho();
+    return pasta.isEmpty() ? QString() : pasta + u'/';
 }
 
 namespace AvisosPeriferico {

@@ -138,7 +138,8 @@ void DetectarPortaSerialBalanca(const TParametrizacaoPeriferico& parametros, TCo
 // Opens the port on that name and returns the first text it receives (empty: nothing, or no such port).
 QString LerPortaSerial(TComPort* porta, const QString& nomePorta);
 void GravarPortaSerialBalanca(const TParametrizacaoPeriferico& parametros, const QString& porta);
-// The module's working folder, ending in "/", created when missing.
+// The module's working folder (the user's private folder for it), ending in "/", created when missing;
+// empty when it cannot be had.
 QString DiretorioTrabalho();
 
 // Warnings of the peripheral routines. The screens route them to message boxes; without a display they

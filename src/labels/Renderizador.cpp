@@ -1,5 +1,6 @@
 #include "Renderizador.h"
 
+#include "ArquivosPrivados.h"
 #include "CodificacaoZpl.h"
 #include "EtiquetaZPL.h"
 #include "LayoutCampos.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <cmath>
 
 using zdb::Query;
@@ -199,7 +201,7 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
 }  // namespace
 
 QString PastaArquivosImpressao() {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("ZORVA"));
+    return ArquivosPrivados::Pasta(QStringLiteral("ZORVA"));
 }
 
 bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
@@ -231,24 +233,33 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
 
     bool resultado = false;
     bool arquivoCompleto = false;
-    QString arquivo;
+    QString arquivo;  // the print file, once this call has created it
+    QFile saida;
     // The print file never outlives the call, whatever happens.
     const auto removeArquivo = qScopeGuard([&] {
-        if (!arquivo.isEmpty() && QFile::exists(arquivo)) QFile::remove(arquivo);
+        saida.close();
+        if (!arquivo.isEmpty()) QFile::remove(arquivo);
     });
     run.Impressaodll = false;
     try {
-        // 4. The print file.
+        // 4. The print file: a new file of this call in the user's private folder, never one that was there.
         const QString pasta = PastaArquivosImpressao();
-        QDir().mkpath(pasta);
+        if (pasta.isEmpty())
+            throw FalhaRender(QStringLiteral("Não foi possível criar a pasta dos arquivos de impressão em ") +
+                              QDir::tempPath());
         const QString base = QDir(pasta).filePath(QStringLiteral("etiqueta_") + nomeSeguro(e.numeroCaixa));
-        arquivo = base;
-        for (int tentativa = 0; QFile::exists(arquivo); ++tentativa) {
-            if (tentativa >= 11) {
-                arquivo.clear();
-                throw FalhaRender(QStringLiteral("Arquivo de impressão já existe: ") + base);
+        QString nome = base;
+        for (int tentativa = 0;; ++tentativa) {
+            const int fd = ArquivosPrivados::CriaExclusivo(nome);
+            if (fd >= 0) {
+                arquivo = nome;
+                saida.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+                break;
             }
-            arquivo = base + Relogio::Agora().toString(QStringLiteral("ddMMyy_HH_mm_ss"));
+            if (errno != EEXIST)
+                throw FalhaRender(QStringLiteral("Não foi possível criar o arquivo de impressão ") + nome);
+            if (tentativa >= 11) throw FalhaRender(QStringLiteral("Arquivo de impressão já existe: ") + base);
+            nome = base + Relogio::Agora().toString(QStringLiteral("ddMMyy_HH_mm_ss"));
         }
         // 5. An inactive layout.
         if (layout.FieldByName(QStringLiteral("ATIVO")).AsInteger() == 0 &&
@@ -358,16 +369,12 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                     run.MostrarMensagem(zdb::errorText(ex), 20, true);
                 }
             } else {
-                QFile out(arquivo);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    throw FalhaRender(QStringLiteral("Não foi possível criar o arquivo de impressão ") +
-                                      arquivo);
                 QByteArray bytes;
                 for (const QString& l : linhas) bytes += l.toUtf8() + "\r\n";
-                if (out.write(bytes) != bytes.size() || !out.flush())
+                if (saida.write(bytes) != bytes.size() || !saida.flush())
                     throw FalhaRender(QStringLiteral("Não foi possível gravar o arquivo de impressão ") +
                                       arquivo);
-                out.close();
+                saida.close();
                 arquivoCompleto = true;
                 resultado = true;
             }

@@ -1,6 +1,7 @@
 #include "SaidaImpressora.h"
 
-#include "Dispositivos.h"
+#include "ArquivosPrivados.h"
+#include "PortaImpressora.h"
 #include "RawTcp.h"
 #include "Settings.h"
 #include "Spooler.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <fcntl.h>
@@ -21,20 +23,24 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+Q_LOGGING_CATEGORY(lcSaidaImpressora, "zorva.impressora")
 
 namespace {
 
 const QByteArray kFimLinha("\r\n");
 const QString kDocumento = QStringLiteral("Spooler Document Name");
 
-enum class Via { Generic, Padrao, Tcp, Arquivo };
+using Via = DestinoImpressora::Via;
 
-Via viaDaPorta(const QString& porta, bool arquivoRenderizado, RawTcp::Endereco* endereco) {
-    if (porta.compare(QStringLiteral("GENERIC"), Qt::CaseInsensitive) == 0) return Via::Generic;
-    if (porta == u"TSPRN" || (arquivoRenderizado && porta == u"PRN")) return Via::Padrao;
-    if (RawTcp::Interpreta(porta, *endereco)) return Via::Tcp;
-    return Via::Arquivo;
+// The destination of a port name; a refused one is logged with the reason.
+DestinoImpressora destino(const QString& porta, bool arquivoRenderizado) {
+    DestinoImpressora d = ResolvePortaImpressora(porta, arquivoRenderizado);
+    if (d.via == Via::Recusada)
+        qCWarning(lcSaidaImpressora).noquote() << "printer port" << porta << "refused:" << d.motivo;
+    return d;
 }
 
 QString abrirConexao(const QString& porta) {
@@ -61,13 +67,13 @@ public:
     SaidaDispositivo(const SaidaDispositivo&) = delete;
     SaidaDispositivo& operator=(const SaidaDispositivo&) = delete;
 
-    bool Abrir(const QString& caminho) {
-        const QByteArray nome = QFile::encodeName(caminho);
-        do {
-            fd_ = ::open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                         0666);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) return false;
+    bool Abrir(const DestinoImpressora& destino) {
+        QString motivo;
+        fd_ = AbrePortaImpressora(destino, &motivo);
+        if (fd_ < 0) {
+            qCWarning(lcSaidaImpressora).noquote() << "printer port not opened:" << motivo;
+            return false;
+        }
         terminal_ = ::isatty(fd_) == 1;
         if (terminal_) {
             // The label's bytes go out as they are: no line-end translation by the terminal layer.
@@ -152,9 +158,9 @@ private:
     bool terminal_ = false;
 };
 
-FalhaDispositivo escreverDispositivo(const QString& caminho, const QByteArray& dados) {
+FalhaDispositivo escreverDispositivo(const DestinoImpressora& destino, const QByteArray& dados) {
     SaidaDispositivo saida;
-    if (!saida.Abrir(caminho)) return FalhaDispositivo::Abertura;
+    if (!saida.Abrir(destino)) return FalhaDispositivo::Abertura;
     const bool escrito = saida.Escrever(dados);
     const bool fechado = saida.Fechar(!escrito);
     if (!escrito) return FalhaDispositivo::Escrita;
@@ -224,8 +230,8 @@ namespace {
 void enviarParaPorta(const QString& dados, const QString& porta) {
     if (dados.trimmed().isEmpty()) return;
     const QByteArray bytes = dados.toUtf8();
-    RawTcp::Endereco endereco;
-    switch (viaDaPorta(porta, false, &endereco)) {
+    const DestinoImpressora d = destino(porta, false);
+    switch (d.via) {
         case Via::Generic:
             ImprimirSpoolerRaw(QStringLiteral("Generic"), bytes);
             return;
@@ -238,19 +244,20 @@ void enviarParaPorta(const QString& dados, const QString& porta) {
         }
         case Via::Tcp: {
             QString detalhe, estado;
-            const RawTcp::Falha falha = RawTcp::Envia(endereco, bytes + kFimLinha, &detalhe, &estado);
+            const RawTcp::Falha falha = RawTcp::Envia(d.endereco, bytes + kFimLinha, &detalhe, &estado);
             if (falha != RawTcp::Falha::Nenhuma) {
                 qWarning("label to %s not printed: %s", qPrintable(porta), qPrintable(detalhe));
                 throw FalhaImpressao(abrirConexao(porta) + u'\r' + motivoTcp(falha, estado));
             }
             return;
         }
+        case Via::Dispositivo:
         case Via::Arquivo:
-            if (porta.trimmed().isEmpty() ||
-                escreverDispositivo(CaminhoDispositivo(porta), bytes + kFimLinha) !=
-                    FalhaDispositivo::Nenhuma)
+            if (escreverDispositivo(d, bytes + kFimLinha) != FalhaDispositivo::Nenhuma)
                 throw FalhaImpressao(abrirConexao(porta));
             return;
+        case Via::Recusada:
+            throw FalhaImpressao(abrirConexao(porta));
     }
 }
 
@@ -282,8 +289,8 @@ bool enviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
     in.close();
     if (texto.isEmpty()) return disparaSomErro;
 
-    RawTcp::Endereco endereco;
-    switch (viaDaPorta(porta, true, &endereco)) {
+    const DestinoImpressora d = destino(porta, true);
+    switch (d.via) {
         case Via::Generic:
             ImprimirSpoolerRaw(porta, texto);
             break;
@@ -313,7 +320,7 @@ bool enviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
         }
         case Via::Tcp: {
             QString detalhe, motivo;
-            const RawTcp::Falha falha = RawTcp::Envia(endereco, texto + kFimLinha, &detalhe, &motivo);
+            const RawTcp::Falha falha = RawTcp::Envia(d.endereco, texto + kFimLinha, &detalhe, &motivo);
             if (falha != RawTcp::Falha::Nenhuma)
                 qWarning("label to %s not printed: %s", qPrintable(porta), qPrintable(detalhe));
             switch (falha) {
@@ -339,12 +346,13 @@ bool enviarArquivoPorta(const QString& arquivo, const QString& porta, ExibidorMe
             }
             break;
         }
+        case Via::Recusada:
+            // A name that leads to no printer: refused before anything is opened.
+            mostra(abrirConexao(porta));
+            break;
+        case Via::Dispositivo:
         case Via::Arquivo: {
-            if (porta.trimmed().isEmpty()) {
-                mostra(abrirConexao(porta));
-                break;
-            }
-            switch (escreverDispositivo(CaminhoDispositivo(porta), texto + kFimLinha)) {
+            switch (escreverDispositivo(d, texto + kFimLinha)) {
                 case FalhaDispositivo::Nenhuma:
                     break;
                 case FalhaDispositivo::Abertura:
@@ -459,18 +467,22 @@ quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, 
     return codigo;
 }
 
+QString CaminhoPortaImpressaoIni() {
+    const QString pasta = ArquivosPrivados::PastaTrabalho();
+    return pasta.isEmpty() ? QString() : QDir(pasta).filePath(QStringLiteral("PORT.INI"));
+}
+
 QString LePortaImpressaoIni() {
-    QFile f(QDir::current().filePath(QStringLiteral("PORT.INI")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QTextStream s(&f);
+    const QString caminho = CaminhoPortaImpressaoIni();
+    const std::optional<QByteArray> conteudo =
+        caminho.isEmpty() ? std::nullopt : ArquivosPrivados::Le(caminho);
+    if (!conteudo) return {};
+    QByteArray linha = *conteudo;
+    QTextStream s(&linha, QIODevice::ReadOnly);
     return s.readLine().mid(7).trimmed();
 }
 
 bool GravaPortaImpressaoIni(const QString& porta) {
-    const QString caminho = QDir::current().filePath(QStringLiteral("PORT.INI"));
-    QFile::remove(caminho);
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray linha = (QStringLiteral("[PORTA] ") + porta).toUtf8();
-    return f.write(linha) == linha.size();
+    const QString caminho = CaminhoPortaImpressaoIni();
+    return !caminho.isEmpty() && ArquivosPrivados::Grava(caminho, (QStringLiteral("[PORTA] ") + porta).toUtf8());
 }

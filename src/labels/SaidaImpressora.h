@@ -5,12 +5,10 @@
 
 #include <stdexcept>
 
-// Getting a rendered label to its printer. The port name chooses the way out:
-//   "GENERIC" (any case)  a RAW job on the first printer whose name contains GENERIC
-//   "TSPRN" (exactly), and "PRN" for rendered files   a RAW job on the default printer
-//   "host:port" or "tcp://host:port"                    raw over TCP (network label printers, port 9100)
-//   anything else                                        a file or device (COMn, LPTn through the device
-//                                                        settings; PRN for templates is LPT1)
+// Getting a rendered label to its printer. The port name chooses the way out (PortaImpressora.h): the
+// spooler (GENERIC, TSPRN, PRN for rendered files), a network printer (host:port), a device the
+// installation names (COMn, LPTn; PRN for templates is LPT1) or a file in the installation's folder of file
+// printers. Any other name is refused with the message of a port that cannot be opened.
 // A device never blocks a sender: it is opened non-blocking, and a printer that takes no data for
 // printer/write_timeout_ms (as for network printers) fails the write; what it still had queued is dropped.
 
@@ -56,6 +54,9 @@ Situacao Ultima();
 void Esquece();
 }  // namespace SituacaoImpressora
 
-// The port file of the port dialog: "PORT.INI" in the working folder, one line "[PORTA] " + port.
+// The port file of the port dialog: "PORT.INI" in the module's private working folder
+// (ArquivosPrivados::PastaTrabalho), one line "[PORTA] " + port; read only when it is a file of this user,
+// written whole by a new file (never through a link).
+QString CaminhoPortaImpressaoIni();
 QString LePortaImpressaoIni();
 bool GravaPortaImpressaoIni(const QString& porta);

@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
+#include "PortaImpressora.h"
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
 #include "U_MensagemPadrao.h"
@@ -341,16 +342,12 @@ void TF_ImpressaoEtiquetasLogin::OkClick() {
     const auto fimOk = qScopeGuard([this] { okEmAndamento_ = false; });
     v_origem = Linha(QStringLiteral("TIPO_PROCESSO")).toString();
     UsandoLocalProducao = ProducaoPorLocal();
-    // The printer port is stored for this station before the password is checked, whatever its outcome.
-    {
-        Query q(&ModuleDatabase());
-        q.SetSQL(QStringLiteral(
-            "UPDATE /*PRG# 4901*/ zorva_pcp.parametro_balanca SET porta_impressora_1 = :porta_impressora_1"
-            " WHERE id_parametro_balanca = :id_parametro_balanca"));
-        q.ParamByName(QStringLiteral("id_parametro_balanca"))
-            .SetAsInteger(parametroPeriferico.id_parametro_balanca.toInt());
-        q.ParamByName(QStringLiteral("porta_impressora_1")).SetAsString(ComboBox1->currentText());
-        q.ExecSQL();
+    // A port the station would refuse to print to is not taken: the operator chooses another.
+    const QString porta = ComboBox1->currentText();
+    if (!porta.trimmed().isEmpty() && !PortaImpressoraAceita(porta)) {
+        Mensagens::Erro(this, MensagemPortaRecusada(porta));
+        ComboBox1->setFocus();
+        return;
     }
     if (!ConectaLogin(Edit1->text(), Edit2->text())) {
         conectou = false;
@@ -358,6 +355,17 @@ void TF_ImpressaoEtiquetasLogin::OkClick() {
         current_user.clear();
         Edit2->setFocus();
         return;
+    }
+    // The printer port is stored for this station once the password was right, never before.
+    {
+        Query q(&ModuleDatabase());
+        q.SetSQL(QStringLiteral(
+            "UPDATE /*PRG# 4901*/ zorva_pcp.parametro_balanca SET porta_impressora_1 = :porta_impressora_1"
+            " WHERE id_parametro_balanca = :id_parametro_balanca"));
+        q.ParamByName(QStringLiteral("id_parametro_balanca"))
+            .SetAsInteger(parametroPeriferico.id_parametro_balanca.toInt());
+        q.ParamByName(QStringLiteral("porta_impressora_1")).SetAsString(porta);
+        q.ExecSQL();
     }
     Q_DireitosUsuarioEstorno.Close();
     Q_DireitosUsuarioEstorno.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(EmpresaLinha());

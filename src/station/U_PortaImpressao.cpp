@@ -2,10 +2,10 @@
 
 #include "Mensagens.h"
 #include "ModuleErrors.h"
+#include "PortaImpressora.h"
 #include "SaidaImpressora.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -40,14 +40,18 @@ TF_PortaImpressao::TF_PortaImpressao(QWidget* parent) : TF_Single_Form5(parent) 
 
 void TF_PortaImpressao::showEvent(QShowEvent* event) {
     TF_Single_Form5::showEvent(event);
-    if (QFile::exists(QDir::current().filePath(QStringLiteral("PORT.INI"))))
-        ComboBox1->setEditText(LePortaImpressaoIni());
+    const QString ini = CaminhoPortaImpressaoIni();
+    if (!ini.isEmpty() && QFile::exists(ini)) ComboBox1->setEditText(LePortaImpressaoIni());
 }
 
 void TF_PortaImpressao::Confirma() {
     const QString porta = ComboBox1->currentText();
     if (porta.isEmpty()) {
         Mensagens::Erro(this, QStringLiteral("A porta de impressão não foi selecionada!"));
+        return;
+    }
+    if (!PortaImpressoraAceita(porta)) {
+        Mensagens::Erro(this, MensagemPortaRecusada(porta));
         return;
     }
     if (!GravaPortaImpressaoIni(porta)) {

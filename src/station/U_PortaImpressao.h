@@ -6,7 +6,8 @@ class QComboBox;
 class QGroupBox;
 class QToolButton;
 
-// The printer port dialog: the port chosen here is kept in "PORT.INI" in the working folder.
+// The printer port dialog: the port chosen here is kept in PORT.INI in the module's private working folder.
+// Only a port of an accepted form is kept.
 class TF_PortaImpressao final : public TF_Single_Form5 {
     Q_OBJECT
 public:

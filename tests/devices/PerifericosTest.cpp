@@ -430,7 +430,7 @@ TEST_F(PortasSeriais, ClosingStoresSettingsInPortIniBesideThePrinterLine) {
     ASSERT_TRUE(pty.ok());
     mapear(3, pty.caminho());
     const QString ini = DiretorioTrabalho() + QStringLiteral("PORT.INI");
-    EXPECT_TRUE(ini.startsWith(tmp_.path() + QStringLiteral("/CORVALTA/")));
+    EXPECT_TRUE(ini.startsWith(tmp_.path() + QStringLiteral("/zorva-%1/CORVALTA/").arg(::geteuid())));
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

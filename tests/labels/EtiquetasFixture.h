@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared by the label engine's tests: the module loaded on the test's connection, a folder for file ports,
+// Shared by the label engine's tests: the module loaded on the test's connection, a folder for file printers,
 // a run that records what it showed and why it cancelled, and builders of boxes and layouts.
 
 #include "ModuleFixture.h"
@@ -64,8 +64,14 @@ protected:
         FormatoNumerico::Define(FormatoNumerico::kEstacao);
         anterior_ = QDir::currentPath();
         QDir::setCurrent(pasta_.path());
+        // The test's folder is the installation's folder of file printers: its files are the printers.
+        qputenv("ZORVA_PRINTER_FILE_FOLDER", QFile::encodeName(pasta_.path()));
+        // LPT9 is a printer device that is not there.
+        qputenv("ZORVA_DEVICES_LPT9", QFile::encodeName(pasta_.filePath(QStringLiteral("nao/existe/lpt"))));
     }
     void TearDown() override {
+        qunsetenv("ZORVA_PRINTER_FILE_FOLDER");
+        qunsetenv("ZORVA_DEVICES_LPT9");
         FormatoNumerico::Define(FormatoNumerico::kRegional);
         if (!anterior_.isEmpty()) QDir::setCurrent(anterior_);
         ModuleFixture::TearDown();

@@ -350,7 +350,7 @@ TEST_P(Etiquetas, RenderFailuresAreCancelledWithTheirReasons) {
         SCOPED_TRACE(c.what);
         c.prepara();
         TEtiqueta e = caixa(3, c.layout);
-        if (c.layout == 20) e.portaImpressora = porta(QStringLiteral("nao/existe/lpt"));
+        if (c.layout == 20) e.portaImpressora = QStringLiteral("LPT9");
         RunDeTeste run(e);
         GerarLoteEntrada(run);
         EXPECT_FALSE(ImprimirLayout(run, false));

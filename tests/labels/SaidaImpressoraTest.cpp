@@ -61,17 +61,32 @@ QString label(int bytes) {
     return s.left(bytes - 3) + QStringLiteral("^XZ");
 }
 
-// Runs each test in a folder of its own (file ports and PORT.INI are relative to it).
+// Runs each test in a folder of its own: the working folder, the installation's folder of file printers
+// and the temporary folder (where PORT.INI is kept, in the user's private folder).
 class InFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
+        previousTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir_.path()));
+        qputenv("ZORVA_PRINTER_FILE_FOLDER", QFile::encodeName(dir_.path()));
+        // A printer device that is not there.
+        qputenv("ZORVA_DEVICES_LPT9", QFile::encodeName(path(QStringLiteral("nao/existe"))));
     }
-    void TearDown() override { QDir::setCurrent(previous_); }
+    void TearDown() override {
+        qunsetenv("ZORVA_DEVICES_LPT9");
+        qunsetenv("ZORVA_PRINTER_FILE_FOLDER");
+        if (previousTmp_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTmp_);
+        QDir::setCurrent(previous_);
+    }
     QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
     QTemporaryDir dir_;
     QString previous_;
+    QByteArray previousTmp_;
 };
 
 }  // namespace
@@ -127,10 +142,9 @@ TEST_F(PortaArquivo, RenderedFileLinesAreJoined) {
     EXPECT_TRUE(EnviarArquivoPorta(path(QStringLiteral("sumiu.txt")), QStringLiteral("tsprn"), r));
     EXPECT_TRUE(r.shown.empty()) << "a missing file fails without a message";
 
-    EXPECT_TRUE(EnviarArquivoPorta(path(QStringLiteral("etq.txt")), path(QStringLiteral("nao/existe")), r));
+    EXPECT_TRUE(EnviarArquivoPorta(path(QStringLiteral("etq.txt")), QStringLiteral("LPT9"), r));
     ASSERT_EQ(r.shown.size(), 1u);
-    EXPECT_EQ(r.shown[0].texto, QStringLiteral("Problemas ao abrir a porta ") + path(QStringLiteral("nao/existe")) +
-                                    QStringLiteral(" da impressora !"));
+    EXPECT_EQ(r.shown[0].texto, QStringLiteral("Problemas ao abrir a porta LPT9 da impressora !"));
     EXPECT_EQ(r.shown[0].fonte, 20);
     EXPECT_TRUE(r.shown[0].som);
 }
@@ -279,6 +293,12 @@ Envio enviar(Remetente remetente, const QString& etiqueta, const QString& porta,
     return e;
 }
 
+// The installation names the pseudo-terminal as the device of COM9.
+struct Dispositivo {
+    explicit Dispositivo(const QString& caminho) { qputenv("ZORVA_DEVICES_COM9", QFile::encodeName(caminho)); }
+    ~Dispositivo() { qunsetenv("ZORVA_DEVICES_COM9"); }
+};
+
 struct TempoEscrita {
     explicit TempoEscrita(const char* ms) { qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", ms); }
     ~TempoEscrita() { qunsetenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS"); }
@@ -391,7 +411,8 @@ TEST(PortaDispositivo, PrinterThatTakesNothingFailsWithTheMessageInsteadOfHangin
         SCOPED_TRACE(template_ ? "EnviarParaPorta" : "EnviarArquivoPorta");
         PortaPty pty;
         ASSERT_TRUE(pty.ok());
-        const QString porta = pty.caminho();
+        const Dispositivo com9(pty.caminho());
+        const QString porta = QStringLiteral("COM9");
         auto envio = std::async(std::launch::async, enviar, remetente, etiqueta, porta, dir.filePath(QStringLiteral("etq.txt")));
         // Only a guard against hanging the whole suite: far beyond the time-out. Should the sender hang, the
         // port is drained to free it, and the test fails.
@@ -430,7 +451,8 @@ TEST(PortaDispositivo, PrinterThatReadsGetsTheWholeLabel) {
                 if (acabou && b.isEmpty()) break;
             }
         });
-        const Envio e = enviar(remetente, etiqueta, pty.caminho(), dir.filePath(QStringLiteral("etq.txt")));
+        const Dispositivo com9(pty.caminho());
+        const Envio e = enviar(remetente, etiqueta, QStringLiteral("COM9"), dir.filePath(QStringLiteral("etq.txt")));
         fim = true;
         impressora.join();
         EXPECT_FALSE(e.falhou);
@@ -541,8 +563,10 @@ class PortaIni : public InFolder {};
 
 TEST_F(PortaIni, WrittenWithoutLineEndAndReadFromTheEighthCharacter) {
     EXPECT_EQ(LePortaImpressaoIni(), QString());
-    writeFile(path(QStringLiteral("PORT.INI")), "[PORTA] LPT2  \r\nresto");
+    const QString ini = CaminhoPortaImpressaoIni();
+    ASSERT_TRUE(ini.startsWith(dir_.path() + u'/')) << qPrintable(ini);
+    writeFile(ini, "[PORTA] LPT2  \r\nresto");
     EXPECT_EQ(LePortaImpressaoIni(), QStringLiteral("LPT2"));
     ASSERT_TRUE(GravaPortaImpressaoIni(QStringLiteral("COM3")));
-    EXPECT_EQ(readAll(path(QStringLiteral("PORT.INI"))), QByteArray("[PORTA] COM3"));
+    EXPECT_EQ(readAll(ini), QByteArray("[PORTA] COM3"));
 }

@@ -5,6 +5,8 @@
 #include "U_LoginLiberacaoPesagemDesossa.h"
 #include "U_VerificaSenha.h"
 
+#include <QTemporaryDir>
+
 using testsupport::MessageLog;
 using testsupport::OnNextModal;
 
@@ -26,7 +28,7 @@ protected:
     }
 };
 
-TEST_P(Login, AWrongPasswordAfterThePortWasStored) {
+TEST_P(Login, AWrongPasswordStoresNoPort) {
     configuraEstacao();
     mostraLogin();
     EXPECT_EQ(login().Edit1->text(), QStringLiteral("OPERADOR"));
@@ -40,8 +42,67 @@ TEST_P(Login, AWrongPasswordAfterThePortWasStored) {
     EXPECT_EQ(log.shown[0].text, QStringLiteral("Senha e usuário não combinam !"));
     EXPECT_FALSE(login().conectou);
     EXPECT_TRUE(login().isVisible()) << "the login stays for another try";
-    EXPECT_EQ(portaGravada(), QStringLiteral("LPT2")) << "stored before the password check";
+    EXPECT_EQ(portaGravada(), QStringLiteral("127.0.0.1:1")) << "nothing is stored without the password";
     EXPECT_EQ(QApplication::focusWidget(), login().Edit2);
+}
+
+// The port is stored once the password was right, even when the login goes no further (here: no active
+// order on the line).
+TEST_P(Login, TheRightPasswordStoresThePort) {
+    configuraEstacao();
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.historico_horas_tabela_pcp SET data_fim = sysdate() WHERE id_tabela_pcp = 101"));
+    mostraLogin(1);
+    login().ComboBox1->setEditText(QStringLiteral("LPT2"));
+    MessageLog log;
+    entra(QStringLiteral("operador"));
+    EXPECT_TRUE(login().conectou);
+    EXPECT_EQ(portaGravada(), QStringLiteral("LPT2"));
+}
+
+// A port the station would not print to (a path, here a file of the station's own machine) is refused
+// before the password is checked: the operator is told, nothing is stored, nothing is written.
+TEST_P(Login, ARefusedPortIsNeitherStoredNorUsed) {
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("importante.txt"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteudo");
+    }
+    configuraEstacao(arquivo);
+    mostraLogin(1);
+    EXPECT_EQ(login().ComboBox1->currentText(), arquivo) << "what the station's row holds is shown";
+    // Should the station open all the same, it is closed at once (and the test fails below).
+    bool abriu = false;
+    OnNextModal fecha(
+        [&](QWidget* w) {
+            abriu = true;
+            if (auto* sair = w->findChild<QPushButton*>(QStringLiteral("B_Sair"))) sair->click();
+        },
+        24 * 3600 * 1000);
+    MessageLog log;
+    entra(QStringLiteral("operador"));
+    EXPECT_FALSE(abriu) << "the station opened on a refused port";
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Error);
+    EXPECT_EQ(log.shown[0].text,
+              QStringLiteral("A porta de impressão \"") + arquivo +
+                  QStringLiteral("\" não é aceita nesta estação!\rUse TSPRN, GENERIC, PRN, LPT1 a LPT99, COM1 a "
+                                 "COM99, um endereço de rede (servidor:porta) ou o nome de um arquivo da pasta de "
+                                 "impressão da instalação."));
+    EXPECT_FALSE(login().conectou) << "the password is not checked";
+    EXPECT_TRUE(login().isVisible());
+    EXPECT_EQ(F_ImpressaoEtiquetas, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), login().ComboBox1);
+
+    login().ComboBox1->setEditText(QStringLiteral("/dev/null"));
+    entra(QStringLiteral("operador"));
+    EXPECT_EQ(log.shown.size(), 2u);
+    EXPECT_EQ(portaGravada(), arquivo) << "the refused ports are not stored";
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("conteudo"));
 }
 
 TEST_P(Login, NoStoredPortLeavesThePortBoxEmpty) {
