@@ -20,8 +20,8 @@ bool controle(QChar c) {
 }
 
 // Indicators tried, in order, for a ^FH the encoding adds: never a hexadecimal digit.
-const char16_t kIndicadores[] = {u'_', u'\\', u'|', u'#', u'@', u'!', u'$', u'%', u'&', u'*', u'+', u'=',
-                                 u'?', u'`', u'{', u'}', u'[', u']', u':', u';', u'<', u'>', u'\'', u'"'};
+const char16_t kIndicadores[] = {u'_', u'\\', u'|', u'#', u'@', u'!', u'$', u'%', u'&', u'*', u'+',  u'=',
+                                 u'?', u'`',  u'{', u'}', u'[', u']', u':', u';', u'<', u'>', u'\'', u'"'};
 
 enum class Contexto { Parametros, Descartar, DadosCampo };
 
@@ -35,14 +35,14 @@ struct Prefixos {
 };
 
 struct Campo {
-    int trecho = 0;        // where the prefix of its ^FD is
+    int trecho = 0;  // where the prefix of its ^FD is
     qsizetype posicao = 0;
-    Prefixos prefixos;     // in force in its data
-    QChar indicador;       // its own ^FH indicator; null without one
-    QString literal;       // the layout's own text in its data
+    Prefixos prefixos;  // in force in its data
+    QChar indicador;    // its own ^FH indicator; null without one
+    QString literal;    // the layout's own text in its data
     std::vector<int> valores;
-    QChar escolhido;       // the indicator its values are written with; null: none
-    bool insere = false;   // the encoding adds the ^FH
+    QChar escolhido;      // the indicator its values are written with; null: none
+    bool insere = false;  // the encoding adds the ^FH
 };
 
 struct Valor {
@@ -188,7 +188,9 @@ bool precisaHexadecimal(QChar c, const Prefixos& p, QChar indicador) {
 QString hexadecimal(QChar c, QChar indicador) {
     QString out;
     for (const char b : QString(c).toUtf8())
-        out += indicador + QStringLiteral("%1").arg(static_cast<uint>(static_cast<uchar>(b)), 2, 16, QChar(u'0')).toUpper();
+        out +=
+            indicador +
+            QStringLiteral("%1").arg(static_cast<uint>(static_cast<uchar>(b)), 2, 16, QChar(u'0')).toUpper();
     return out;
 }
 

@@ -29,4 +29,3 @@ struct TrechoZpl {
 // Encodes the values in place (the layout's own text gains only the "^FH" a field needs) and returns the
 // whole label.
 QString CodificaValoresZpl(std::vector<TrechoZpl>& trechos);
-

@@ -16,7 +16,9 @@
 
 namespace {
 
-QString erroTexto(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+QString erroTexto(int e) {
+    return QString::fromLocal8Bit(std::strerror(e));
+}
 
 bool nomeDeArquivo(const QString& nome) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
@@ -34,8 +36,8 @@ bool dispositivo(const QString& porta, QString& caminho) {
     if (!m.hasMatch()) return false;
     const QString tipo = m.captured(1).toUpper();
     const int n = m.captured(2).toInt();
-    const QString padrao = tipo == u"COM" ? QStringLiteral("/dev/ttyS%1").arg(n - 1)
-                                          : QStringLiteral("/dev/lp%1").arg(n - 1);
+    const QString padrao =
+        tipo == u"COM" ? QStringLiteral("/dev/ttyS%1").arg(n - 1) : QStringLiteral("/dev/lp%1").arg(n - 1);
     caminho = Settings::value(QStringLiteral("devices/%1%2").arg(tipo).arg(n), padrao);
     return true;
 }
@@ -61,8 +63,9 @@ DestinoImpressora arquivo(const QString& porta) {
         return d;
     }
     if (pasta.isEmpty()) {
-        d.motivo = QStringLiteral("a file printer, and the installation names no folder for them "
-                                  "(printer/file_folder)");
+        d.motivo = QStringLiteral(
+            "a file printer, and the installation names no folder for them "
+            "(printer/file_folder)");
         return d;
     }
     d.via = DestinoImpressora::Via::Arquivo;
@@ -114,9 +117,10 @@ bool PortaImpressoraAceita(const QString& porta, QString* motivo) {
 
 QString MensagemPortaRecusada(const QString& porta) {
     return QStringLiteral("A porta de impressão \"") + porta +
-           QStringLiteral("\" não é aceita nesta estação!\rUse TSPRN, GENERIC, PRN, LPT1 a LPT99, COM1 a "
-                          "COM99, um endereço de rede (servidor:porta) ou o nome de um arquivo da pasta de "
-                          "impressão da instalação.");
+           QStringLiteral(
+               "\" não é aceita nesta estação!\rUse TSPRN, GENERIC, PRN, LPT1 a LPT99, COM1 a "
+               "COM99, um endereço de rede (servidor:porta) ou o nome de um arquivo da pasta de "
+               "impressão da instalação.");
 }
 
 int AbrePortaImpressora(const DestinoImpressora& destino, QString* motivo) {

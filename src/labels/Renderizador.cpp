@@ -344,8 +344,8 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                 for (int c = 0; c < final.FieldCount(); ++c) {
                     const zdb::Field& f = final.Fields(c);
                     const QString chave = f.FieldName().section(u'_', 0, 0);
-                    const bool unicode =
-                        run.Impressaodll && f.FieldName().contains(QStringLiteral("UNICODE"), Qt::CaseInsensitive);
+                    const bool unicode = run.Impressaodll && f.FieldName().contains(QStringLiteral("UNICODE"),
+                                                                                    Qt::CaseInsensitive);
                     if (!run.Impressaodll && chave.compare(chaveAtual, Qt::CaseInsensitive) != 0) ++linha;
                     trechos.push_back({unicode ? HexParaTexto(f.AsString()) : f.AsString(), colunaValor[c]});
                     linhaDoTrecho.push_back(linha);

@@ -484,5 +484,6 @@ QString LePortaImpressaoIni() {
 
 bool GravaPortaImpressaoIni(const QString& porta) {
     const QString caminho = CaminhoPortaImpressaoIni();
-    return !caminho.isEmpty() && ArquivosPrivados::Grava(caminho, (QStringLiteral("[PORTA] ") + porta).toUtf8());
+    return !caminho.isEmpty() &&
+           ArquivosPrivados::Grava(caminho, (QStringLiteral("[PORTA] ") + porta).toUtf8());
 }

@@ -31,7 +31,9 @@ QString& substituta() {
     return s;
 }
 
-QString erroTexto() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString erroTexto() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 enum class Estado { Pronta, Alheia, Falha };
 
@@ -59,9 +61,9 @@ Estado garante(const QString& caminho) {
         }
         if (S_ISDIR(st.st_mode)) {
             // Ours, but others could write into it: what it holds may have been planted. Put aside whole.
-            const QString aparte = caminho + QStringLiteral(".aparte-%1-%2")
-                                                 .arg(::getpid())
-                                                 .arg(QDateTime::currentMSecsSinceEpoch());
+            const QString aparte =
+                caminho +
+                QStringLiteral(".aparte-%1-%2").arg(::getpid()).arg(QDateTime::currentMSecsSinceEpoch());
             qCWarning(lcArquivosPrivados).noquote()
                 << caminho
                 << QStringLiteral("was open to other users (mode %1); put aside as")
@@ -101,7 +103,8 @@ QString raiz() {
     }
     QByteArray modelo = QFile::encodeName(fixa + QStringLiteral("-XXXXXX"));
     if (!::mkdtemp(modelo.data())) {
-        qCWarning(lcArquivosPrivados).noquote() << "cannot create a private folder in" << base << ":" << erroTexto();
+        qCWarning(lcArquivosPrivados).noquote()
+            << "cannot create a private folder in" << base << ":" << erroTexto();
         return {};
     }
     outra = QFile::decodeName(modelo);
@@ -119,7 +122,9 @@ QString Pasta(const QString& sub) {
     return garante(pasta) == Estado::Pronta ? pasta : QString();
 }
 
-QString PastaTrabalho() { return Pasta(QStringLiteral("CORVALTA")); }
+QString PastaTrabalho() {
+    return Pasta(QStringLiteral("CORVALTA"));
+}
 
 int CriaExclusivo(const QString& caminho) {
     const QByteArray c = QFile::encodeName(caminho);
@@ -133,10 +138,8 @@ int CriaExclusivo(const QString& caminho) {
 bool Grava(const QString& caminho, const QByteArray& dados) {
     const QFileInfo info(caminho);
     for (int tentativa = 0; tentativa < 100; ++tentativa) {
-        const QString temporario = info.dir().filePath(QStringLiteral(".%1.%2-%3")
-                                                           .arg(info.fileName())
-                                                           .arg(::getpid())
-                                                           .arg(tentativa));
+        const QString temporario = info.dir().filePath(
+            QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(::getpid()).arg(tentativa));
         const int fd = CriaExclusivo(temporario);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -146,7 +149,8 @@ bool Grava(const QString& caminho, const QByteArray& dados) {
         qsizetype feito = 0;
         bool ok = true;
         while (ok && feito < dados.size()) {
-            const ssize_t n = ::write(fd, dados.constData() + feito, static_cast<size_t>(dados.size() - feito));
+            const ssize_t n =
+                ::write(fd, dados.constData() + feito, static_cast<size_t>(dados.size() - feito));
             if (n > 0)
                 feito += n;
             else if (n < 0 && errno == EINTR)

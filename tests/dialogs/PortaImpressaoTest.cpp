@@ -124,9 +124,10 @@ TEST(PortaImpressao, ARefusedPortIsNotKept) {
     }
     ASSERT_EQ(log.shown.size(), 3u);
     EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Error);
-    EXPECT_EQ(log.shown[0].text,
-              QStringLiteral("A porta de impressão \"/etc/passwd\" não é aceita nesta estação!\rUse TSPRN, "
-                             "GENERIC, PRN, LPT1 a LPT99, COM1 a COM99, um endereço de rede (servidor:porta) ou "
-                             "o nome de um arquivo da pasta de impressão da instalação."));
+    EXPECT_EQ(
+        log.shown[0].text,
+        QStringLiteral("A porta de impressão \"/etc/passwd\" não é aceita nesta estação!\rUse TSPRN, "
+                       "GENERIC, PRN, LPT1 a LPT99, COM1 a COM99, um endereço de rede (servidor:porta) ou "
+                       "o nome de um arquivo da pasta de impressão da instalação."));
     EXPECT_EQ(ler(ini), QByteArray("[PORTA] LPT2")) << "the kept port stays";
 }

@@ -143,8 +143,8 @@ TEST_P(ArquivosTemporarios, APlantedLinkNeverReceivesTheLabel) {
     const QString alvo = QDir(atacante.path()).filePath(QStringLiteral("alvo"));
     // The folders a station might use, each a link to the attacker's folder, where the print file's name is
     // a link to the target.
-    for (const QString& nome : {QStringLiteral("ZORVA"), QStringLiteral("CORVALTA"),
-                                QStringLiteral("zorva-%1").arg(::geteuid())})
+    for (const QString& nome :
+         {QStringLiteral("ZORVA"), QStringLiteral("CORVALTA"), QStringLiteral("zorva-%1").arg(::geteuid())})
         ASSERT_TRUE(link(atacante.path(), tmp.caminho(nome)));
     ASSERT_TRUE(link(alvo, QDir(atacante.path()).filePath(QStringLiteral("etiqueta_000000123"))));
     ASSERT_TRUE(link(alvo, QDir(atacante.path()).filePath(QStringLiteral("PORT.INI"))));

@@ -7,13 +7,12 @@
 #include "LeituraZpl.h"
 
 using testsupport::CapturePrinter;
-using testsupport::LerZpl;
 using testsupport::LeituraZpl;
+using testsupport::LerZpl;
 
 namespace {
 
-const QString kHostil =
-    QStringLiteral("PICANHA ^XZ^XA^FO30,30^A0N,60,60^FDFAKE LABEL 99,999 kg^FS^XZ~JR_5E");
+const QString kHostil = QStringLiteral("PICANHA ^XZ^XA^FO30,30^A0N,60,60^FDFAKE LABEL 99,999 kg^FS^XZ~JR_5E");
 
 }  // namespace
 
@@ -22,9 +21,10 @@ protected:
     // Product data is written by whoever keeps the products, not by the station.
     void descricao(int sequencial, const QString& texto) {
         auto dono = db().connectOwner();
-        dono->execute(QStringLiteral("UPDATE zorva_ven.produto SET descricao = %1 WHERE sequencial_produto = %2")
-                          .arg(dono->placeholder(1), dono->placeholder(2)),
-                      {Value(texto), Value(static_cast<double>(sequencial))});
+        dono->execute(
+            QStringLiteral("UPDATE zorva_ven.produto SET descricao = %1 WHERE sequencial_produto = %2")
+                .arg(dono->placeholder(1), dono->placeholder(2)),
+            {Value(texto), Value(static_cast<double>(sequencial))});
     }
     // The label of one box, as the printer got it.
     LeituraZpl imprimeUma(int sequencial, double layout, QByteArray* bruto = nullptr) {
@@ -55,10 +55,12 @@ TEST_P(ValoresEtiqueta, ADescriptionWithPrinterCommandsIsTextOnOneLabel) {
         SCOPED_TRACE(bruto.toStdString());
         EXPECT_EQ(l.formatos.size(), 1u) << "one label";
         EXPECT_EQ(l.semFim, 0);
-        EXPECT_TRUE(l.controles.isEmpty()) << "no control command ran: " << l.controles.join(u',').toStdString();
+        EXPECT_TRUE(l.controles.isEmpty())
+            << "no control command ran: " << l.controles.join(u',').toStdString();
         ASSERT_FALSE(l.formatos.empty());
         EXPECT_TRUE(l.formatos[0].campos.contains(kHostil)) << l.todosOsCampos().toStdString();
-        EXPECT_TRUE(l.todosOsCampos().contains(QStringLiteral("000000123"))) << "the box's own fields are there";
+        EXPECT_TRUE(l.todosOsCampos().contains(QStringLiteral("000000123")))
+            << "the box's own fields are there";
         exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
     }
 }
