@@ -1,9 +1,10 @@
 -- Demo plant: one company, a line of each process type (and one with process steps), two users, an
--- active production order per line, a few products. Lines "-- @user NAME PASSWORD" create database users
--- (PostgreSQL roles or the embedded user table); passwords are lower case, as the login types them.
+-- active production order per line, a few products. Lines "-- @user NAME PASSWORD [supervisor]" create
+-- database users (PostgreSQL roles, members of the station's role and, for a supervisor, of the supervisor's;
+-- or the embedded user table); passwords are lower case, as the login types them.
 
 -- @user OPERADOR operador
--- @user SUPERVISOR supervisor
+-- @user SUPERVISOR supervisor supervisor
 
 INSERT INTO zorva_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cnpj)
   VALUES (1, 'Frigorífico Modelo Ltda', 'Frigorífico Modelo', '12.345.678/0001-90');

@@ -44,21 +44,63 @@ const std::vector<Migration>& migrations() {
 
 int latestVersion() { return migrations().empty() ? 0 : migrations().back().version; }
 
-QString scriptFor(zdb::Backend backend, const QString& text) {
-    // Sections: "-- @pg", "-- @sqlite" and "-- @all" lines switch which backend the following lines are for.
+namespace {
+
+// Sections: "-- @pg", "-- @sqlite" and "-- @all" lines switch which backend the following lines are for. A
+// "-- @check MESSAGE" line and the query after it, up to its ";", are a check run before the script (see
+// checksFor), not part of it.
+struct Parts {
+    QString script;
+    std::vector<std::pair<QString, QString>> checks;
+};
+
+Parts splitScript(zdb::Backend backend, const QString& text) {
+    Parts parts;
     QStringList out;
     QString section = QStringLiteral("all");
     const QString mine = backend == zdb::Backend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite");
     static const QRegularExpression marker(QStringLiteral("^\\s*--\\s*@(pg|sqlite|all)\\s*$"));
+    static const QRegularExpression check(QStringLiteral("^\\s*--\\s*@check\\s+(.+)$"));
+    QString checkMessage;
+    QStringList checkQuery;
+    bool inCheck = false;
     for (const QString& line : text.split(u'\n')) {
+        const bool here = section == u"all" || section == mine;
+        if (inCheck) {
+            checkQuery << line;
+            if (line.trimmed().endsWith(u';')) {
+                inCheck = false;
+                QString q = checkQuery.join(u'\n').trimmed();
+                q.chop(1);
+                if (here) parts.checks.emplace_back(checkMessage, q);
+            }
+            continue;
+        }
+        if (const auto c = check.match(line); c.hasMatch()) {
+            inCheck = true;
+            checkMessage = c.captured(1).trimmed();
+            checkQuery.clear();
+            continue;
+        }
         const auto m = marker.match(line);
         if (m.hasMatch()) {
             section = m.captured(1);
             continue;
         }
-        if (section == u"all" || section == mine) out << line;
+        if (here) out << line;
     }
-    QString script = out.join(u'\n');
+    parts.script = out.join(u'\n');
+    return parts;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> checksFor(zdb::Backend backend, const QString& text) {
+    return splitScript(backend, text).checks;
+}
+
+QString scriptFor(zdb::Backend backend, const QString& text) {
+    QString script = splitScript(backend, text).script;
     if (backend == zdb::Backend::SQLite) {
         // Sequences become rows of the schema's sequence table.
         static const QRegularExpression seq(
@@ -93,21 +135,31 @@ bool versionTableExists(zdb::Connection& conn) {
     return r.rows.at(0).at(0).toInt() > 0;
 }
 
-void grantAll(zdb::Connection& conn) {
+// Every right of the plant's roles is taken away and given again: reading, sequence values and routines to
+// the station, then the writes of plantdb/direitos.sql. Run after every upgrade, so a right taken out of the
+// list is gone and a table made by a new version is covered.
+void applyRights(zdb::Connection& conn) {
     QString sql;
+    const QString roles = QStringLiteral("PUBLIC, zorva_user, zorva_estacao, zorva_supervisor");
     for (const QString& s : zdb::plantSchemas()) {
         sql += QStringLiteral(
-                   "GRANT USAGE ON SCHEMA %1 TO zorva_user; "
-                   "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO zorva_user; "
-                   "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO zorva_user; "
-                   "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO zorva_user; ")
-                   .arg(s);
+                   "REVOKE ALL ON SCHEMA %1 FROM %2; "
+                   "REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2; "
+                   "REVOKE ALL ON ALL SEQUENCES IN SCHEMA %1 FROM %2; "
+                   "REVOKE ALL ON ALL FUNCTIONS IN SCHEMA %1 FROM %2; "
+                   "GRANT USAGE ON SCHEMA %1 TO zorva_estacao; "
+                   "GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO zorva_estacao; "
+                   "GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO zorva_estacao; "
+                   "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO zorva_estacao; ")
+                   .arg(s, roles);
     }
-    sql += QStringLiteral(
-               "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET search_path TO %2', current_database()); "
-               "EXECUTE format('ALTER DATABASE %I SET DateStyle TO ''ISO, DMY''', current_database()); END $$;")
-               .arg(zdb::postgresSearchPath());
     conn.executeScript(sql);
+    conn.executeScript(readResource(QStringLiteral(":/plantdb/direitos.sql")));
+    conn.executeScript(
+        QStringLiteral(
+            "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET search_path TO %2', current_database()); "
+            "EXECUTE format('ALTER DATABASE %I SET DateStyle TO ''ISO, DMY''', current_database()); END $$;")
+            .arg(zdb::postgresSearchPath()));
 }
 
 }  // namespace
@@ -123,7 +175,7 @@ int currentVersion(zdb::Connection& conn) {
     return r.rows.empty() ? 0 : static_cast<int>(r.rows[0][0].toInt());
 }
 
-int upgrade(zdb::Connection& conn, const Log& log) {
+int upgrade(zdb::Connection& conn, const Log& log, int target) {
     const int from = currentVersion(conn);
     if (from > latestVersion())
         throw zdb::Error(QStringLiteral("plant database is at version %1, newer than this program (%2)")
@@ -132,16 +184,34 @@ int upgrade(zdb::Connection& conn, const Log& log) {
     int applied = 0;
     for (const Migration& m : migrations()) {
         if (m.version <= from) continue;
+        if (target > 0 && m.version > target) break;
         if (log) log(QStringLiteral("applying %1").arg(m.name));
         zdb::Transaction t(conn);
+        const Parts parts = splitScript(conn.backend(), m.text);
+        // What the version cannot be applied over is reported, rows listed, before anything changes.
+        for (const auto& [message, query] : parts.checks) {
+            const zdb::Result r = conn.execute(query, {});
+            if (r.rows.empty()) continue;
+            QStringList found;
+            for (const auto& row : r.rows) found << (row.empty() ? QString() : row[0].toString());
+            throw zdb::Error(QStringLiteral("%1 cannot be applied. %2\n  %3")
+                                 .arg(m.name, message, found.join(QStringLiteral("\n  "))));
+        }
         conn.executeScript(scriptFor(conn.backend(), m.text));
         const QString ph1 = conn.placeholder(1), ph2 = conn.placeholder(2);
-        conn.execute(QStringLiteral("INSERT INTO zorva.versao_esquema (versao, descricao, aplicada_em) VALUES (%1, %2, sysdate())")
+        conn.execute(QStringLiteral("INSERT INTO zorva.versao_esquema (versao, descricao, aplicada_em) "
+                                    "VALUES (%1, %2, sysdate())")
                          .arg(ph1, ph2),
                      {zdb::Value(m.version), zdb::Value(m.name)});
-        if (conn.backend() == zdb::Backend::PostgreSQL) grantAll(conn);
         t.commit();
         ++applied;
+    }
+    // The rights name the tables of the latest version (a database brought to an older one, as a test does,
+    // keeps its owner's rights only).
+    if (conn.backend() == zdb::Backend::PostgreSQL && currentVersion(conn) == latestVersion()) {
+        zdb::Transaction t(conn);
+        applyRights(conn);
+        t.commit();
     }
     if (applied > 0 && demoTableExists(conn)) loadDemoFiles(conn, log);
     return applied;
@@ -171,8 +241,9 @@ const std::vector<DemoFile>& demoFiles() {
 }
 
 const QRegularExpression& userLine() {
-    static const QRegularExpression re(QStringLiteral("^--\\s*@user\\s+(\\w+)\\s+(\\S+)\\s*$"),
-                                       QRegularExpression::MultilineOption);
+    static const QRegularExpression re(
+        QStringLiteral("^--\\s*@user\\s+(\\w+)\\s+(\\S+)(?:\\s+(supervisor))?\\s*$"),
+        QRegularExpression::MultilineOption);
     return re;
 }
 
@@ -200,7 +271,8 @@ void loadDemoFiles(zdb::Connection& conn, const Log& log) {
         for (auto it = userLine().globalMatch(f.text); it.hasNext();) {
             const auto m = it.next();
             if (log) log(QStringLiteral("user %1").arg(m.captured(1)));
-            conn.createUser(m.captured(1), m.captured(2));
+            conn.createUser(m.captured(1), m.captured(2),
+                            m.captured(3).isEmpty() ? zdb::UserRole::Station : zdb::UserRole::Supervisor);
         }
         zdb::Transaction t(conn);
         conn.executeScript(scriptFor(conn.backend(), f.text));
@@ -237,6 +309,7 @@ std::unique_ptr<zdb::Connection> openForAdmin(const zdb::ConnectionParams& param
     zdb::ConnectionParams p = params;
     if (p.backend == zdb::Backend::SQLite) {
         p.create = true;
+        p.administrator = p.user.trimmed().isEmpty();
         return zdb::openConnection(p);
     }
     try {

@@ -28,8 +28,14 @@ int currentVersion(zdb::Connection& conn);
 
 using Log = std::function<void(const QString&)>;
 
-// Applies the versions the database lacks, each in one transaction. Returns how many were applied.
-int upgrade(zdb::Connection& conn, const Log& log = {});
+// The checks a version runs before its script: a message and a query whose rows, when there are any, are
+// what the version cannot be applied over (listed in the error).
+std::vector<std::pair<QString, QString>> checksFor(zdb::Backend backend, const QString& text);
+
+// Applies the versions the database lacks, each in one transaction, up to `target` (0: the latest). A
+// version whose checks find rows is not applied: the error lists them. On PostgreSQL the roles' rights are
+// applied again afterwards (plantdb/direitos.sql). Returns how many versions were applied.
+int upgrade(zdb::Connection& conn, const Log& log = {}, int target = 0);
 
 // Demo company, lines, users, orders, products and layouts. Refused when the database already has a
 // company. A demo database remembers it is one: upgrading it also loads the demo data of the new versions.

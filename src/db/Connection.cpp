@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "ConnInfo.h"
 #include "Error.h"
 #include "postgres/PgConnection.h"
 #include "sqlite/SqliteConnection.h"
@@ -97,14 +98,14 @@ void Connection::executeScript(const QString& sql) {
     doExecuteScript(sql);
 }
 
-void Connection::createUser(const QString& name, const QString& password) {
+void Connection::createUser(const QString& name, const QString& password, UserRole role) {
     const QString n = name.trimmed().toUpper();
     bool ok = !n.isEmpty() && n.size() <= 30 && n[0].isLetter();
     for (QChar c : n) ok = ok && ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_');
     if (!ok) throw Error(QStringLiteral("invalid user name: %1").arg(name));
     if (password.isEmpty()) throw Error(QStringLiteral("a user needs a password"));
     std::lock_guard lock(mutex_);
-    doCreateUser(n, password);
+    doCreateUser(n, password, role);
 }
 
 namespace {
@@ -167,10 +168,12 @@ ConnectionParams ConnectionParams::fromList(const QStringList& lines) {
             p.sequenceCache = qMax(1, value.trimmed().toInt());
         else if (key == u"BUSY TIMEOUT")
             p.busyTimeoutMs = qMax(0, value.trimmed().toInt());
+        else if (key == u"FILE GROUP")
+            p.fileGroup = value.trimmed();
     }
     if (driver.startsWith(u"POSTGRES") || driver == u"PG")
         p.backend = Backend::PostgreSQL;
-    else if (driver.isEmpty() && p.server.contains(u'='))
+    else if (driver.isEmpty() && (p.server.contains(u'=') || conninfoIsUri(p.server)))
         p.backend = Backend::PostgreSQL;
     else
         p.backend = Backend::SQLite;
@@ -183,6 +186,7 @@ QStringList ConnectionParams::toList(bool withPassword) const {
     l << QStringLiteral("SERVER NAME=%1").arg(server);
     if (!user.isEmpty()) l << QStringLiteral("USER NAME=%1").arg(user);
     if (withPassword && !password.isEmpty()) l << QStringLiteral("PASSWORD=%1").arg(password);
+    if (!fileGroup.isEmpty()) l << QStringLiteral("FILE GROUP=%1").arg(fileGroup);
     return l;
 }
 

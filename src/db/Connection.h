@@ -13,6 +13,10 @@ namespace zdb {
 
 enum class Backend { SQLite, PostgreSQL };
 
+// What a database user may do: work a station, or also change users' rights, layouts, products and settings
+// (PostgreSQL roles zorva_estacao and zorva_supervisor; the embedded database keeps no rights).
+enum class UserRole { Station, Supervisor };
+
 // Type of a result column or a parameter, as the station sees it.
 enum class DataType { Unknown, String, Integer, Float, DateTime, Boolean, Blob };
 
@@ -33,12 +37,18 @@ struct Result {
 //   DRIVER=POSTGRES     SERVER NAME=<libpq connection string, without user and password>
 //   USER NAME=<user>    PASSWORD=<password>
 //   SEQUENCE CACHE=<n>  BUSY TIMEOUT=<milliseconds>   (optional)
+//   FILE GROUP=<group>  (SQLite, optional: the files a session makes are 0640 for that group, else 0600)
 struct ConnectionParams {
     Backend backend = Backend::SQLite;
     QString server;
     QString user;
     QString password;
     bool create = false;  // SQLite: create the folder and the database file when missing
+    // SQLite: open without a user, as the plant database's owner (the plant-database tool, the host's
+    // preparation of its demo database). Never set from a parameter list: a station always names its user,
+    // and an empty user name is refused.
+    bool administrator = false;
+    QString fileGroup;
     // SQLite: sequence values a session reserves at a time (as a server sequence's cache); gaps may appear
     // when a session ends, numbers never repeat.
     int sequenceCache = 20;
@@ -83,9 +93,9 @@ public:
     // Runs a script of several statements without parameters (schema changes of the plant-database tool).
     void executeScript(const QString& sql);
 
-    // Creates a database user that can log in (or changes the password of an existing one). The password
-    // reaches the database only as a hash.
-    void createUser(const QString& name, const QString& password);
+    // Creates a database user that can log in (or changes the password of an existing one), a member of the
+    // role given (an existing user keeps the roles it had). The password reaches the database only as a hash.
+    void createUser(const QString& name, const QString& password, UserRole role = UserRole::Station);
 
     // Session settings: the package variables of the plant database's routines, private to the session.
     QString sessionVariable(const QString& name);
@@ -95,6 +105,9 @@ public:
 
     // A text that identifies the session in logs (backend, server, user); never the password.
     virtual QString describe() const = 0;
+    // Where this session is connected, as a new session would be given it (SERVER NAME): the embedded
+    // database's folder, or the PostgreSQL connection string without its secrets.
+    virtual QString server() const = 0;
 
 protected:
     Connection() = default;
@@ -105,7 +118,7 @@ protected:
     virtual double doNextSequenceValue(const QString& schema, const QString& name) = 0;
     virtual Value doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) = 0;
     virtual void doExecuteScript(const QString& sql) = 0;
-    virtual void doCreateUser(const QString& name, const QString& password) = 0;
+    virtual void doCreateUser(const QString& name, const QString& password, UserRole role) = 0;
     virtual QString doSessionVariable(const QString& name) = 0;
     virtual void doSetSessionVariable(const QString& name, const QString& value) = 0;
 

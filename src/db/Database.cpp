@@ -72,6 +72,20 @@ void Database::Close() {
     borrowed_ = nullptr;
 }
 
+QStringList Database::ServerParams() const {
+    const Connection* c = borrowed_ ? borrowed_ : owned_.get();
+    if (!c) {
+        QStringList out;
+        for (const QString& line : params_) {
+            const QString key = line.section(u'=', 0, 0).trimmed().toUpper();
+            if (key == u"DRIVER" || key == u"SERVER NAME") out << line;
+        }
+        return out;
+    }
+    return {QStringLiteral("DRIVER=%1").arg(c->backend() == Backend::PostgreSQL ? u"POSTGRES" : u"SQLITE"),
+            QStringLiteral("SERVER NAME=%1").arg(c->server())};
+}
+
 Connection& Database::connection() {
     if (borrowed_) return *borrowed_;
     if (!owned_) Open();

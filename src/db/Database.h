@@ -44,6 +44,11 @@ public:
     void Close();
     bool Connected() const { return borrowed_ != nullptr || owned_ != nullptr; }
 
+    // DRIVER and SERVER NAME lines of the connection in use, as a second session to the same database is
+    // opened (a password check): taken from the connection itself, never from what a session row said;
+    // without a connection, those of the parameter list.
+    QStringList ServerParams() const;
+
     // The connection in use; opens one by the parameters when none is (as the first query would).
     Connection& connection();
     Backend backend() { return connection().backend(); }

@@ -55,13 +55,9 @@ bool TCF_Login::ConectaLogin(const QString& usuario, const QString& senha) {
 
 bool ConectaBancoLogin(zdb::Database& banco, const QString& usuario, const QString& senha) {
     banco.Close();
+    // The password is checked on the server the module is connected to, whatever a session row says.
     QStringList params;
-    if (DataModule_Library) {
-        for (const QString& line : DataModule_Library->Database1.Params()) {
-            const QString key = line.section(u'=', 0, 0).trimmed().toUpper();
-            if (key == u"DRIVER" || key == u"SERVER NAME") params << line;
-        }
-    }
+    if (DataModule_Library) params = DataModule_Library->Database1.ServerParams();
     params << QStringLiteral("USER NAME=") + usuario << QStringLiteral("PASSWORD=") + senha;
     banco.SetParams(params);
     try {

@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "SafeSql.h"
+#include "db/ConnInfo.h"
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/Query.h"
@@ -234,106 +235,8 @@ QString LeParametrosSessao() {
     return lines.join(u'\n');
 }
 
-namespace {
-
-// Keywords of libpq whose values are secrets.
-bool chaveSecreta(const QString& chave) {
-    for (const char* s : {"password", "sslpassword", "oauth_client_secret"})
-        if (chave.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
-qsizetype prefixoUri(const QString& s) {
-    for (const char* p : {"postgresql://", "postgres://"})
-        if (s.startsWith(QLatin1String(p), Qt::CaseInsensitive)) return static_cast<qsizetype>(qstrlen(p));
-    return 0;
-}
-
-// postgresql://[user[:password]@][hosts][/dbname][?key=value&...], split the way libpq splits it: the user
-// part ends at the first '@' met before any '/'.
-QString uriSemSegredos(const QString& uri, qsizetype prefixo, QStringList& removidos) {
-    QString out = uri.left(prefixo);
-    QString resto = uri.mid(prefixo);
-    qsizetype arroba = -1;
-    for (qsizetype i = 0; i < resto.size() && resto[i] != u'/'; ++i)
-        if (resto[i] == u'@') {
-            arroba = i;
-            break;
-        }
-    if (arroba >= 0) {
-        const QString usuario = resto.left(arroba).section(u':', 0, 0);
-        if (resto.left(arroba).contains(u':')) removidos << QStringLiteral("password");
-        if (!usuario.isEmpty()) out += usuario + u'@';
-        resto = resto.mid(arroba + 1);
-    }
-    const qsizetype interrogacao = resto.indexOf(u'?');
-    if (interrogacao < 0) return out + resto;
-    out += resto.left(interrogacao);
-    QStringList mantidos;
-    for (const QString& par : resto.mid(interrogacao + 1).split(u'&')) {
-        const QString chave =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(par.section(u'=', 0, 0).toUtf8()));
-        if (chaveSecreta(chave.trimmed()))
-            removidos << chave.trimmed().toLower();
-        else
-            mantidos << par;
-    }
-    if (!mantidos.isEmpty()) out += u'?' + mantidos.join(u'&');
-    return out;
-}
-
-// keyword = value pairs separated by blanks; a value is a word or a quoted text, with backslash escapes.
-QString paresSemSegredos(const QString& s, QStringList& removidos) {
-    QStringList mantidos;
-    bool alterado = false;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    for (;;) {
-        while (i < n && s[i].isSpace()) ++i;
-        if (i >= n) break;
-        const qsizetype inicio = i;
-        while (i < n && s[i] != u'=' && !s[i].isSpace()) ++i;
-        const QString chave = s.mid(inicio, i - inicio);
-        while (i < n && s[i].isSpace()) ++i;
-        if (i >= n || s[i] != u'=') {  // a keyword without "=": libpq refuses the string
-            alterado = true;
-            break;
-        }
-        ++i;
-        while (i < n && s[i].isSpace()) ++i;
-        bool completo = true;
-        if (i < n && s[i] == u'\'') {
-            ++i;
-            while (i < n && s[i] != u'\'') i += s[i] == u'\\' ? 2 : 1;
-            completo = i < n;
-            ++i;
-        } else {
-            while (i < n && !s[i].isSpace()) i += s[i] == u'\\' ? 2 : 1;
-        }
-        i = qMin(i, n);
-        if (!completo) {  // an unterminated quoted value
-            alterado = true;
-            break;
-        }
-        if (chaveSecreta(chave)) {
-            removidos << chave.toLower();
-            alterado = true;
-        } else {
-            mantidos << s.mid(inicio, i - inicio);
-        }
-    }
-    return alterado ? mantidos.join(u' ') : s;
-}
-
-}  // namespace
-
 QString ConexaoSemSegredos(const QString& conninfo, QStringList* removidos) {
-    QStringList encontrados;
-    const qsizetype prefixo = prefixoUri(conninfo.trimmed());
-    const QString limpa = prefixo > 0 ? uriSemSegredos(conninfo.trimmed(), prefixo, encontrados)
-                                      : paresSemSegredos(conninfo, encontrados);
-    if (removidos) *removidos += encontrados;
-    return prefixo > 0 && encontrados.isEmpty() ? conninfo : limpa;
+    return zdb::conninfoWithoutSecrets(conninfo, removidos);
 }
 
 void GravaParametrosSessao(zdb::Database& db, const QStringList& linhas) {
@@ -349,7 +252,7 @@ void GravaParametrosSessao(zdb::Database& db, const QStringList& linhas) {
         QString valor = linha.mid(eq + 1);
         const QString chave = nome.trimmed().toUpper();
         if (chave == u"PASSWORD") continue;
-        if (chave == u"SERVER NAME" && (postgres || prefixoUri(valor.trimmed()) > 0))
+        if (chave == u"SERVER NAME" && (postgres || zdb::conninfoIsUri(valor)))
             valor = ConexaoSemSegredos(valor);
         ins.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("*BDE*") + nome);
         ins.ParamByName(QStringLiteral("valor")).SetAsString(valor);

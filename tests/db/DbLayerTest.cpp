@@ -42,7 +42,18 @@ qint64 count(zdb::Database& db, const QString& sql) {
 
 }  // namespace
 
-class DbLayer : public BothBackends {};
+// The layer's behaviour on the plant's tables: the test's session is the owner's (what a station may write is
+// the business of AccessTest); sessions of the station are opened where a test needs them.
+class DbLayer : public BothBackends {
+protected:
+    void SetUp() override {
+        BothBackends::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        database_->DetachHandle();
+        conn_ = db_->connectOwner();
+        database_->AttachHandle(conn_.get());
+    }
+};
 
 // One row per kind of value: what goes in through a typed bind comes back out the same.
 TEST_P(DbLayer, TypedBindsRoundTrip) {
@@ -443,9 +454,10 @@ TEST_P(DbLayer, SequenceValuesTakenByUndoneWorkAreNeverHandedOutAgain) {
         {"a statement that fails after taking a value",
          [&](zdb::Connection&, zdb::Database& d) {
              Query q(&d);
-             q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, qtde_utilizacao) "
-                                     "VALUES (1, 'REPETIDO', nextval('zorva_pcp.sq_numero_caixa'))"));
-             EXPECT_THROW(q.ExecSQL(), Error) << "layout 1 exists";
+             q.SetSQL(
+                 QStringLiteral("INSERT INTO zorva_pcp.segunda_via (id_lote_entrada, id_motivo_segunda_via) "
+                                "VALUES (NULL, nextval('zorva_pcp.sq_numero_caixa'))"));
+             EXPECT_THROW(q.ExecSQL(), Error) << "a second copy names its box";
          }},
     };
     for (const Case& c : cases) {
@@ -471,7 +483,7 @@ TEST_P(DbLayer, SequenceValuesDoNotWaitForAnotherSessionsTransaction) {
     p.sequenceCache = 1;
     auto mine = zdb::openConnection(p);
     const auto first = static_cast<qint64>(mine->nextSequenceValue(QStringLiteral("zorva_pcp.sq_numero_caixa")));
-    auto other = db().connect(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor"));
+    auto other = db().connectOwner();
     zdb::Transaction t(*other);
     other->execute(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao) "
                                   "VALUES (7001, 1, 'EM ABERTO')"),
@@ -538,7 +550,10 @@ TEST_P(DbLayer, SequenceContinuesFromTheValueItWasSetTo) {
 }
 
 TEST_P(DbLayer, SessionUserAndServerDate) {
-    Query q(&database());
+    auto estacao = db().connect();
+    zdb::Database d;
+    d.AttachHandle(estacao.get());
+    Query q(&d);
     q.SetSQL(QStringLiteral("SELECT user_name() AS usuario, sysdate() AS agora, trunc(sysdate()) AS hoje FROM dual"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("usuario")).AsString(), QStringLiteral("OPERADOR"));
@@ -550,7 +565,7 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
 // Tables named with their schema the ways SQL allows, on both backends alike: qualifiers written with the
 // table's own name, quoted schemas and names, a table that two schemas have, in queries and changes.
 TEST_P(DbLayer, SchemaQualifiedNamesAsWritten) {
-    auto conn = db().connect();
+    auto conn = db().connectOwner();
     conn->execute(
         QStringLiteral("INSERT INTO zorva_pec.parametros (id_parametros, codigo_empresa, habilitado_ue) "
                        "VALUES (3, 2, 0)"),
@@ -628,6 +643,7 @@ TEST(EmbeddedFile, WritesPairsUntilKilled) {
     zdb::ConnectionParams p;
     p.backend = zdb::Backend::SQLite;
     p.server = folder;
+    p.administrator = true;
     auto conn = zdb::openConnection(p);
     const auto desde =
         conn->execute(QStringLiteral("SELECT max(id_layout_exp) FROM zorva_ven.layout_exp"), {});
@@ -782,6 +798,7 @@ zdb::ConnectionParams paramsDaPasta(const QString& folder) {
     zdb::ConnectionParams p;
     p.backend = zdb::Backend::SQLite;
     p.server = folder;
+    p.administrator = true;
     p.sequenceCache = 1;
     return p;
 }

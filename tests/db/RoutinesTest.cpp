@@ -18,13 +18,31 @@ protected:
         q.Open();
         return q.IsEmpty() ? Value() : q.Fields(0).GetValue();
     }
+    // A statement of the station (the routines run as the station that calls them).
     void exec(const QString& sql, const std::vector<std::pair<QString, Value>>& binds = {}) {
-        Query q(&database());
+        run(database(), sql, binds);
+    }
+    // What the test prepares and a station may not write: as the owner.
+    void comoDono(const QString& sql, const std::vector<std::pair<QString, Value>>& binds = {}) {
+        if (!dono_) {
+            dono_ = std::make_unique<zdb::Database>();
+            dono_->AttachHandle(&owner());
+        }
+        run(*dono_, sql, binds);
+    }
+    void TearDown() override {
+        dono_.reset();
+        BothBackends::TearDown();
+    }
+    Value call(const QString& name, const std::vector<Value>& args) { return conn().callRoutine(name, args); }
+    static void run(zdb::Database& d, const QString& sql,
+                    const std::vector<std::pair<QString, Value>>& binds) {
+        Query q(&d);
         q.SetSQL(sql);
         for (const auto& [n, v] : binds) q.ParamByName(n).SetValue(v);
         q.ExecSQL();
     }
-    Value call(const QString& name, const std::vector<Value>& args) { return conn().callRoutine(name, args); }
+    std::unique_ptr<zdb::Database> dono_;
     void novaCaixa(int id, const QString& numero) {
         exec(QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, peso, "
                             "id_tabela_pcp, nome_terminal) VALUES (:id, :n, 1, 20.5, 101, 'BALANCA01')"),
@@ -43,7 +61,7 @@ TEST_P(Routines, BoxReversalAndItsRefusals) {
         QString message;
     };
     novaCaixa(2, QStringLiteral("000000002"));
-    exec(QStringLiteral("UPDATE zorva_pcp.lote_entrada SET expedido = 1 WHERE id_lote_entrada = 2"));
+    comoDono(QStringLiteral("UPDATE zorva_pcp.lote_entrada SET expedido = 1 WHERE id_lote_entrada = 2"));
     for (const Refusal& r : {Refusal{1, QStringLiteral("Etiqueta já estornada!")},
                              Refusal{2, QStringLiteral("Etiqueta já expedida! Não é possível estornar.")},
                              Refusal{99, QStringLiteral("Etiqueta não encontrada!")}}) {
@@ -97,16 +115,24 @@ TEST_P(Routines, LedgerProcessesScalePortAndPallet) {
     call(QStringLiteral("ZORVA_PCP.PKG_LOTE_ENTRADA.APAGAR_PROCESSOS_FABRICACAO"), {Value(20.0)});
     EXPECT_EQ(one(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_processo")).toInt(), 0);
 
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao) VALUES (1, 1, 'B1')"));
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca) VALUES (5, 1)"));
+    comoDono(
+        QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, "
+                       "estacao) VALUES (1, 1, 'B1')"));
+    comoDono(
+        QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                       "id_parametro_balanca) VALUES (5, 1)"));
     call(QStringLiteral("zorva_pcp.pkg_parametro_balanca_item.setar_porta_serial_balanca"), {Value(5.0), Value(QStringLiteral("COM7"))});
     EXPECT_EQ(one(QStringLiteral("SELECT porta FROM zorva_pcp.parametro_balanca_item WHERE id_parametro_balanca_item = 5")).toString(),
               QStringLiteral("COM7"));
 
-    exec(QStringLiteral("INSERT INTO zorva_pcp.pallet (id_pallet, situacao) VALUES (7, 'I')"));
-    call(QStringLiteral("zorva_pcp.pkg_pallet.alocar_pallet"), {Value(7.0), Value(300.0), Value(4.0)});
+    // Pallets are not the station's yet: the owner allocates.
+    comoDono(QStringLiteral("INSERT INTO zorva_pcp.pallet (id_pallet, situacao) VALUES (7, 'I')"));
+    owner().callRoutine(QStringLiteral("zorva_pcp.pkg_pallet.alocar_pallet"),
+                        {Value(7.0), Value(300.0), Value(4.0)});
     EXPECT_EQ(one(QStringLiteral("SELECT id_endereco_almoxarifado + id_camara FROM zorva_pcp.pallet WHERE id_pallet = 7")).toInt(), 304);
-    EXPECT_THROW(call(QStringLiteral("zorva_pcp.pkg_pallet.alocar_pallet"), {Value(8.0), Value(300.0), Value(4.0)}), zdb::Error);
+    EXPECT_THROW(owner().callRoutine(QStringLiteral("zorva_pcp.pkg_pallet.alocar_pallet"),
+                                     {Value(8.0), Value(300.0), Value(4.0)}),
+                 zdb::Error);
 }
 
 TEST_P(Routines, OrderStateShiftsAndClosing) {
@@ -116,7 +142,8 @@ TEST_P(Routines, OrderStateShiftsAndClosing) {
     EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(101.0)}}).toString(), QStringLiteral("Iniciada"));
     EXPECT_EQ(one(historico, {{QStringLiteral("id"), Value(101.0)}}).toString(), QStringLiteral("A"));
     EXPECT_TRUE(one(situacao, {{QStringLiteral("id"), Value(999.0)}}).isNull());
-    exec(QStringLiteral("UPDATE zorva_pcp.historico_horas_tabela_pcp SET data_fim = sysdate() WHERE id_tabela_pcp = 102"));
+    comoDono(QStringLiteral(
+        "UPDATE zorva_pcp.historico_horas_tabela_pcp SET data_fim = sysdate() WHERE id_tabela_pcp = 102"));
     EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(102.0)}}).toString(), QStringLiteral("Não Iniciada"));
     EXPECT_TRUE(one(historico, {{QStringLiteral("id"), Value(102.0)}}).isNull());
 
@@ -126,20 +153,28 @@ TEST_P(Routines, OrderStateShiftsAndClosing) {
     EXPECT_EQ(one(visivel, {{QStringLiteral("id"), Value(101.0)}}).toInt(), 1);
     const QDateTime agora = one(QStringLiteral("SELECT sysdate() FROM dual")).toDateTime();
     auto hhmm = [&](int minutes) { return agora.addSecs(minutes * 60).toString(QStringLiteral("HH:mm")); };
-    exec(QStringLiteral("INSERT INTO zorva_pcp.turno (id_turno, descricao, hora_inicio, hora_fim) VALUES (1, 'AGORA', :i, :f)"),
-         {{QStringLiteral("i"), Value(hhmm(-60))}, {QStringLiteral("f"), Value(hhmm(60))}});
-    exec(QStringLiteral("INSERT INTO zorva_pcp.turno (id_turno, descricao, hora_inicio, hora_fim) VALUES (2, 'DEPOIS', :i, :f)"),
-         {{QStringLiteral("i"), Value(hhmm(120))}, {QStringLiteral("f"), Value(hhmm(180))}});
-    exec(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp_turno (id_tabela_pcp, id_turno) VALUES (101, 1)"));
-    exec(QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp_turno (id_tabela_pcp, id_turno) VALUES (102, 2)"));
+    comoDono(QStringLiteral("INSERT INTO zorva_pcp.turno (id_turno, descricao, hora_inicio, hora_fim) VALUES "
+                            "(1, 'AGORA', :i, :f)"),
+             {{QStringLiteral("i"), Value(hhmm(-60))}, {QStringLiteral("f"), Value(hhmm(60))}});
+    comoDono(QStringLiteral("INSERT INTO zorva_pcp.turno (id_turno, descricao, hora_inicio, hora_fim) VALUES "
+                            "(2, 'DEPOIS', :i, :f)"),
+             {{QStringLiteral("i"), Value(hhmm(120))}, {QStringLiteral("f"), Value(hhmm(180))}});
+    comoDono(
+        QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp_turno (id_tabela_pcp, id_turno) VALUES (101, 1)"));
+    comoDono(
+        QStringLiteral("INSERT INTO zorva_pcp.tabela_pcp_turno (id_tabela_pcp, id_turno) VALUES (102, 2)"));
     EXPECT_EQ(one(visivel, {{QStringLiteral("id"), Value(101.0)}}).toInt(), 1);
     EXPECT_EQ(one(visivel, {{QStringLiteral("id"), Value(102.0)}}).toInt(), 0);
 
     // Closing: only when every item is closed.
-    exec(QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao) "
-                        "VALUES (301, 103, 1, 'C')"));
-    exec(QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao) "
-                        "VALUES (302, 103, 2, 'A')"));
+    comoDono(
+        QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
+                       "sequencial_produto, situacao) "
+                       "VALUES (301, 103, 1, 'C')"));
+    comoDono(
+        QStringLiteral("INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, "
+                       "sequencial_produto, situacao) "
+                       "VALUES (302, 103, 2, 'A')"));
     call(QStringLiteral("zorva_pcp.pkg_tabela_pcp.encerra_ordem_producao"), {Value(103.0)});
     EXPECT_EQ(one(situacao, {{QStringLiteral("id"), Value(103.0)}}).toString(), QStringLiteral("Iniciada"));
     exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp = 302"));
@@ -154,9 +189,11 @@ TEST_P(Routines, OrderStateShiftsAndClosing) {
 }
 
 TEST_P(Routines, GrossWeightForAPieceCount) {
-    exec(QStringLiteral("INSERT INTO zorva_ven.embalagem (id_embalagem, descricao, peso) VALUES (1, 'CAIXA PAPELAO', 0.8)"));
-    exec(QStringLiteral("UPDATE zorva_ven.produto SET id_embalagem = 1, utiliza_embalagem_plastica = 1, "
-                        "peso_embalagem_plastica = 0.01 WHERE sequencial_produto = 1"));
+    comoDono(QStringLiteral(
+        "INSERT INTO zorva_ven.embalagem (id_embalagem, descricao, peso) VALUES (1, 'CAIXA PAPELAO', 0.8)"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_ven.produto SET id_embalagem = 1, utiliza_embalagem_plastica = 1, "
+                       "peso_embalagem_plastica = 0.01 WHERE sequencial_produto = 1"));
     const QString sql = QStringLiteral("SELECT peso_bruto_produto(:p, 0, :pecas, 1, :tara) FROM dual");
     EXPECT_NEAR(one(sql, {{QStringLiteral("p"), Value(1.0)}, {QStringLiteral("pecas"), Value(10.0)}, {QStringLiteral("tara"), Value(0.2)}})
                     .toDouble(),

@@ -149,6 +149,7 @@ TEST(EmbeddedDatabase, MissingOrIncompleteFolderIsAClearError) {
     QTemporaryDir dir;
     zdb::ConnectionParams p;
     p.backend = zdb::Backend::SQLite;
+    p.administrator = true;
     p.server = dir.filePath(QStringLiteral("nada"));
     try {
         zdb::openConnection(p);

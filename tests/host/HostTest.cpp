@@ -3,18 +3,26 @@
 
 #include "PlantDbTest.h"
 
+#include "C_Login.h"
 #include "DataModule.h"
 #include "Module.h"
+#include "Segredos.h"
 #include "Sessao.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::BothBackends;
 using zdb::Query;
@@ -117,6 +125,27 @@ TEST_P(DBSyncTest, StoredServerNameHoldsNoSecretOfTheConnectionString) {
         Module::DBSync(&conn());
         EXPECT_EQ(DataModule_Library->Database1.ParamValue(QStringLiteral("SERVER NAME")), c.guardada);
     }
+}
+
+// Where the login checks a password is the server the module is attached to: a session row naming another
+// server (the last one, as a row slipped into the session would be) does not send the password there.
+TEST_P(DBSyncTest, PasswordCheckGoesToTheServerOfTheModulesConnection) {
+    QTemporaryDir vazia;
+    const QString outro = backend() == zdb::Backend::SQLite
+                              ? vazia.filePath(QStringLiteral("outra-planta"))
+                              : QStringLiteral("host=127.0.0.1 port=1 dbname=outra connect_timeout=3");
+    zdb::ConnectionParams p = db().params();
+    p.password.clear();
+    GravaParametrosSessao(database(), p.toList(false));
+    addSessionRow(database(), QStringLiteral("*BDE*SERVER NAME"), outro, 99);
+    Module::DBSync(&conn());
+    zdb::Database login(QStringLiteral("Login"));
+    EXPECT_TRUE(ConectaBancoLogin(login, QStringLiteral("OPERADOR"), QStringLiteral("operador")));
+    ASSERT_TRUE(login.Connected());
+    EXPECT_EQ(login.connection().server(), conn().server());
+    EXPECT_EQ(login.connection().userName(), QStringLiteral("OPERADOR"));
+    EXPECT_FALSE(ConectaBancoLogin(login, QStringLiteral("OPERADOR"), QStringLiteral("errada")));
+    EXPECT_FALSE(login.ParamValue(QStringLiteral("PASSWORD")).contains(QStringLiteral("errada")));
 }
 
 INSTANTIATE_BOTH_BACKENDS(DBSyncTest);
@@ -299,7 +328,45 @@ struct HostRun {
     QString err;
 };
 
-HostRun runHost(const QStringList& args, const QMap<QString, QString>& env = {}) {
+// What another local user could read of a process while it runs (as root or as its owner): its command line,
+// its environment and its core-dump limit, sampled again and again.
+struct Amostra {
+    qint64 pid = 0;
+    bool estacaoFilha = false;     // one of the stations of --estacoes
+    bool depoisDasFilhas = false;  // taken once a station's process had been seen
+    QString linha, ambiente, limiteCore;
+};
+
+QString lerProc(qint64 pid, const char* arquivo) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(arquivo)));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray b = f.readAll();
+    b.replace('\0', ' ');
+    return QString::fromLocal8Bit(b);
+}
+
+// The processes whose command line holds `marca` (a path of the run's own).
+void amostra(const QString& marca, bool& filhasVistas, std::vector<Amostra>& amostras) {
+    for (const QString& d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = d.toLongLong(&ok);
+        if (!ok) continue;
+        Amostra a;
+        a.pid = pid;
+        a.linha = lerProc(pid, "cmdline");
+        if (!a.linha.contains(marca)) continue;
+        a.estacaoFilha = a.linha.contains(QStringLiteral("--estacao "));
+        if (a.estacaoFilha) filhasVistas = true;
+        a.depoisDasFilhas = filhasVistas;
+        a.ambiente = lerProc(pid, "environ");
+        for (const QString& l : lerProc(pid, "limits").split(u'\n'))
+            if (l.startsWith(QStringLiteral("Max core file size"))) a.limiteCore = l.simplified();
+        amostras.push_back(std::move(a));
+    }
+}
+
+HostRun runHost(const QStringList& args, const QMap<QString, QString>& env = {}, const QString& marca = {},
+                std::vector<Amostra>* amostras = nullptr) {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("ZORVA_PASSWORD"));
@@ -308,12 +375,37 @@ HostRun runHost(const QStringList& args, const QMap<QString, QString>& env = {})
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(ESTACAO_BIN), args);
     p.closeWriteChannel();
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        return {};
+    QElapsedTimer limite;
+    limite.start();
+    bool filhasVistas = false;
+    while (!p.waitForFinished(amostras ? 20 : 1000)) {
+        if (limite.elapsed() > 300000) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        if (amostras) amostra(marca, filhasVistas, *amostras);
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A shift file of a few boxes, in `dir`.
+QString turnoCurto(const QTemporaryDir& dir) {
+    const QString turno = dir.filePath(QStringLiteral("turno.txt"));
+    QFile f(turno);
+    if (f.open(QIODevice::WriteOnly)) f.write("# two products\n1001 20.340 3\n7891234500021 26.000 2 lido\n");
+    return turno;
+}
+
+// The test server's keyword values, the last occurrence winning as in libpq.
+QString valorConexao(const QString& servidor, const char* chave) {
+    QString v;
+    for (auto it = QRegularExpression(QStringLiteral("\\b%1=(\\S+)").arg(QLatin1String(chave)))
+                       .globalMatch(servidor);
+         it.hasNext();)
+        v = it.next().captured(1);
+    return v;
 }
 
 }  // namespace
@@ -362,16 +454,14 @@ TEST(HostProgram, ShiftOfTwoStationsOnPostgreSQL) {
     if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
     testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
     QTemporaryDir home;
-    const QString turno = home.filePath(QStringLiteral("turno.txt"));
-    {
-        QFile f(turno);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("# two products\n1001 20.340 3\n7891234500021 26.000 2 lido\n");
-    }
-    const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), db.params().server,
-                               QStringLiteral("--turno"), turno, QStringLiteral("--estacoes"), QStringLiteral("2")},
-                              {{QStringLiteral("ZORVA_PASSWORD"), QStringLiteral("operador")},
-                               {QStringLiteral("ZORVA_HOME"), home.path()}});
+    const QString turno = turnoCurto(home);
+    std::vector<Amostra> vistos;
+    const HostRun r =
+        runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), db.params().server,
+                 QStringLiteral("--turno"), turno, QStringLiteral("--estacoes"), QStringLiteral("2")},
+                {{QStringLiteral("ZORVA_PASSWORD"), QStringLiteral("operador")},
+                 {QStringLiteral("ZORVA_HOME"), home.path()}},
+                turno, &vistos);
     EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
     EXPECT_TRUE(r.out.contains(QStringLiteral(
         "shift report (2 stations): 10 boxes confirmed; 10 box rows recorded, 0 cancelled; 10 labels captured, 10 "
@@ -380,6 +470,53 @@ TEST(HostProgram, ShiftOfTwoStationsOnPostgreSQL) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("10 box rows in the database, 10 distinct box numbers")))
         << qPrintable(r.out);
     EXPECT_FALSE(r.out.contains(QStringLiteral("operador"))) << "the password is never shown";
+    // The password left the host's environment once read (the stations' processes started later), and the
+    // stations never had it in theirs; no process of the run may leave a core dump.
+    int filhas = 0, depois = 0;
+    for (const Amostra& a : vistos) {
+        if (a.estacaoFilha) ++filhas;
+        if (!a.depoisDasFilhas) continue;
+        ++depois;
+        EXPECT_FALSE(a.ambiente.contains(QStringLiteral("ZORVA_PASSWORD=operador"))) << a.pid;
+        EXPECT_EQ(a.limiteCore, QStringLiteral("Max core file size 0 0 bytes")) << a.pid;
+    }
+    EXPECT_GT(filhas, 0) << "the stations' processes were seen";
+    EXPECT_GT(depois, filhas) << "the host's process was seen while its stations ran";
+}
+
+// The password only in the --pg connection string, in the URI form, with --estacoes: the stations get the
+// string without it (never in their command lines, which every local user can read) and log in; every box
+// is recorded and labelled.
+TEST(HostProgram, ShiftOfTwoStationsWithThePasswordOnlyInTheConnectionString) {
+    if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
+    testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
+    QTemporaryDir home;
+    const QString turno = turnoCurto(home);
+    const QString servidor = db.params().server;
+    const QString uri = QStringLiteral("postgresql://operador:operador@%1:%2/%3?sslmode=disable")
+                            .arg(valorConexao(servidor, "host"), valorConexao(servidor, "port"),
+                                 valorConexao(servidor, "dbname"));
+    std::vector<Amostra> vistos;
+    const HostRun r =
+        runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), uri, QStringLiteral("--turno"), turno,
+                 QStringLiteral("--estacoes"), QStringLiteral("2")},
+                {{QStringLiteral("ZORVA_HOME"), home.path()}}, turno, &vistos);
+    EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("shift report (2 stations): 10 boxes confirmed; 10 box rows recorded, "
+                                      "0 cancelled; 10 labels captured, 10 "
+                                      "showing their own box number and net weight")))
+        << qPrintable(r.out);
+    int filhas = 0;
+    for (const Amostra& a : vistos) {
+        if (!a.estacaoFilha) continue;
+        ++filhas;
+        EXPECT_FALSE(a.linha.contains(QStringLiteral(":operador@"))) << qPrintable(a.linha);
+        EXPECT_FALSE(a.linha.contains(QStringLiteral("password="))) << qPrintable(a.linha);
+        EXPECT_FALSE(a.ambiente.contains(QStringLiteral("operador"))) << a.pid;
+        EXPECT_EQ(a.limiteCore, QStringLiteral("Max core file size 0 0 bytes")) << a.pid;
+    }
+    EXPECT_GT(filhas, 0) << "the stations' processes were seen";
 }
 
 TEST(HostProgram, FailuresAreOneClearLineAndANonZeroCode) {
@@ -427,27 +564,32 @@ TEST(HostProgram, MainJobOnPostgreSQL) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("LibExit done")));
 }
 
+// A password only in the connection string (key=value or URI, its scheme in any case) is the user's password:
+// the connection opens, the login takes it and the shift is worked; the string is stored without it. The
+// same string with a wrong password ends at once with a clear line and code 2, never repeating it.
 TEST(HostProgram, PasswordInTheConnectionStringConnectsAndIsNeverStored) {
     if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
     testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
     const QString servidor = db.params().server;
-    auto valor = [&](const char* chave) {
-        QString v;  // the last occurrence wins, as in libpq
-        for (auto it = QRegularExpression(QStringLiteral("\\b%1=(\\S+)").arg(QLatin1String(chave)))
-                           .globalMatch(servidor);
-             it.hasNext();)
-            v = it.next().captured(1);
-        return v;
-    };
+    auto valor = [&](const char* chave) { return valorConexao(servidor, chave); };
     const QString uri =
         QStringLiteral("postgresql://operador:operador@%1:%2/%3?sslmode=disable&sslpassword=chave2")
             .arg(valor("host"), valor("port"), valor("dbname"));
+    QTemporaryDir home;
+    const QString turno = turnoCurto(home);
     for (const QString& conexao :
-         {servidor + QStringLiteral(" password=operador sslpassword='chave2'"), uri}) {
+         {servidor + QStringLiteral(" password=operador sslpassword='chave2'"), uri,
+          QString(uri).replace(QStringLiteral("postgresql://"), QStringLiteral("POSTGRESQL://"))}) {
         SCOPED_TRACE(conexao.toStdString());
-        const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), conexao});
-        EXPECT_EQ(r.code, 0) << qPrintable(r.err);
-        EXPECT_TRUE(r.out.contains(QStringLiteral("window F_ImpressaoEtiquetasLogin \"Login\" opened")))
+        const HostRun r = runHost(
+            {QStringLiteral("--headless"), QStringLiteral("--pg"), conexao, QStringLiteral("--turno"), turno},
+            {{QStringLiteral("ZORVA_HOME"), home.path()}});
+        EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(
+            QStringLiteral("station form ready: Desossa on line \"DESOSSA 01\", user OPERADOR")))
+            << qPrintable(r.out);
+        EXPECT_TRUE(r.out.contains(
+            QStringLiteral("5 boxes confirmed; 5 box rows recorded, 0 cancelled; 5 labels captured")))
             << qPrintable(r.out);
         EXPECT_TRUE(r.err.contains(QStringLiteral("used for this connection only"))) << qPrintable(r.err);
         const QRegularExpressionMatch guardada =
@@ -458,6 +600,68 @@ TEST(HostProgram, PasswordInTheConnectionStringConnectsAndIsNeverStored) {
              {QStringLiteral("password"), QStringLiteral(":operador@"), QStringLiteral("chave2")})
             EXPECT_FALSE(guardada.captured(1).contains(segredo)) << qPrintable(guardada.captured(1));
     }
+    for (const QString& conexao :
+         {servidor + QStringLiteral(" password=errada9"),
+          QString(uri).replace(QStringLiteral("operador:operador@"), QStringLiteral("operador:errada9@"))}) {
+        SCOPED_TRACE(conexao.toStdString());
+        const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--pg"), conexao},
+                                  {{QStringLiteral("ZORVA_HOME"), home.path()}});
+        EXPECT_EQ(r.code, 2) << qPrintable(r.out) << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("invalid user name or password for OPERADOR")))
+            << qPrintable(r.err);
+        EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("errada9")));
+    }
+}
+
+// A headless run whose login never opens the station form (here: no line has an order running, so the login
+// refuses to start the weighing) fails with a line saying so, instead of reporting an empty shift as done.
+TEST(HostProgram, HeadlessRunThatNeverReachesTheStationFails) {
+    if (!testsupport::postgresAvailable()) GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
+    testsupport::FreshPlantDb db(zdb::Backend::PostgreSQL);
+    db.connectOwner()->executeScript(QStringLiteral(
+        "UPDATE zorva_pcp.historico_horas_tabela_pcp SET data_fim = sysdate() WHERE data_fim IS NULL"));
+    QTemporaryDir home;
+    const QString turno = turnoCurto(home);
+    for (const QStringList& extra :
+         {QStringList{QStringLiteral("--sem-turno")}, QStringList{QStringLiteral("--turno"), turno}}) {
+        SCOPED_TRACE(extra.join(u' ').toStdString());
+        const HostRun r = runHost(
+            QStringList{QStringLiteral("--headless"), QStringLiteral("--pg"), db.params().server} + extra,
+            {{QStringLiteral("ZORVA_HOME"), home.path()},
+             {QStringLiteral("ZORVA_PASSWORD"), QStringLiteral("operador")}});
+        EXPECT_EQ(r.code, 2) << qPrintable(r.out) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("window F_MensagemPadrao \"Mensagem\" opened")))
+            << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("the login did not open the station form")))
+            << qPrintable(r.err);
+        EXPECT_FALSE(r.out.contains(QStringLiteral("station form ready"))) << qPrintable(r.out);
+    }
+}
+
+// The host's secrets, in a process of their own: the password leaves the environment once taken from it, and
+// the process leaves no core dump.
+TEST(HostSecrets, PasswordLeavesTheEnvironmentAndTheProcessLeavesNoCoreDump) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("ZORVA_TESTE_SENHA", "s3gr3d0", 1);
+        const char* onde = ::getenv("ZORVA_TESTE_SENHA");
+        int falhas = 0;
+        if (Segredos::TomaDoAmbiente("ZORVA_TESTE_SENHA") != QStringLiteral("s3gr3d0")) falhas |= 1;
+        if (::getenv("ZORVA_TESTE_SENHA")) falhas |= 2;
+        if (onde[0] != '\0') falhas |= 4;  // the text itself was overwritten
+        if (!Segredos::TomaDoAmbiente("ZORVA_TESTE_SENHA").isEmpty()) falhas |= 8;
+        if (!Segredos::ProtegeProcesso()) falhas |= 16;
+        if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) falhas |= 32;
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        if (core.rlim_cur != 0 || core.rlim_max != 0) falhas |= 64;
+        ::_exit(falhas);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(HostProgram, TranslationFileReplacesStandardTexts) {

@@ -89,7 +89,7 @@ TEST_P(Sessao, BuscaValorAndLeConfiguracao) {
     }
 
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("arquivo_balanca")).isNull());
-    Query q(&DataModule_Library->Database1);
+    Query q(&ownerDatabase());  // an installation setting: the owner's to change
     q.SetSQL(QStringLiteral("UPDATE zorva.config_zorva SET arquivo_balanca = :a"));
     q.ParamByName(QStringLiteral("a")).SetAsString(QStringLiteral("/var/lib/balanca/peso.txt"));
     q.ExecSQL();

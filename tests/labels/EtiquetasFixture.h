@@ -110,7 +110,7 @@ protected:
         return q.Fields(0).AsInteger();
     }
     void layoutModelo(int id, const QString& sql, const QString& modelo) {
-        Query q(&DataModule_Library->Database1);
+        Query q(&ownerDatabase());
         q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, layout_etiqueta) "
                                 "VALUES (:id, 'TESTE', 1, 1, :sql, :modelo)"));
         q.ParamByName(QStringLiteral("id")).SetAsFloat(id);
@@ -126,7 +126,7 @@ protected:
         int elimina;
     };
     void layoutRegistros(int id, const QString& sql, const std::vector<std::pair<int, std::vector<Campo>>>& registros, int ativo = 1) {
-        Query l(&DataModule_Library->Database1);
+        Query l(&ownerDatabase());
         l.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql) "
                                 "VALUES (:id, 'REGISTROS TESTE', :ativo, 0, :sql)"));
         l.ParamByName(QStringLiteral("id")).SetAsFloat(id);
@@ -137,7 +137,7 @@ protected:
         for (const auto& [fixo, campos] : registros) {
             ++ordem;
             const int regId = id * 10 + ordem;
-            Query r(&DataModule_Library->Database1);
+            Query r(&ownerDatabase());
             r.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) "
                                     "VALUES (:r, :l, :o, :f)"));
             r.ParamByName(QStringLiteral("r")).SetAsFloat(regId);
@@ -147,7 +147,7 @@ protected:
             r.ExecSQL();
             int co = 0;
             for (const Campo& c : campos) {
-                Query f(&DataModule_Library->Database1);
+                Query f(&ownerDatabase());
                 f.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, tipo,"
                                         " formato, tamanho, conteudo, elimina_espaco_vazio) VALUES (:id, :r, :o, :t, :f, :tam, :c, :e)"));
                 f.ParamByName(QStringLiteral("id")).SetAsFloat(++campoId);
@@ -163,7 +163,7 @@ protected:
         }
     }
     void estacaoComResolucao(const QString& resolucao) {
-        Query q(&DataModule_Library->Database1);
+        Query q(&ownerDatabase());
         q.SetSQL(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
                                 "resolucao_impressora_zebra) VALUES (1, 1, :e, :r)"));
         q.ParamByName(QStringLiteral("e")).SetAsString(NomeEstacao());

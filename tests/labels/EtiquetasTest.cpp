@@ -104,6 +104,7 @@ TEST_P(Etiquetas, SlaughterLotSharesAreWrittenOncePerRun) {
     GerarLoteEntrada(run);
     AtualizarLoteAbate(run);
     EXPECT_FALSE(run.etiqueta.listaLoteAbate);
+    run.etiqueta.numeroCaixa = QStringLiteral("000000124");  // the second label of the run has its own number
     GerarLoteEntrada(run);  // the second label of the run
     AtualizarLoteAbate(run);
     Query q(&DataModule_Library->Database1);
@@ -126,6 +127,7 @@ TEST_P(Etiquetas, ReprocessingInternalLabelsAndTheSlaughterRecord) {
     internas.SetSQL(QStringLiteral("SELECT id_etiqueta_interna AS ID FROM zorva_pcp.etiqueta_interna ORDER BY 1"));
     internas.Open();
     TEtiqueta e = caixa(1, 10);
+    e.numeroCaixa = QStringLiteral("000000124");
     e.reprocessamento = 1;
     e.idLoteAnteriorRep = idAnterior;
     e.Q_EtiquetaInterna = &internas;
@@ -149,6 +151,7 @@ TEST_P(Etiquetas, ReprocessingInternalLabelsAndTheSlaughterRecord) {
 
     // The record-and-field form marks the slaughter record of the tag (first four characters).
     TEtiqueta r = caixa(3, 20);
+    r.numeroCaixa = QStringLiteral("000000125");
     r.setaImpressaoClassificacaoFinalRastreabilidade = true;
     r.cracha = QStringLiteral("AB12-999");
     r.dataAbate = Value(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
@@ -403,6 +406,8 @@ TEST_P(Etiquetas, ElevenTriesForAPrintFileNameThenARenderFailure) {
             ASSERT_TRUE(x.open(QIODevice::WriteOnly));
         }
         QFile::remove(porta());
+        // The box of the case before goes: a number names one box row.
+        exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada WHERE numero_caixa = '999999001'"));
         TEtiqueta e = caixa(3, 20);
         e.numeroCaixa = QStringLiteral("999999001");
         RunDeTeste run(e);

@@ -184,6 +184,7 @@ TEST_P(Gerador, NothingIsLostWhenThePrinterOrTheDatabaseFailsMidRun) {
                                                    "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;"));
         };
         TEtiqueta e = caixa(3, 20);
+        e.numeroCaixa.clear();  // numbers of its own: the boxes of the run before stay
         e.qtdEtiquetas = 4;
         e.pnlConfirmaPesagem = &painel;
         const qint64 antes = contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada"));
@@ -204,6 +205,7 @@ TEST_P(Gerador, NothingIsLostWhenThePrinterOrTheDatabaseFailsMidRun) {
             if (vez == 2) dono->executeScript(QStringLiteral("ALTER SEQUENCE zorva_pcp.sq_lote_entrada RENAME TO sq_fora;"));
         };
         TEtiqueta e = caixa(3, 20);
+        e.numeroCaixa.clear();  // numbers of its own: the boxes of the run before stay
         e.qtdEtiquetas = 4;
         e.pnlConfirmaPesagem = &painel;
         const qint64 antes = contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada"));

@@ -66,7 +66,7 @@ protected:
     // This machine's station with one generic scale item: on COM9, or on the network ("I").
     void balanca(const QString& comunicacao = QString(), quint16 portaTcp = 0) {
         configuraEstacao(QStringLiteral("LPT1"), 0);
-        zdb::Query q(&DataModule_Library->Database1);
+        zdb::Query q(&ownerDatabase());
         q.SetSQL(
             QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
                            "id_parametro_balanca, id_balanca, porta, padrao, "
@@ -152,7 +152,7 @@ TEST_P(BalancaEstacao, ANetworkScaleThatGoesAwayIsReconnected) {
 TEST_P(BalancaEstacao, TheWeightFileWhileTheSwitchIsOn) {
     const QString arquivo = tmp_.filePath(QStringLiteral("peso.txt"));
     {
-        zdb::Query q(&DataModule_Library->Database1);
+        zdb::Query q(&ownerDatabase());
         q.SetSQL(QStringLiteral("UPDATE zorva.config_zorva SET arquivo_balanca = :a"));
         q.ParamByName(QStringLiteral("a")).SetAsString(arquivo);
         q.ExecSQL();
@@ -192,7 +192,7 @@ TEST_P(BalancaEstacao, PickingAnotherScale) {
                     QStringLiteral("--peso"), QStringLiteral("8.5")});
     qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
     balanca();
-    zdb::Query q(&DataModule_Library->Database1);
+    zdb::Query q(&ownerDatabase());
     q.SetSQL(QStringLiteral(
         "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, porta, padrao, "
         "descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, "
@@ -228,7 +228,7 @@ TEST_P(BalancaEstacao, TheSerialReaderDropsNullsAndAnUnknownCodeSwitchesTheWeigh
     qputenv("ZORVA_DEVICES_COM8", nome);
     balanca();
     {
-        zdb::Query q(&DataModule_Library->Database1);
+        zdb::Query q(&ownerDatabase());
         q.SetSQL(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
                                 "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
                                 "bits_parada_leitor = 1 WHERE id_parametro_balanca = 50"));

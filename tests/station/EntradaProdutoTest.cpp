@@ -336,7 +336,7 @@ TEST_P(EntradaProdutoTest, AnEAN13CodeFromASerialReader) {
     ASSERT_TRUE(pty.ok());
     configuraEstacao();
     identificaPorCodigoBarra();
-    zdb::Query q(&DataModule_Library->Database1);
+    zdb::Query q(&ownerDatabase());
     qputenv("ZORVA_DEVICES_COM8", pty.caminho().toLocal8Bit());
     const auto semPorta = qScopeGuard([] { qunsetenv("ZORVA_DEVICES_COM8"); });
     q.SetSQL(

@@ -49,7 +49,7 @@ protected:
     // printer port is one nobody listens on (a demo plant started by another test may hold 9100).
     void configuraEstacao(const QString& porta = QStringLiteral("127.0.0.1:1"), int itens = 1,
                           int semPortaSerial = 0) {
-        zdb::Query q(&DataModule_Library->Database1);
+        zdb::Query q(&ownerDatabase());
         q.SetSQL(QStringLiteral(
             "INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
             "porta_impressora_1, terminal_sem_porta_serial) VALUES (50, 1, :estacao, :porta, :sem)"));
@@ -66,7 +66,7 @@ protected:
                      .arg(i == 1 ? 1 : 0));
     }
     // The owner changes what the operator may not.
-    void comoDono(const QString& sql) { db().connectOwner()->executeScript(sql); }
+    void comoDono(const QString& sql) { owner().executeScript(sql); }
 
     TF_ImpressaoEtiquetasLogin& login() {
         if (!login_) login_ = std::make_unique<TF_ImpressaoEtiquetasLogin>();

@@ -42,7 +42,7 @@ protected:
         ModuleFixture::TearDown();
     }
     void executa(const QString& sql, const Binds& binds) {
-        Query q(&DataModule_Library->Database1);
+        Query q(&ownerDatabase());
         q.SetSQL(sql);
         for (const auto& [n, v] : binds) q.ParamByName(n).SetValue(v);
         q.ExecSQL();

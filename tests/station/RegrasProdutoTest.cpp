@@ -959,11 +959,8 @@ protected:
         FormatoNumerico::Define(anterior_);
         BothBackends::TearDown();
     }
-    void exec(const QString& sql) {
-        Query q(&database());
-        q.SetSQL(sql);
-        q.ExecSQL();
-    }
+    // What the test prepares, as the plant database's owner.
+    void exec(const QString& sql) { owner().executeScript(sql); }
     void abreDetalhes(Query& q, double ordem, double item, const QString& produto, const QString& origem) {
         q.SetSQL(ConsultasProduto::SqlDetalhesProduto());
         q.ParamByName(QStringLiteral("ORDEM_PRODUCAO")).SetAsFloat(ordem);

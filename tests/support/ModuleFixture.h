@@ -20,12 +20,23 @@ protected:
     void TearDown() override {
         Relogio::Define({});
         Module::Unload();
+        ownerDb_.reset();
         BothBackends::TearDown();
     }
-    // Runs a statement on the module's database.
+    // Runs a statement that prepares the plant database, as its owner (the station's own connection may write
+    // only where a station writes).
     void exec(const QString& sql) {
-        zdb::Query q(&DataModule_Library->Database1);
+        zdb::Query q(&ownerDatabase());
         q.SetSQL(sql);
         q.ExecSQL();
     }
+    // A Database component on the owner's connection, for what the test prepares with binds.
+    zdb::Database& ownerDatabase() {
+        if (!ownerDb_) {
+            ownerDb_ = std::make_unique<zdb::Database>(QStringLiteral("Dono"));
+            ownerDb_->AttachHandle(&owner());
+        }
+        return *ownerDb_;
+    }
+    std::unique_ptr<zdb::Database> ownerDb_;
 };

@@ -87,11 +87,19 @@ QString postgresServer(const QString& dbname) {
     return envOrEmpty("ZORVA_TEST_PG") + QStringLiteral(" dbname=") + dbname;
 }
 
-FreshPlantDb::FreshPlantDb(zdb::Backend backend) : backend_(backend) {
+FreshPlantDb::FreshPlantDb(zdb::Backend backend, Contents contents) : backend_(backend) {
     plantdb::registerSqliteRoutines();
     std::lock_guard lock(g_mutex);
     const int n = ++g_counter;
-    if (backend_ == zdb::Backend::SQLite) {
+    if (contents == Contents::Empty) {
+        if (backend_ == zdb::Backend::SQLite) {
+            location_ = QDir(tempRoot().path()).filePath(QStringLiteral("db%1").arg(n));
+        } else {
+            location_ = QStringLiteral("zt_%1_%2").arg(getpid()).arg(n);
+            adminConnection().executeScript(
+                QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(location_));
+        }
+    } else if (backend_ == zdb::Backend::SQLite) {
         const QString tpl = sqliteTemplate();
         location_ = QDir(tempRoot().path()).filePath(QStringLiteral("db%1").arg(n));
         QDir().mkpath(location_);
@@ -128,7 +136,9 @@ zdb::ConnectionParams FreshPlantDb::params(const QString& user, const QString& p
 
 zdb::ConnectionParams FreshPlantDb::ownerParams() const {
     if (backend_ == zdb::Backend::PostgreSQL) return adminParams(location_);
-    return params(QString(), QString());
+    zdb::ConnectionParams p = params(QString(), QString());
+    p.administrator = true;
+    return p;
 }
 
 std::unique_ptr<zdb::Connection> FreshPlantDb::connect(const QString& user, const QString& password) const {
@@ -148,7 +158,13 @@ void BothBackends::SetUp() {
     database_->AttachHandle(conn_.get());
 }
 
+zdb::Connection& BothBackends::owner() {
+    if (!owner_) owner_ = db_->connectOwner();
+    return *owner_;
+}
+
 void BothBackends::TearDown() {
+    owner_.reset();
     database_.reset();
     conn_.reset();
     db_.reset();

@@ -17,7 +17,9 @@ namespace testsupport {
 // scripts/test); without them the PostgreSQL cases are skipped, unless ZORVA_TEST_REQUIRE_PG is set.
 class FreshPlantDb {
 public:
-    explicit FreshPlantDb(zdb::Backend backend);
+    enum class Contents { Demo, Empty };
+    // Empty: a database (or folder) with nothing in it yet, for the plant-database tool to make.
+    explicit FreshPlantDb(zdb::Backend backend, Contents contents = Contents::Demo);
     ~FreshPlantDb();
     FreshPlantDb(const FreshPlantDb&) = delete;
     FreshPlantDb& operator=(const FreshPlantDb&) = delete;
@@ -48,11 +50,15 @@ protected:
     FreshPlantDb& db() { return *db_; }
     // The station's connection as the operator, and a Database component attached to it.
     zdb::Connection& conn() { return *conn_; }
+    // A connection as the plant database's owner, for what a test prepares and a station may not write
+    // (made at the first call).
+    zdb::Connection& owner();
     zdb::Database& database() { return *database_; }
 
     std::unique_ptr<FreshPlantDb> db_;
     std::unique_ptr<zdb::Connection> conn_;
     std::unique_ptr<zdb::Database> database_;
+    std::unique_ptr<zdb::Connection> owner_;
 };
 
 std::string backendName(const ::testing::TestParamInfo<zdb::Backend>& info);

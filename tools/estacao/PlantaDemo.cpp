@@ -108,6 +108,11 @@ void ConfiguraEstacaoDemo(zdb::Connection& c, const QString& estacao) {
                                       .arg(p1),
                                   {zdb::Value(estacao)});
     if (existe.rows.at(0).at(0).toInt() > 0) return;
+    // On PostgreSQL a station may not write station settings: the demo database's routine adds them.
+    if (c.backend() == zdb::Backend::PostgreSQL) {
+        c.callRoutine(QStringLiteral("zorva_pcp.pkg_demo.configurar_estacao"), {zdb::Value(estacao)});
+        return;
+    }
     zdb::Transaction t(c);
     const auto ids = c.execute(
         QStringLiteral("SELECT COALESCE(max(id_parametro_balanca), 0) + 1 FROM zorva_pcp.parametro_balanca"),

@@ -19,18 +19,22 @@
 // the end the boxes recorded, the labels captured and the confirmation-to-printer times are reported; the
 // exit code is 7 when a box and its label do not match.
 //
-// The password comes from ZORVA_PASSWORD, from standard input with --password-stdin, from the terminal,
-// or, on the embedded demo database only, from the demo data. A password written into the --pg connection
-// string still works (after the sources above, before the terminal), with a warning: it is used for the
-// connection only, and the connection string is stored for the module without its secrets.
+// The password comes from ZORVA_PASSWORD (taken out of the environment once read), from standard input with
+// --password-stdin, from the terminal, or, on the embedded demo database only, from the demo data. A password
+// written into the --pg connection string still works (after the sources above, before the terminal), with a
+// warning: it is the user's password for the connection and the login, and the connection string is stored
+// for the module, and given to the stations of --estacoes, without its secrets (they get the password on
+// their standard input). While the program holds a password it leaves no core dump.
 
 #include "HeadlessDriver.h"
 #include "PlantaDemo.h"
+#include "Segredos.h"
 #include "Turno.h"
 
 #include "PlantDb.h"
 #include "Sessao.h"
 #include "Settings.h"
+#include "db/ConnInfo.h"
 #include "db/Database.h"
 #include "db/Error.h"
 
@@ -44,6 +48,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -191,12 +196,19 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
     } catch (const zdb::Error& e) {
         die(2, QStringLiteral("cannot prepare the stations: %1").arg(e.message()));
     }
+    // The stations get the connection string without its secrets, and the password on their standard input
+    // (never in their command line or environment, which other local users can read).
+    QStringList argsEstacao = o.args;
+    for (int i = 0; i + 1 < argsEstacao.size(); ++i)
+        if (argsEstacao[i] == u"--pg") argsEstacao[i + 1] = ConexaoSemSegredos(argsEstacao[i + 1]);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.remove(QStringLiteral("ZORVA_PASSWORD"));
     std::vector<std::unique_ptr<QProcess>> filhos;
     for (const QString& nome : nomes) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        QStringList args = o.args;
+        p->setProcessEnvironment(ambiente);
+        QStringList args = argsEstacao;
         args << QStringLiteral("--estacao") << nome;
         if (!senha.isEmpty()) args << QStringLiteral("--password-stdin");
         std::printf("estacao: station %s starts\n", qPrintable(nome));
@@ -251,6 +263,10 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is read: no core dump, no other process attached, and the password given in the
+    // environment taken out of it.
+    if (!Segredos::ProtegeProcesso()) std::fprintf(stderr, "estacao: core dumps could not be turned off\n");
+    QString password = Segredos::TomaDoAmbiente("ZORVA_PASSWORD");
     Options o;
     if (!parseOptions(argc, argv, o)) return usage();
     if (!o.headless && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -312,6 +328,8 @@ int main(int argc, char** argv) {
         params.backend = zdb::Backend::SQLite;
         params.server =
             o.explicitData ? o.server : QDir(Settings::homeFolder()).filePath(QStringLiteral("plantdb"));
+        // The files a session makes are the installation's user's alone, or also its group's.
+        params.fileGroup = Settings::value(QStringLiteral("database/file_group"));
     }
     plantdb::registerSqliteRoutines();
     // The demo plant's scale and printer, unless the station's real devices are wanted.
@@ -348,20 +366,22 @@ int main(int argc, char** argv) {
     params.user =
         o.user.isEmpty() ? Settings::value(QStringLiteral("host/user"), QStringLiteral("OPERADOR")) : o.user;
     params.user = params.user.trimmed().toUpper();
-    QString password = qEnvironmentVariable("ZORVA_PASSWORD");
     if (password.isEmpty() && o.passwordStdin) {
         std::string line;
         std::getline(std::cin, line);
         password = QString::fromStdString(line);
+        std::fill(line.begin(), line.end(), '\0');
     }
     if (password.isEmpty() && demoDefault) {
         for (const auto& [name, pw] : plantdb::demoUsers())
             if (name == params.user) password = pw;
     }
-    // Without a password of its own the connection uses the one of the connection string.
-    const bool senhaNaConexao = segredosConexao.contains(QStringLiteral("password"));
-    if (password.isEmpty() && !senhaNaConexao) password = readPasswordFromTerminal(params.user);
-    if (password.isEmpty() && !senhaNaConexao)
+    // Without a password of its own the user's password is the one of the connection string: it opens the
+    // connection and, headless, is typed into the login.
+    if (password.isEmpty() && segredosConexao.contains(QStringLiteral("password")))
+        password = zdb::conninfoValue(o.server, "password");
+    if (password.isEmpty()) password = readPasswordFromTerminal(params.user);
+    if (password.isEmpty())
         die(2, QStringLiteral("no password for %1 (set ZORVA_PASSWORD or use --password-stdin)")
                    .arg(params.user));
     params.password = password;
@@ -376,7 +396,9 @@ int main(int argc, char** argv) {
         const QString senha = password;
         params.password.fill(u'\0');
         password.fill(u'\0');
-        return TurnoVariasEstacoes(o, *conn, senha);
+        const int codigo = TurnoVariasEstacoes(o, *conn, senha);
+        o.server.fill(u'\0');
+        return codigo;
     }
     // The boxes of this shift are the ones recorded after this point.
     double idAntes = 0;
@@ -472,6 +494,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         die(4, QStringLiteral("error in the station: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+    // A headless run that never got past the login (a refused password, a login closed, a clock too far
+    // from the server's) did not work: it says so and fails, whatever else it reports.
+    if (driver && !driver->chegouEstacao())
+        die(2, QStringLiteral("the login did not open the station form (password refused or login closed)"));
     int codigo = driver && !driver->ok() ? 5 : 0;
     if (turno) {
         // Let the last labels arrive, then check them against the boxes recorded.

@@ -3,10 +3,14 @@
 //   zorva-plantdb create  (--sqlite DIR | --pg CONNINFO) [--demo]
 //   zorva-plantdb upgrade (--sqlite DIR | --pg CONNINFO)
 //   zorva-plantdb version (--sqlite DIR | --pg CONNINFO)
-//   zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME      (password read from standard input)
+//   zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME [--supervisor]   (password on standard input)
+//   options: --group NAME   files of a new embedded database readable by that group (0640), not only the
+//   owner
 //
 // On PostgreSQL the connection string names the database and an administrator (password from PGPASSWORD
-// or ~/.pgpass); a missing database is created.
+// or ~/.pgpass); a missing database is created. Creating and upgrading apply the roles' rights
+// (plantdb/direitos.sql); a user is a station (role zorva_estacao) or, with --supervisor, also a supervisor
+// (zorva_supervisor).
 
 #include "PlantDb.h"
 #include "db/Error.h"
@@ -14,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,7 +30,9 @@ int usage() {
                  "usage: zorva-plantdb create  (--sqlite DIR | --pg CONNINFO) [--demo]\n"
                  "       zorva-plantdb upgrade (--sqlite DIR | --pg CONNINFO)\n"
                  "       zorva-plantdb version (--sqlite DIR | --pg CONNINFO)\n"
-                 "       zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME   (password on standard input)\n");
+                 "       zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME [--supervisor]\n"
+                 "                             (password on standard input)\n"
+                 "       options: --group NAME  (files of a new embedded database readable by that group)\n");
     return 2;
 }
 
@@ -37,7 +44,7 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) return usage();
     const QString command = args[0];
     zdb::ConnectionParams params;
-    bool haveTarget = false, demo = false;
+    bool haveTarget = false, demo = false, supervisor = false;
     QString userName;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--sqlite" && i + 1 < args.size()) {
@@ -50,6 +57,10 @@ int main(int argc, char** argv) {
             haveTarget = true;
         } else if (args[i] == u"--demo") {
             demo = true;
+        } else if (args[i] == u"--supervisor" && command == u"user") {
+            supervisor = true;
+        } else if (args[i] == u"--group" && i + 1 < args.size()) {
+            params.fileGroup = args[++i];
         } else if (command == u"user" && userName.isEmpty() && !args[i].startsWith(u"--")) {
             userName = args[i];
         } else {
@@ -71,15 +82,22 @@ int main(int argc, char** argv) {
             }
         } else if (command == u"version") {
             plantdb::registerSqliteRoutines();
+            params.administrator = true;
             auto conn = zdb::openConnection(params);
             std::printf("%d\n", plantdb::currentVersion(*conn));
         } else if (command == u"user") {
             if (userName.isEmpty()) return usage();
             std::string line;
             std::getline(std::cin, line);
+            QString password = QString::fromStdString(line);
+            std::fill(line.begin(), line.end(), '\0');
             auto conn = plantdb::openForAdmin(params, log);
-            conn->createUser(userName, QString::fromStdString(line));
-            log(QStringLiteral("user %1 ready").arg(userName.toUpper()));
+            conn->createUser(userName, password,
+                             supervisor ? zdb::UserRole::Supervisor : zdb::UserRole::Station);
+            password.fill(u'\0');
+            log(QStringLiteral("user %1 ready (%2)")
+                    .arg(userName.toUpper(),
+                         supervisor ? QStringLiteral("supervisor") : QStringLiteral("station")));
         } else {
             return usage();
         }

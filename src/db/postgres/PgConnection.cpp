@@ -1,5 +1,6 @@
 #include "PgConnection.h"
 
+#include "../ConnInfo.h"
 #include "../Error.h"
 #include "../Schemas.h"
 
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zdb {
@@ -100,6 +102,7 @@ public:
     QString placeholder(int index) const override { return QStringLiteral("$%1").arg(index); }
     QString userName() const override { return user_; }
     QString describe() const override { return QStringLiteral("postgres:%1 user %2").arg(server_, user_); }
+    QString server() const override { return server_; }
 
 protected:
     Result doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types = {}) override;
@@ -111,7 +114,7 @@ protected:
     void doExecuteScript(const QString& sql) override;
     QString doSessionVariable(const QString& name) override;
     void doSetSessionVariable(const QString& name, const QString& value) override;
-    void doCreateUser(const QString& name, const QString& password) override;
+    void doCreateUser(const QString& name, const QString& password, UserRole role) override;
 
 private:
     Result run(const QString& sql, const std::vector<Value>& params, bool textForUnknown,
@@ -120,18 +123,25 @@ private:
     void reconnectIfLost();
 
     PGconn* conn_ = nullptr;
-    QString server_;
+    QString server_;  // the connection string without its secrets
     QString user_;
     int lockTimeoutMs_ = 0;  // 0: the server's setting
     QHash<QString, QString> session_;  // re-applied after a lost connection is re-established
 };
 
-PgConnection::PgConnection(const ConnectionParams& p) : server_(p.server), lockTimeoutMs_(p.busyTimeoutMs) {
+PgConnection::PgConnection(const ConnectionParams& p)
+    : server_(conninfoWithoutSecrets(conninfoNormalized(p.server))), lockTimeoutMs_(p.busyTimeoutMs) {
+    // A URI's scheme in upper case is still a URI; the secrets of the string never reach a message.
+    const QString normalized = conninfoNormalized(p.server);
+    const QStringList secrets{p.password, conninfoValue(normalized, "password"),
+                              conninfoValue(normalized, "sslpassword")};
     char* err = nullptr;
-    const QByteArray conninfo = p.server.toUtf8();
+    const QByteArray conninfo = normalized.toUtf8();
     PQconninfoOption* opts = PQconninfoParse(conninfo.constData(), &err);
     if (!opts) {
-        const QString msg = err ? QString::fromUtf8(err).trimmed() : QStringLiteral("out of memory");
+        const QString msg =
+            err ? withoutSecrets(withoutQuotedParts(QString::fromUtf8(err).trimmed()), secrets)
+                : QStringLiteral("out of memory");
         PQfreemem(err);
         throw Error(QStringLiteral("invalid PostgreSQL connection string: %1").arg(msg));
     }
@@ -148,6 +158,8 @@ PgConnection::PgConnection(const ConnectionParams& p) : server_(p.server), lockT
         keys.push_back(k);
         values.emplace_back(o->val);
     }
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val) std::fill(o->val, o->val + qstrlen(o->val), '\0');
     PQconninfoFree(opts);
     if (!p.user.trimmed().isEmpty()) {
         keys.emplace_back("user");
@@ -175,7 +187,8 @@ PgConnection::PgConnection(const ConnectionParams& p) : server_(p.server), lockT
     conn_ = PQconnectdbParams(k.data(), v.data(), 0);
     for (QByteArray& b : values) b.fill('\0');  // the password does not linger in memory
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const QString msg = conn_ ? firstLine(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
+        const QString msg = conn_ ? withoutSecrets(firstLine(PQerrorMessage(conn_)), secrets)
+                                  : QStringLiteral("out of memory");
         PQfinish(conn_);
         conn_ = nullptr;
         const bool auth = msg.contains(QStringLiteral("password authentication failed")) ||
@@ -355,7 +368,7 @@ void PgConnection::doSetSessionVariable(const QString& name, const QString& valu
     session_.insert(name, value);
 }
 
-void PgConnection::doCreateUser(const QString& name, const QString& password) {
+void PgConnection::doCreateUser(const QString& name, const QString& password, UserRole papel) {
     // Role names are kept in lower case; the name was checked to be a plain identifier.
     const QByteArray role = name.toLower().toUtf8();
     QByteArray pw = password.toUtf8();
@@ -372,9 +385,15 @@ void PgConnection::doCreateUser(const QString& name, const QString& password) {
     const QString r = QString::fromUtf8(role);
     doExecuteScript(QStringLiteral("%1 ROLE %2 LOGIN PASSWORD '%3'")
                         .arg(exists.rows.empty() ? u"CREATE" : u"ALTER", r, verifier));
-    doExecuteScript(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zorva_user') THEN "
-                                   "GRANT zorva_user TO %1; END IF; END $$;")
-                        .arg(r));
+    // The roles of the plant database (made by its versions): the application role, the station's, and the
+    // supervisor's for a supervisor.
+    QStringList roles{QStringLiteral("zorva_user"), QStringLiteral("zorva_estacao")};
+    if (papel == UserRole::Supervisor) roles << QStringLiteral("zorva_supervisor");
+    for (const QString& g : roles)
+        doExecuteScript(
+            QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                           "GRANT %1 TO %2; END IF; END $$;")
+                .arg(g, r));
 }
 
 }  // namespace

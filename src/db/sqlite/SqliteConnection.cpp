@@ -25,7 +25,9 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zdb {
@@ -111,6 +113,59 @@ Value numericFromText(const QString& text) {
 QString uriFor(const QString& path, bool create) {
     const QByteArray enc = QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
     return QStringLiteral("file:%1?mode=%2").arg(QString::fromLatin1(enc), create ? u"rwc" : u"rw");
+}
+
+// ---- files of the plant database ----------------------------------------------------------------------
+//
+// The files a session makes are its owner's alone (0600; the folder 0700), or also readable by a group the
+// installation names (0640; the folder 02750, so the files made in it later belong to that group too).
+// SQLite gives the log and its index the mode of the database file.
+
+gid_t grupoDosArquivos(const QString& grupo) {
+    if (grupo.trimmed().isEmpty()) return static_cast<gid_t>(-1);
+    const QByteArray nome = grupo.trimmed().toLocal8Bit();
+    std::vector<char> buffer(16384);
+    group g{};
+    group* achado = nullptr;
+    if (getgrnam_r(nome.constData(), &g, buffer.data(), buffer.size(), &achado) != 0 || !achado)
+        throw Error(QStringLiteral("the group %1 for the plant database files does not exist").arg(grupo));
+    return achado->gr_gid;
+}
+
+// Makes the file empty when it is missing, with the mode above; a file already there is left as it is.
+void criaArquivoPrivado(const QString& path, const QString& grupo) {
+    const gid_t gid = grupoDosArquivos(grupo);
+    const mode_t modo = gid == static_cast<gid_t>(-1) ? 0600 : 0640;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo);
+    if (fd < 0) {
+        if (errno == EEXIST) return;
+        throw Error(
+            QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+    const bool ok = (gid == static_cast<gid_t>(-1) || ::fchown(fd, static_cast<uid_t>(-1), gid) == 0) &&
+                    ::fchmod(fd, modo) == 0;
+    const int erro = errno;
+    ::close(fd);
+    if (!ok)
+        throw Error(QStringLiteral("cannot give %1 to the group %2: %3")
+                        .arg(path, grupo, QString::fromLocal8Bit(strerror(erro))));
+}
+
+void criaPastaPrivada(const QString& folder, const QString& grupo) {
+    const QFileInfo info(folder);
+    if (info.exists()) return;
+    const gid_t gid = grupoDosArquivos(grupo);
+    const QString mae = info.absolutePath();
+    if (!QDir().mkpath(mae)) throw Error(QStringLiteral("cannot create folder %1").arg(mae));
+    const QByteArray caminho = QFile::encodeName(info.absoluteFilePath());
+    if (::mkdir(caminho.constData(), 0700) != 0 && errno != EEXIST)
+        throw Error(QStringLiteral("cannot create folder %1: %2")
+                        .arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    if (gid != static_cast<gid_t>(-1) && (::chown(caminho.constData(), static_cast<uid_t>(-1), gid) != 0 ||
+                                          ::chmod(caminho.constData(), 02750) != 0))
+        throw Error(QStringLiteral("cannot give folder %1 to the group %2: %3")
+                        .arg(folder, grupo, QString::fromLocal8Bit(strerror(errno))));
 }
 
 // ---- session-private tables -------------------------------------------------------------------------
@@ -461,7 +516,7 @@ QString criadoEm(const QString& sql, const QString& em) {
     return sql.left(m.capturedEnd()) + em + u'.' + sql.mid(m.capturedEnd());
 }
 
-void trazLayoutAnterior(const QString& folder) {
+void trazLayoutAnterior(const QString& folder, const QString& grupo) {
     for (const QString& s : plantSchemas())
         if (!QFileInfo::exists(formerSchemaFile(folder, s)))
             throw Error(
@@ -478,6 +533,7 @@ void trazLayoutAnterior(const QString& folder) {
         for (const QString& resto :
              {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(novo + resto);
+        criaArquivoPrivado(novo, grupo);
         h.attach(novo, QStringLiteral("novo"));
         h.exec(QStringLiteral("BEGIN EXCLUSIVE"));  // every former file: no other session writes meanwhile
         const QStringList copiado = h.versions();
@@ -528,6 +584,7 @@ public:
     QString placeholder(int index) const override { return QStringLiteral("?%1").arg(index); }
     QString userName() const override { return user_; }
     QString describe() const override { return QStringLiteral("sqlite:%1 user %2").arg(folder_, user_); }
+    QString server() const override { return folder_; }
 
     sqlite3* handle() const { return db_; }
 
@@ -541,7 +598,7 @@ protected:
     void doExecuteScript(const QString& sql) override;
     QString doSessionVariable(const QString& name) override { return session_.value(name); }
     void doSetSessionVariable(const QString& name, const QString& value) override { session_.insert(name, value); }
-    void doCreateUser(const QString& name, const QString& password) override;
+    void doCreateUser(const QString& name, const QString& password, UserRole role) override;
 
 private:
     [[noreturn]] void fail(const QString& sql, int rc = 0);
@@ -556,6 +613,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString folder_;
+    QString fileGroup_;
     QString user_;
     int busyTimeoutMs_ = kBusyTimeoutMs;
     QHash<QString, sqlite3_stmt*> cache_;
@@ -573,11 +631,14 @@ private:
 
 SqliteConnection* self(sqlite3_context* ctx) { return static_cast<SqliteConnection*>(sqlite3_user_data(ctx)); }
 
-SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server) {
+SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server), fileGroup_(p.fileGroup) {
     if (folder_.trimmed().isEmpty()) throw Error(QStringLiteral("plant database folder not given (SERVER NAME)"));
+    // A station always names its user, whose password is checked; only the owner opens without one.
+    if (p.user.trimmed().isEmpty() && !p.administrator)
+        throw Error(QStringLiteral("no user name given for the plant database"), QStringLiteral("28000"));
     QDir dir(folder_);
     if (p.create) {
-        if (!dir.mkpath(QStringLiteral("."))) throw Error(QStringLiteral("cannot create folder %1").arg(folder_));
+        criaPastaPrivada(folder_, fileGroup_);
     } else if (!dir.exists()) {
         throw Error(QStringLiteral("plant database not found: folder %1 does not exist").arg(folder_));
     }
@@ -593,7 +654,8 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
     }
     if (!existe) poeDeLadoLogSemBanco(file);  // a database file is about to be made
     if (p.busyTimeoutMs > 0) busyTimeoutMs_ = p.busyTimeoutMs;
-    if (antigo) trazLayoutAnterior(folder_);
+    if (antigo) trazLayoutAnterior(folder_, fileGroup_);
+    if (p.create && !existe && !antigo) criaArquivoPrivado(file, fileGroup_);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
     const QByteArray mainUri = uriFor(file, p.create).toUtf8();
     const int rc = sqlite3_open_v2(mainUri.constData(), &db_, flags, nullptr);
@@ -618,7 +680,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& p) : folder_(p.server
         registerFunctions();
         blocoSequencia_ = qBound(1, p.sequenceCache, 1000);
         if (p.user.trimmed().isEmpty()) {
-            user_ = QStringLiteral("ZORVA");
+            user_ = QStringLiteral("ZORVA");  // the owner (checked above)
         } else {
             user_ = p.user.trimmed().toUpper();
             authenticate(p.password);
@@ -863,6 +925,7 @@ double SqliteConnection::doNextSequenceValue(const QString& schema, const QStrin
 void SqliteConnection::abreSequencias() {
     if (seq_) return;
     const QString file = sqliteSequenceFile(folder_);
+    criaArquivoPrivado(file, fileGroup_);
     const QByteArray uri = uriFor(file, true).toUtf8();
     auto falha = [&](const QString& what) {
         const QString msg = seq_ ? QString::fromUtf8(sqlite3_errmsg(seq_)) : QStringLiteral("out of memory");
@@ -948,7 +1011,7 @@ Value SqliteConnection::doCallRoutine(const QString& schema, const QString& rout
     return info->fn(*this, args);
 }
 
-void SqliteConnection::doCreateUser(const QString& name, const QString& password) {
+void SqliteConnection::doCreateUser(const QString& name, const QString& password, UserRole) {
     const QString hash = hashPassword(password);
     const Result r = doExecute(QStringLiteral("UPDATE zorva.usuario SET senha_hash = ?1, ativo = 1 WHERE username = ?2"),
                                {Value(hash), Value(name)});
