@@ -57,13 +57,17 @@ public:
     // their values (":name" binds filled by `liga`).
     template <typename Liga>
     void balancaDaEstacao(const QString& porta, const QString& colunas, const QString& valores, Liga liga) {
-        zdb::Query q(&DataModule_Library->Database1);
+        // Station settings are the owner's to write.
+        auto dono = db.connectOwner();
+        zdb::Database banco(QStringLiteral("Dono"));
+        banco.AttachHandle(dono.get());
+        zdb::Query q(&banco);
         q.SetSQL(QStringLiteral(
             "INSERT INTO zorva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, "
             "porta_impressora_1) VALUES (50, 1, :estacao, '127.0.0.1:9100')"));
         q.ParamByName(QStringLiteral("estacao")).SetAsString(NomeEstacao());
         q.ExecSQL();
-        zdb::Query i(&DataModule_Library->Database1);
+        zdb::Query i(&banco);
         i.SetSQL(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
                                 "id_parametro_balanca, id_balanca, porta, padrao") +
                  colunas + QStringLiteral(") VALUES (501, 50, 1, :porta, 1") + valores + u')');

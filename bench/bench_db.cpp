@@ -93,7 +93,9 @@ void SingleRowInsert(benchmark::State& state, zdb::Backend backend) {
     Fixture f;
     if (!prepare(state, backend, f)) return;
     zdb::Query q(f.database.get());
-    q.SetSQL(QStringLiteral("INSERT INTO zorva_ven.layout_exp (id_layout_exp, descricao) VALUES (:id, :descricao)"));
+    // A row of a table the station writes (the automatic-production log), as the station.
+    q.SetSQL(QStringLiteral(
+        "INSERT INTO zorva_pcp.producao_automatica (id_producao_automatica, string_plc) VALUES (:id, :descricao)"));
     std::unique_ptr<SmallFile> file;
     if (backend == zdb::Backend::SQLite) file = std::make_unique<SmallFile>(f.db->params().server);
     using Clock = std::chrono::steady_clock;

@@ -32,8 +32,8 @@ using zdb::Value;
 constexpr int kCaixas = 10000;
 const QString kTerminal = QStringLiteral("ESTACAO01");
 
-void executa(const QString& sql, const std::vector<std::pair<QString, Value>>& binds = {}) {
-    Query q(&DataModule_Library->Database1);
+void executa(zdb::Database& banco, const QString& sql, const std::vector<std::pair<QString, Value>>& binds = {}) {
+    Query q(&banco);
     q.SetSQL(sql);
     for (const auto& [n, v] : binds) q.ParamByName(n).SetValue(v);
     q.ExecSQL();
@@ -42,18 +42,22 @@ void executa(const QString& sql, const std::vector<std::pair<QString, Value>>& b
 // The history: boxes of both items of order 101 on this terminal, one a minute back from today, each with
 // two slaughter lots of the order's raw material.
 void historico(testsupport::FreshPlantDb& db) {
-    zdb::Transaction t(DataModule_Library->Database1);
-    executa(QStringLiteral(
+    // Written as the plant database's owner: a station writes only its own boxes.
+    auto dono = db.connectOwner();
+    zdb::Database banco(QStringLiteral("Dono"));
+    banco.AttachHandle(dono.get());
+    zdb::Transaction t(banco);
+    executa(banco, QStringLiteral(
         "UPDATE zorva_pcp.item_tabela_pcp SET quantidade_produzir = 1000000 WHERE id_tabela_pcp = 101"));
-    executa(
+    executa(banco,
         QStringLiteral("UPDATE zorva_pcp.tabela_pcp SET lote_abate_etiqueta = 1 WHERE id_tabela_pcp = 101"));
     // The home market wants the slaughter lot on the label.
-    executa(QStringLiteral(
+    executa(banco, QStringLiteral(
         "UPDATE zorva_pec.destino_abate SET lote_abate_testeira = 1 WHERE id_destino_abate = 1"));
-    executa(
+    executa(banco,
         QStringLiteral("INSERT INTO zorva_pcp.ordem_producao_lote (id_ordem_producao, id_lote_abate) VALUES "
                        "(1, 1), (1, 2)"));
-    executa(
+    executa(banco,
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < :caixas) "
             "INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, peso, "
@@ -63,12 +67,12 @@ void historico(testsupport::FreshPlantDb& db) {
             ":terminal, "
             "add_days(trunc(sysdate()), -i / 1440.0), trunc(sysdate()), 1 FROM n"),
         {{QStringLiteral("caixas"), Value(kCaixas)}, {QStringLiteral("terminal"), Value(kTerminal)}});
-    executa(QStringLiteral(
+    executa(banco, QStringLiteral(
         "INSERT INTO zorva_pcp.lote_entrada_lote_abate (id_lote_entrada_lote_abate, id_lote_entrada, "
         "id_lote_abate, "
         "quantidade_peca) SELECT id_lote_entrada * 2, id_lote_entrada, 1, 4 FROM zorva_pcp.lote_entrada "
         "WHERE id_lote_entrada >= 100000"));
-    executa(QStringLiteral(
+    executa(banco, QStringLiteral(
         "INSERT INTO zorva_pcp.lote_entrada_lote_abate (id_lote_entrada_lote_abate, id_lote_entrada, "
         "id_lote_abate, "
         "quantidade_peca) SELECT id_lote_entrada * 2 + 1, id_lote_entrada, 2, 6 FROM zorva_pcp.lote_entrada "
