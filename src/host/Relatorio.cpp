@@ -1,12 +1,19 @@
 #include "Relatorio.h"
 
+#include "ArquivosPrivados.h"
 #include "Settings.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextDocument>
+
+#include <cerrno>
 
 QString Relatorio::Html() const {
     QString h = QStringLiteral("<h2>%1</h2>").arg(titulo.toHtmlEscaped());
@@ -33,18 +40,54 @@ QString Relatorio::Imprime() const {
         doc.print(&printer);
         return padrao.printerName();
     }
-    QDir pasta(Settings::value(QStringLiteral("report/pdf_folder"), QDir::tempPath()));
-    pasta.mkpath(QStringLiteral("."));
+    return GravaPdf();
+}
+
+QString Relatorio::GravaPdf() const {
+    // An installation's folder when it names one; otherwise the user's private folder, never a name others
+    // can foresee in the shared temporary folder.
+    QString pasta = Settings::value(QStringLiteral("report/pdf_folder"));
+    if (pasta.isEmpty())
+        pasta = ArquivosPrivados::Pasta(QStringLiteral("relatorios"));
+    else
+        QDir().mkpath(pasta);
+    if (pasta.isEmpty()) return {};
+
+    QTextDocument doc;
+    doc.setHtml(Html());
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter escritor(&pdf);
+        escritor.setResolution(1200);
+        escritor.setTitle(titulo);
+        doc.print(&escritor);
+    }
+
     QString nome = titulo;
     for (QChar& ch : nome)
         if (!ch.isLetterOrNumber()) ch = u'_';
-    const QString arquivo =
-        pasta.filePath(nome + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss_zzz")) +
-                       QStringLiteral(".pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(arquivo);
-    printer.setDocName(titulo);
-    doc.print(&printer);
-    return arquivo;
+    const QString carimbo = QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_HHmmss_zzz"));
+    // The file is created new (never over a file or through a link); a name already taken gets a suffix.
+    for (int n = 0; n < 100; ++n) {
+        const QString arquivo = QDir(pasta).filePath(
+            nome + carimbo + (n ? QStringLiteral("_%1").arg(n) : QString()) + QStringLiteral(".pdf"));
+        const int fd = ArquivosPrivados::CriaExclusivo(arquivo);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == ELOOP) continue;
+            qWarning().noquote() << "report: cannot create" << arquivo << ":" << qt_error_string(errno);
+            return {};
+        }
+        QFile f;
+        bool ok = f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        ok = ok && f.write(pdf.data()) == pdf.data().size() && f.flush();
+        f.close();
+        if (!ok) {
+            qWarning().noquote() << "report: cannot write" << arquivo;
+            QFile::remove(arquivo);
+            return {};
+        }
+        return arquivo;
+    }
+    return {};
 }

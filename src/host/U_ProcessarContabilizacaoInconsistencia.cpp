@@ -43,7 +43,9 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     connect(B_Imprime, &QPushButton::clicked, this, [this] {
         Guarded(this, [this] {
             const QString destino = Imprime();
-            if (destino.endsWith(QStringLiteral(".pdf")))
+            if (destino.isEmpty())
+                Mensagens::Erro(this, QStringLiteral("Nenhuma impressora disponível e o relatório não pôde ser salvo."));
+            else if (destino.endsWith(QStringLiteral(".pdf")))
                 Mensagens::Aviso(this, QStringLiteral("Nenhuma impressora disponível. Relatório salvo em ") + destino);
         });
     });
