@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "Formato.h"
+#include "Peso.h"
 #include "Sessao.h"
 #include "db/Database.h"
 #include "db/Error.h"
@@ -254,9 +255,9 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
         if (run.validouEtq && e.codigoProduto.trimmed().isEmpty())
             falha(35, QStringLiteral("Informe o Produto!"));
         if (run.validouEtq && e.qtdPC == 0) falha(35, QStringLiteral("Informe a Quantidade de Peças!"));
-        if (run.validouEtq && e.validaTara && e.tara < 0)
+        if (run.validouEtq && e.validaTara && Peso::Kg(e.tara) < Peso())
             falha(30, QStringLiteral("Tara inválida, não pode ser negativa!"));
-        if (run.validouEtq && e.validaPeso && e.pesoLiquido == 0)
+        if (run.validouEtq && e.validaPeso && Peso::Kg(e.pesoLiquido).zero())
             falha(30, QStringLiteral("Peso inválido!\rPeso 0(zerado)!"));
         if (run.validouEtq && e.validaQtdMinima && e.qtdPC < e.qtdPcMinima)
             falha(20, QStringLiteral(
@@ -338,8 +339,10 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
                     falha(20, QStringLiteral("Idioma não cadastrado para o produto selecionado!"));
             });
         }
+        // In grams: a weight on a limit is inside the window the message quotes.
         if (run.validouEtq && e.validaPesoMinimoMaximo &&
-            (e.pesoLiquido > e.pesoMaximo || e.pesoLiquido < e.pesoMinimo))
+            (Peso::Kg(e.pesoLiquido) > Peso::Kg(e.pesoMaximo) ||
+             Peso::Kg(e.pesoLiquido) < Peso::Kg(e.pesoMinimo)))
             falha(23, QStringLiteral("Peso inválido!\rDeve estar entre ") +
                           FormatarNumero(QStringLiteral("0.000 Kg"), e.pesoMinimo) + QStringLiteral(" e ") +
                           FormatarNumero(QStringLiteral("0.000 Kg"), e.pesoMaximo));
@@ -404,9 +407,10 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
         tenta([&] {
             TRastreioOrigem r;
             SaldoMateriaPrima(r, e.idRastreioOrigem.toDouble());
+            const Peso saldo = Peso::Kg(r.saldoProduzir);
             const bool insuficiente = e.etiquetaRetornoMateriaPrima
-                                          ? r.saldoProduzir < e.pesoRetornoMateriaPrima
-                                          : e.pesoLiquido > r.saldoProduzir;
+                                          ? saldo < Peso::Kg(e.pesoRetornoMateriaPrima)
+                                          : Peso::Kg(e.pesoLiquido) > saldo;
             if (insuficiente && r.unidadeMedida.toUpper() == u"KG")
                 falha(18,
                       QStringLiteral("Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: ") +
@@ -435,7 +439,7 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
             q.Open();
             if (q.IsEmpty()) return;
             const double saldo = q.FieldByName(QStringLiteral("SALDO_RETORNO")).AsFloat();
-            if (saldo - e.pesoRetornoMateriaPrima < 0)
+            if (Peso::Kg(saldo) < Peso::Kg(e.pesoRetornoMateriaPrima))
                 falha(25, QStringLiteral("Atenção! Não há saldo para realizar o Retorno de Estoque. Para "
                                          "esta operação é necessário "
                                          "que exista ao menos ") +

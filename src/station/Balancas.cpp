@@ -121,11 +121,11 @@ ContextoPesagem BalancasEstacao::Contexto() const {
     c.pesagemAtiva = s.pesagemAtiva;
     c.parametrizado = s.parametrizado;
     c.detalhesAbertos = s.detalhesProdutoAbertos;
-    c.limite_peso = s.limite_peso;
+    c.limite_peso = s.limite_peso.kg();
     c.validaPesoMinimoMaximo = s.validaPesoMinimoMaximo;
     c.descricaoProduto = form_.Label5->text();
-    c.p_tara = s.p_tara;
-    c.taraAgregada = s.taraAgregada;
+    c.p_tara = s.p_tara.kg();
+    c.taraAgregada = s.taraAgregada.kg();
     c.vUtilizaEmbalagemPlastica = s.vUtilizaEmbalagemPlastica ? 1 : 0;
     c.pesagemAutomatica = form_.CheckBox2->isChecked();
     c.pesoPadrao = form_.CheckBox5->isChecked();
@@ -138,7 +138,7 @@ void BalancasEstacao::Aplica(const LeituraBalanca& r) {
     if (r.exibePeso) {
         form_.lblPesoBruto->setText(r.textoPesoBruto);
         form_.lblPesoLiq->setText(r.textoPesoLiquido);
-        form_.estado.Peso_Gravar = r.Peso_Gravar;
+        form_.estado.Peso_Gravar = Peso::Kg(r.Peso_Gravar);
     }
     if (r.prontidao != Prontidao::Inalterada) {
         const bool pronta = r.prontidao == Prontidao::Pronta;

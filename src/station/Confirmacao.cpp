@@ -57,6 +57,10 @@ double numeroDe(const QString& texto) {
     const double v = texto.trimmed().toDouble(&ok);
     return ok ? v : 0;
 }
+// A weight caption, read once at the edge: 0 when it is not a number.
+Peso pesoDe(const QLabel* caption) {
+    return Peso::DeTexto(caption->text()).value_or(Peso());
+}
 }  // namespace
 
 ConfirmacaoPesagem::ConfirmacaoPesagem(TF_ImpressaoEtiquetas& form)
@@ -114,7 +118,7 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
         s.validou = false;
         if (form_.Edit2->isEnabled()) form_.Edit2->setFocus();
     };
-    s.vPesoPadraoReal = 0;
+    s.vPesoPadraoReal = Peso();
     if (form_.b_confirmaLote->isVisible() && form_.b_confirmaLote->isEnabled())
         form_.BitBtn3->setEnabled(false);
     if (!form_.BitBtn3->isEnabled() || form_.Edit2->text().trimmed().isEmpty()) {
@@ -190,8 +194,8 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
     }
     s.p_data = QDateTime(form_.AdrockDateTimeEdit1->date(), QTime(0, 0));
     s.p_quantidade = form_.AdrockSpinEdit1->value();
-    s.Peso_Gravar = numeroDe(form_.lblPesoLiq->text());
-    if (s.Peso_Gravar < 0) {
+    s.Peso_Gravar = pesoDe(form_.lblPesoLiq);
+    if (s.Peso_Gravar < Peso()) {
         MensagemPadrao(QStringLiteral("Peso Líquido inválido!\rVerifique o peso para não ser negativo"), 18,
                        true);
         return;
@@ -200,16 +204,16 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
         MensagemPadrao(QStringLiteral("É Necessário ler a Pré-Etiqueta!"), 18, true);
         return;
     }
-    s.p_tara = numeroDe(form_.lblTara->text());
+    s.p_tara = pesoDe(form_.lblTara);
     if (form_.cbPesoPadraoVariavel->isChecked()) {
         RegrasProduto::EntradaPesoGravar e;
         e.pesoLiquido = s.Peso_Gravar;
         e.pesoPadraoVariavel = true;
-        e.pesoLiquidoDetalhes = Detalhe("PESO_LIQUIDO").toDouble();
-        e.variacaoMinima = Detalhe("VARIACAO_PESO_PADRAO_MINIMO").toDouble();
-        e.variacaoMaxima = Detalhe("VARIACAO_PESO_PADRAO_MAXIMO").toDouble();
+        e.pesoLiquidoDetalhes = Peso::Kg(Detalhe("PESO_LIQUIDO").toDouble());
+        e.variacaoMinima = Peso::Kg(Detalhe("VARIACAO_PESO_PADRAO_MINIMO").toDouble());
+        e.variacaoMaxima = Peso::Kg(Detalhe("VARIACAO_PESO_PADRAO_MAXIMO").toDouble());
         e.pesoLiquidoNominal =
-            e.pesoLiquidoDetalhes > 0 ? std::optional<double>(e.pesoLiquidoDetalhes) : std::nullopt;
+            e.pesoLiquidoDetalhes > Peso() ? std::optional<Peso>(e.pesoLiquidoDetalhes) : std::nullopt;
         const RegrasProduto::PesoGravar r = RegrasProduto::PesoAGravar(e);
         if (!r.valido) {
             MensagemPadrao(r.erro.texto, r.erro.tamanho, r.erro.som);
@@ -382,15 +386,15 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     }
     e.validaTesteira = !somenteImpressao;
     e.imprimeTesteira = ImprimirEtiqueta(form_.Edit2->text());
-    e.pesoPadraoReal = s.vPesoPadraoReal;
+    e.pesoPadraoReal = s.vPesoPadraoReal.kg();
     e.qtdEtiquetas = qtdEtq;
-    const double tara = RegrasConfirmacao::TaraEtiqueta(s.p_tara, s.p_pesoCarretilha, s.p_pesoGancheira,
-                                                        s.peso_embalagem_agregado, s.taraAgregada);
-    e.pesoLiquido = s.Peso_Gravar;
-    e.pesoBruto = s.Peso_Gravar + s.taraAgregada;
-    e.tara = tara;
-    e.taraEmbalagem = s.tara_embalagem;
-    e.taraCaixa = s.peso_embalagem_externa;
+    // The weights of the box in grams; the record takes them in kilograms.
+    Peso liquido = s.Peso_Gravar;
+    Peso bruto = s.Peso_Gravar + s.taraAgregada;
+    Peso tara = RegrasConfirmacao::TaraEtiqueta(s.p_tara, s.p_pesoCarretilha, s.p_pesoGancheira,
+                                                s.peso_embalagem_agregado, s.taraAgregada);
+    Peso taraEmbalagem = s.tara_embalagem;
+    Peso taraCaixa = s.peso_embalagem_externa;
     e.qtdPC = s.p_quantidade;
     const int pecas = form_.AdrockSpinEdit1->value();
     bool retornoLote = false;
@@ -405,16 +409,21 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     }
     if (Detalhe("RETORNO_MP_ETIQUETA_POR_PECA").toDouble() == 1 && retornoLote && pecas > 1) {
         // One raw-material return label per piece: the box divided by its pieces.
-        e.pesoLiquido = RegrasConfirmacao::PorPeca(e.pesoLiquido, pecas);
-        e.pesoBruto = RegrasConfirmacao::PorPeca(e.pesoBruto, pecas);
-        e.tara = RegrasConfirmacao::PorPeca(tara, pecas);
-        e.taraEmbalagem = RegrasConfirmacao::PorPeca(e.taraEmbalagem, pecas);
-        e.taraCaixa = RegrasConfirmacao::PorPeca(e.taraCaixa, pecas);
+        liquido = RegrasConfirmacao::PorPeca(liquido, pecas);
+        bruto = RegrasConfirmacao::PorPeca(bruto, pecas);
+        tara = RegrasConfirmacao::PorPeca(tara, pecas);
+        taraEmbalagem = RegrasConfirmacao::PorPeca(taraEmbalagem, pecas);
+        taraCaixa = RegrasConfirmacao::PorPeca(taraCaixa, pecas);
         e.qtdPC = 1;
         e.etiquetaRetornoMateriaPrima = true;
-        e.pesoRetornoMateriaPrima = s.Peso_Gravar;
+        e.pesoRetornoMateriaPrima = s.Peso_Gravar.kg();
         e.qtdeEtiquetaRetorno = qtdEtq;
     }
+    e.pesoLiquido = liquido.kg();
+    e.pesoBruto = bruto.kg();
+    e.tara = tara.kg();
+    e.taraEmbalagem = taraEmbalagem.kg();
+    e.taraCaixa = taraCaixa.kg();
     // The first label's number; the run numbers the others.
     const QString numero = NumeroEtiqueta(numeroCaixa);
     if (numero.isEmpty()) {
@@ -475,8 +484,8 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         }
         s.validaPesoMinimoMaximo = e.validaPesoMinimoMaximo;
     }
-    e.pesoMinimo = s.peso_minimo;
-    e.pesoMaximo = s.peso_maximo;
+    e.pesoMinimo = s.peso_minimo.kg();
+    e.pesoMaximo = s.peso_maximo.kg();
     e.idParametroLote = s.parametro_lote.toDouble();
     e.tipoEmbalagem = Value(1.0);
     const QString operacaoLote = s.operacao_lote;
@@ -536,8 +545,8 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         form_.edtEtiqueta->clear();
     }
     e.pnlConfirmaPesagem = painel_.get();
-    if (!form_.pnlTaraRecipienteIndustrial->isHidden()) e.pesoRecipiente = s.pesoRecipiente;
-    e.taraTotalVara = s.vTaraTotalVara;
+    if (!form_.pnlTaraRecipienteIndustrial->isHidden()) e.pesoRecipiente = s.pesoRecipiente.kg();
+    e.taraTotalVara = s.vTaraTotalVara.kg();
     e.qtdeVara = form_.edtVaras->value();
     // The run's own copy of the internal labels read for this box.
     if (!s.etiquetaInterna.empty()) {

@@ -114,7 +114,7 @@ void EntradaProduto::AbreDetalhes() {
     d.ParamByName(QStringLiteral("ORIGEM")).SetAsString(s.Origem);
     if (codigoNumerico(s.codigo_produto_new)) d.Open();
     s.detalhesProdutoAbertos = DetalhesAbertos();
-    s.limite_peso = Detalhe(QStringLiteral("limite_peso")).toDouble();
+    s.limite_peso = Peso::Kg(Detalhe(QStringLiteral("limite_peso")).toDouble());
 }
 
 void EntradaProduto::ReabreDetalhes() {
@@ -123,7 +123,7 @@ void EntradaProduto::ReabreDetalhes() {
     d.Close();
     d.Open();
     form_.estado.detalhesProdutoAbertos = DetalhesAbertos();
-    form_.estado.limite_peso = Detalhe(QStringLiteral("limite_peso")).toDouble();
+    form_.estado.limite_peso = Peso::Kg(Detalhe(QStringLiteral("limite_peso")).toDouble());
 }
 
 // ---- the product field's events
@@ -468,7 +468,7 @@ void EntradaProduto::AplicaDetalhes() {
         form_.Label16->clear();
         FocaEdit2();
     }
-    const double pesoBruto = Detalhe(QStringLiteral("peso_bruto")).toDouble();
+    const Peso pesoBruto = Peso::Kg(Detalhe(QStringLiteral("peso_bruto")).toDouble());
     if (tipo != u"T") {
         // 2. The description, and the pieces a new product starts with.
         const QString descricao = Detalhe(QStringLiteral("DESCRICAO")).toString();
@@ -481,8 +481,8 @@ void EntradaProduto::AplicaDetalhes() {
         AplicaLote();
         // 4. The gross weight window; the dates.
         const RegrasProduto::JanelaPeso j = RegrasProduto::JanelaPesoBruto(
-            false, pesoBruto, Detalhe(QStringLiteral("limite_minimo_peso")).toDouble(),
-            Detalhe(QStringLiteral("limite_maximo_peso")).toDouble());
+            false, pesoBruto, Peso::Kg(Detalhe(QStringLiteral("limite_minimo_peso")).toDouble()),
+            Peso::Kg(Detalhe(QStringLiteral("limite_maximo_peso")).toDouble()));
         s.peso_minimo = j.minimo;
         s.peso_maximo = j.maximo;
         form_.DefineDataProducao();
@@ -500,7 +500,7 @@ void EntradaProduto::AplicaDetalhes() {
         form_.AdrockSpinEdit1->setValue(p.pecas);
         form_.AdrockSpinEdit1->setReadOnly(!p.editavel);
         FundoCampo(form_.AdrockSpinEdit1, p.cinza);
-        const RegrasProduto::JanelaPeso j = RegrasProduto::JanelaPesoBruto(true, pesoBruto, 0, 0);
+        const RegrasProduto::JanelaPeso j = RegrasProduto::JanelaPesoBruto(true, pesoBruto, Peso(), Peso());
         s.peso_minimo = j.minimo;
         s.peso_maximo = j.maximo;
     }
@@ -639,7 +639,7 @@ bool EntradaProduto::ConfereEtiquetasInternas(bool abrir) {
     Desliga();
     form_.Q_DetalhesProduto.Close();
     s.detalhesProdutoAbertos = false;
-    s.limite_peso = 0;
+    s.limite_peso = Peso();
     s.vProdutoExigeLeituraEtiqueta = false;
     s.etiquetaInterna.clear();
     form_.BitBtn3->setEnabled(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodigoBarras.h"
+#include "Peso.h"
 #include "RotinasBalanca.h"
 #include "db/Value.h"
 
@@ -57,9 +58,9 @@ struct EstadoEstacao {
     bool Nova_Pesagem = false;
 
     double generica = 1;  // the order in force is generic
-    double p_tara = 0;
-    double p_pesoCarretilha = 0;
-    double p_pesoGancheira = 0;
+    Peso p_tara;
+    Peso p_pesoCarretilha;
+    Peso p_pesoGancheira;
     double idioma = 0;
     double qtdePecaLoteOld = 0;
     QString numero_caixa;
@@ -72,10 +73,10 @@ struct EstadoEstacao {
     bool vProdutoExigeLeituraEtiqueta = false;
 
     // Industrial container tare.
-    double vtaraVara = 0;
-    double vTaraTotalRecipiente = 0;
-    double vTaraTotalVara = 0;
-    double pesoRecipiente = 0;
+    Peso vtaraVara;
+    Peso vTaraTotalRecipiente;
+    Peso vTaraTotalVara;
+    Peso pesoRecipiente;
 
     // ---- the product in force (product entry)
     QString codigo_produto_new_pecas;
@@ -83,8 +84,8 @@ struct EstadoEstacao {
     QString codigo_produto_old_pecas;
     QString id_item_tabela_pcp_old;
     QString id_tabela_pcp_new;
-    double peso_minimo = 0;  // gross weight window
-    double peso_maximo = 0;
+    Peso peso_minimo;  // gross weight window
+    Peso peso_maximo;
     QString codigoProtudoEtiquetaInterna;
     QString codigoProtudoEtiquetaInternaOLD;
     bool v_lerQRCODE = false;
@@ -94,9 +95,9 @@ struct EstadoEstacao {
     zdb::Value idioma_padrao;
 
     // ---- tare, standard weight, pieces and dates
-    double peso_embalagem_externa = 0;
-    double tara_embalagem = 0;
-    double peso_embalagem_agregado = 0;
+    Peso peso_embalagem_externa;
+    Peso tara_embalagem;
+    Peso peso_embalagem_agregado;
     int p_quantidade = 0;
     QDateTime p_data;
     zdb::Value data_producao;
@@ -114,19 +115,19 @@ struct EstadoEstacao {
 
     // ---- the confirmation
     bool validou = false;
-    double vPesoPadraoReal = 0;
-    double peso_bruto_repl = 0;
-    double peso_liq_repl = 0;
-    double tara_repl = 0;
+    Peso vPesoPadraoReal;
+    Peso peso_bruto_repl;
+    Peso peso_liq_repl;
+    Peso tara_repl;
     double vPreEtiquetasQtdePecas = 0;
     QString vPreEtiquetasEtiqueta;
 
     // The product's weighing: what the scale readings need (set by product entry and the tare).
-    double Peso_Gravar = 0;  // the net weight to record, as the scale reading gives it
+    Peso Peso_Gravar;  // the net weight to record, as the scale reading gives it
     bool detalhesProdutoAbertos = false;
-    double limite_peso = 0;
+    Peso limite_peso;
     bool validaPesoMinimoMaximo = false;
-    double taraAgregada = 0;
+    Peso taraAgregada;
     bool vUtilizaEmbalagemPlastica = false;
 
     int teclaPressionada = 0;

@@ -122,7 +122,7 @@ void PecasDatas::AdrockSpinEdit1Exit() {
                 form_.lblPesoBruto->setText(RegrasProduto::FormataPeso(s.etiquetaPorcionado.pesoBruto));
                 form_.lblPesoLiq->setText(RegrasProduto::FormataPeso(s.etiquetaPorcionado.pesoLiquido));
             } else {
-                const double valor = form_.ndtPesoPadrao->value();
+                const Peso valor = Peso::Kg(form_.ndtPesoPadrao->value());
                 form_.lblPesoBruto->setText(RegrasProduto::FormataPeso(valor));
                 form_.lblPesoLiq->setText(RegrasProduto::FormataPeso(valor - s.p_tara));
             }

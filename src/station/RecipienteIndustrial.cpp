@@ -43,7 +43,7 @@ void RecipienteIndustrial::ConfiguraRecipienteIndustrial(const QString& codigoPr
                      q.FieldByName(QStringLiteral("utiliza_recipiente_industrial")).AsInteger() == 1;
     if (!usa) {
         form_.pnlTaraRecipienteIndustrial->hide();
-        form_.estado.vtaraVara = 0;
+        form_.estado.vtaraVara = Peso();
         form_.GroupBox2->setFixedHeight(144);
         form_.B_Tara->setEnabled(false);
         return;
@@ -52,7 +52,7 @@ void RecipienteIndustrial::ConfiguraRecipienteIndustrial(const QString& codigoPr
     Q_RecipienteIndustrial.Close();
     Q_RecipienteIndustrial.Open();
     PreencheRecipientes();
-    form_.estado.vtaraVara = q.FieldByName(QStringLiteral("tara_vara")).AsFloat();
+    form_.estado.vtaraVara = Peso::Kg(q.FieldByName(QStringLiteral("tara_vara")).AsFloat());
     form_.GroupBox2->setFixedHeight(174);
     form_.B_Tara->setEnabled(true);
 }
@@ -108,20 +108,21 @@ void RecipienteIndustrial::CalculaTaraRecipiente() {
         if (i >= 0)
             Q_RecipienteIndustrial.Locate(QStringLiteral("codigo"),
                                           {form_.cmbRecipienteIndustrial->itemData(i).toDouble()});
-        s.pesoRecipiente = Q_RecipienteIndustrial.IsEmpty()
-                               ? 0
-                               : Q_RecipienteIndustrial.FieldByName(QStringLiteral("peso")).AsFloat();
-        s.vTaraTotalRecipiente = varas * s.vtaraVara + s.pesoRecipiente;
-        s.vTaraTotalVara = varas * s.vtaraVara;
+        s.pesoRecipiente =
+            Q_RecipienteIndustrial.IsEmpty()
+                ? Peso()
+                : Peso::Kg(Q_RecipienteIndustrial.FieldByName(QStringLiteral("peso")).AsFloat());
+        s.vTaraTotalRecipiente = s.vtaraVara * varas + s.pesoRecipiente;
+        s.vTaraTotalVara = s.vtaraVara * varas;
     } else {
-        s.pesoRecipiente = 0;
-        s.vTaraTotalRecipiente = 0;
-        s.vTaraTotalVara = 0;
+        s.pesoRecipiente = Peso();
+        s.vTaraTotalRecipiente = Peso();
+        s.vTaraTotalVara = Peso();
         const QSignalBlocker bloqueio(form_.edtVaras);
         form_.edtVaras->setValue(0);
     }
-    form_.lblTaraRecipiente->setText(FormatarNumero(QStringLiteral("0.000"), s.pesoRecipiente));
+    form_.lblTaraRecipiente->setText(FormatarNumero(QStringLiteral("0.000"), s.pesoRecipiente.kg()));
     form_.lblTaraVara->setText(
-        FormatarNumero(QStringLiteral("0.000"), form_.edtVaras->value() * s.vtaraVara));
+        FormatarNumero(QStringLiteral("0.000"), (s.vtaraVara * form_.edtVaras->value()).kg()));
     form_.Atualiza_Tara();
 }

@@ -100,8 +100,8 @@ void TaraPesoPadrao::Atualiza_Tara() {
             .SetAsString(zdb::floatToText(entrada_.Detalhe(QStringLiteral("CODIGO_PRODUTO")).toDouble()));
         t.Open();
         linha = ConsultasProduto::LinhaTaraDe(t, form_.Q_DetalhesProduto,
-                                              Parametro(QStringLiteral("tara_carretilha")),
-                                              Parametro(QStringLiteral("tara_gancheira")));
+                                              Peso::Kg(Parametro(QStringLiteral("tara_carretilha"))),
+                                              Peso::Kg(Parametro(QStringLiteral("tara_gancheira"))));
     }
     const RegrasProduto::Tara t = RegrasProduto::CalculaTara(linha, s.vTaraTotalRecipiente);
     s.p_tara = t.tara;
@@ -144,8 +144,8 @@ bool TaraPesoPadrao::PermitePesoPadraoAutomatico() {
            form_.estado.loteSobra == 1;
 }
 
-double TaraPesoPadrao::PesoLiquidoProduto(const QString& codigoProduto) {
-    return ConsultasProduto::PesoLiquidoProduto(ModuleDatabase(), codigoProduto).value_or(0);
+Peso TaraPesoPadrao::PesoLiquidoProduto(const QString& codigoProduto) {
+    return ConsultasProduto::PesoLiquidoProduto(ModuleDatabase(), codigoProduto).value_or(Peso());
 }
 
 void TaraPesoPadrao::ConfiguraPesoPadrao(bool aposEntradaProduto) {
@@ -213,14 +213,14 @@ void TaraPesoPadrao::AtualizaPesoPadrao() {
     EstadoEstacao& s = form_.estado;
     const QString codigo = zdb::floatToText(entrada_.Detalhe(QStringLiteral("CODIGO_PRODUTO")).toDouble());
     std::optional<CodigoBarras::EtiquetaPorcionado> porcionado;
-    std::optional<double> nominal;
+    std::optional<Peso> nominal;
     if (s.leituraEtiquetaPorcionado)
         porcionado = s.etiquetaPorcionado;
     else
         nominal = ConsultasProduto::PesoLiquidoProduto(ModuleDatabase(), codigo);
     const RegrasProduto::PesoPadrao r = RegrasProduto::AtualizaPesoPadrao(porcionado, nominal, s.p_tara);
     if (r.pesoBrutoPorcionado) s.etiquetaPorcionado.pesoBruto = *r.pesoBrutoPorcionado;
-    form_.ndtPesoPadrao->setValue(r.valorEditor);
+    form_.ndtPesoPadrao->setValue(r.valorEditor.kg());
     form_.ndtPesoPadrao->setVisible(r.editorVisivel);
     form_.lblPesoBruto->setText(r.lblPesoBruto);
     form_.lblPesoLiq->setText(r.lblPesoLiq);
@@ -229,7 +229,7 @@ void TaraPesoPadrao::AtualizaPesoPadrao() {
     // Without its nominal net weight the product is not weighed by standard weight (it would record 0).
     form_.BitBtn3->setEnabled(false);
     form_.LedConfirma->Ligar(false);
-    s.Peso_Gravar = 0;
+    s.Peso_Gravar = Peso();
     if (recusaMostrada_ == codigo) return;
     recusaMostrada_ = codigo;
     MensagemPadrao(r.erro.texto, r.erro.tamanho, r.erro.som);
@@ -247,7 +247,7 @@ void TaraPesoPadrao::ndtPesoPadraoKeyPress(QChar tecla) {
 void TaraPesoPadrao::ndtPesoPadraoExit() {
     EstadoEstacao& s = form_.estado;
     RegrasProduto::EntradaEditorPesoPadrao e;
-    e.valor = form_.ndtPesoPadrao->value();
+    e.valor = Peso::Kg(form_.ndtPesoPadrao->value());
     e.pesoPadraoMarcado = form_.CheckBox5->isChecked();
     e.recusado = recusado_ && e.pesoPadraoMarcado;
     e.tara = s.p_tara;

@@ -27,7 +27,7 @@ public:
     void ndtPesoPadraoExit();
     void ndtPesoPadraoKeyPress(QChar tecla);
     // The product's nominal net weight; 0 when it has none or it cannot be read.
-    double PesoLiquidoProduto(const QString& codigoProduto);
+    Peso PesoLiquidoProduto(const QString& codigoProduto);
     // A fixed standard weight replaces the scale by itself: the lot takes leftover production.
     bool PermitePesoPadraoAutomatico();
     // The standard weight of the product in force could not be set: no weighing may be confirmed with it.

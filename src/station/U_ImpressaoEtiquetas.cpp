@@ -531,7 +531,7 @@ void TF_ImpressaoEtiquetas::ConfiguraPesoPadrao(bool aposEntradaProduto) {
 void TF_ImpressaoEtiquetas::ndtPesoPadraoExit() {
     taraPeso_->ndtPesoPadraoExit();
 }
-double TF_ImpressaoEtiquetas::PesoLiquidoProduto(const QString& codigoProduto) {
+Peso TF_ImpressaoEtiquetas::PesoLiquidoProduto(const QString& codigoProduto) {
     return taraPeso_->PesoLiquidoProduto(codigoProduto);
 }
 bool TF_ImpressaoEtiquetas::PermitePesoPadraoAutomatico() {

@@ -210,7 +210,7 @@ public:
     void AtualizaPesoPadrao();
     void ConfiguraPesoPadrao(bool aposEntradaProduto);
     void ndtPesoPadraoExit();
-    double PesoLiquidoProduto(const QString& codigoProduto);
+    Peso PesoLiquidoProduto(const QString& codigoProduto);
     bool PermitePesoPadraoAutomatico();
     bool PesoPadraoRecusado();
     void AdrockSpinEdit1Exit();

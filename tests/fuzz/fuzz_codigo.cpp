@@ -90,8 +90,8 @@ void ConfereTexto(const QString& texto, bool codigoBarra) {
                 if (!Digitos(*c)) Falha();
             if (Numero(produto) == 0 || r.porcionado.codigoProduto != Numero(produto)) Falha();
             if (Latin1(r.codigoProduto) != std::to_string(Numero(produto))) Falha();
-            if (r.porcionado.pesoBruto != static_cast<double>(Numero(bruto)) / 1000.0) Falha();
-            if (r.porcionado.pesoLiquido != static_cast<double>(Numero(liquido)) / 1000.0) Falha();
+            if (r.porcionado.pesoBruto != Peso::Gramas(Numero(bruto))) Falha();
+            if (r.porcionado.pesoLiquido != Peso::Gramas(Numero(liquido))) Falha();
             if (r.porcionado.quantidadePeca != Numero(pecas)) Falha();
             if (!DataValida(Numero(dia), Numero(mes), Numero(ano))) Falha();
             if (r.porcionado.dataProducao.day() != Numero(dia) ||

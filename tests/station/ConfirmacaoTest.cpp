@@ -37,10 +37,11 @@ TEST(RegrasConfirmacao, PrintDateWindowNumbersAndTare) {
                           Caso{QString(), true, QString(), QString()}})
         EXPECT_EQ(RegrasConfirmacao::NumeroPrimeiraEtiqueta(c.formato, 123, c.empresa, c.fabrica),
                   c.esperado);
-    EXPECT_DOUBLE_EQ(RegrasConfirmacao::TaraEtiqueta(4.1, 1.2, 0.8, 0.1, 0.3), 2.3);
-    EXPECT_DOUBLE_EQ(RegrasConfirmacao::PorPeca(3.0, 3), 1.0);
-    EXPECT_DOUBLE_EQ(RegrasConfirmacao::PorPeca(1.0, 3), 0.333);
-    EXPECT_DOUBLE_EQ(RegrasConfirmacao::Arredonda3(0.0005), 0.001);
+    EXPECT_EQ(RegrasConfirmacao::TaraEtiqueta(Peso::Kg(4.1), Peso::Kg(1.2), Peso::Kg(0.8), Peso::Kg(0.1),
+                                              Peso::Kg(0.3)),
+              Peso::Kg(2.3));
+    EXPECT_EQ(RegrasConfirmacao::PorPeca(Peso::Kg(3.0), 3), Peso::Kg(1.0));
+    EXPECT_EQ(RegrasConfirmacao::PorPeca(Peso::Kg(1.0), 3), Peso::Gramas(333));
 }
 
 class Confirmacao : public EstacaoFixture {
@@ -75,10 +76,10 @@ protected:
         f->AdrockSpinEdit1->setValue(12);
         f->Label22->setText(QStringLiteral("4711"));  // the production lot in force
         // The lot checks the weight: the window product entry gives the product.
-        f->estado.peso_minimo = 1;
-        f->estado.peso_maximo = 100;
+        f->estado.peso_minimo = Peso::Kg(1);
+        f->estado.peso_maximo = Peso::Kg(100);
         f->lblTara->setText(QStringLiteral("0.800"));
-        f->estado.p_tara = 0.8;
+        f->estado.p_tara = Peso::Kg(0.8);
         f->lblPesoLiq->setText(liquido);
         f->BitBtn3->setEnabled(true);
         return f;
@@ -245,7 +246,7 @@ TEST_P(Confirmacao, AVariableStandardWeightRecordsTheNominalWeightInsideItsWindo
         MessageLog log;
         exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
         TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QString::fromLatin1(c.peso));
-        f->estado.Peso_Gravar = QString::fromLatin1(c.peso).toDouble();
+        f->estado.Peso_Gravar = *Peso::DeTexto(QString::fromLatin1(c.peso));
         f->cbPesoPadraoVariavel->setChecked(true);  // as the variable standard-weight product sets it
         f->lblPesoLiq->setText(QString::fromLatin1(c.peso));
         f->BitBtn3->setEnabled(true);  // the scale's reading
@@ -309,7 +310,7 @@ TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
     TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("3.000"));
     f->estado.parametro_lote = zdb::Value(contar(QStringLiteral(
         "SELECT id_parametro_lote FROM zorva_pcp.parametro_lote WHERE numero_lote = 4711")));
-    f->estado.Peso_Gravar = 3.0;
+    f->estado.Peso_Gravar = Peso::Kg(3.0);
     f->AdrockSpinEdit1->setValue(3);
     f->BitBtn3->setEnabled(true);  // changing the pieces disabled the confirmation until the next reading
     QTest::keyClick(f->Edit2, Qt::Key_F5);

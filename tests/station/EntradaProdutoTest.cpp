@@ -128,7 +128,7 @@ TEST_P(EntradaProdutoTest, APortionedCodeOf32CharactersIsEnteredAndOneOf30IsRefu
     EXPECT_EQ(f->Label5->text(), QStringLiteral("LINGUIÇA TOSCANA 5KG"));
     EXPECT_EQ(f->Label5->font().pointSize(), 24);
     EXPECT_EQ(f->AdrockSpinEdit1->value(), 10) << "the portion's pieces";
-    EXPECT_NEAR(f->estado.etiquetaPorcionado.pesoLiquido, 5.0, 1e-9);
+    EXPECT_EQ(f->estado.etiquetaPorcionado.pesoLiquido, Peso::Kg(5.0));
     EXPECT_EQ(f->AdrockDateTimeEdit1->date(), QDate(2026, 1, 15)) << "the portion's production date";
     EXPECT_FALSE(f->AdrockDateTimeEdit1->isEnabled());
     EXPECT_TRUE(f->cbDataFixa->isChecked());
@@ -165,14 +165,14 @@ TEST_P(EntradaProdutoTest, APortionsConfirmationRunsAfterTheEntryNotInsideIt) {
     EXPECT_TRUE(f->LedConfirma->Ligada());
     EXPECT_EQ(f->lblPesoBruto->text(), QStringLiteral("5.250"));
     EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("5.000"));
-    EXPECT_NEAR(f->estado.Peso_Gravar, 5.0, 1e-9);
+    EXPECT_EQ(f->estado.Peso_Gravar, Peso::Kg(5.0));
     QApplication::processEvents();
     EXPECT_EQ(confirmacoes.count(), 0) << "without automatic weighing the operator confirms";
 
     f->CheckBox2->setChecked(true);
     digita(f, kPorcionado2);
     EXPECT_EQ(confirmacoes.count(), 0) << "not inside the exit handler";
-    EXPECT_NEAR(f->estado.Peso_Gravar, 5.05, 1e-9);
+    EXPECT_EQ(f->estado.Peso_Gravar, Peso::Kg(5.05));
     QTRY_COMPARE_WITH_TIMEOUT(confirmacoes.count(), 1, 20000);
 }
 
@@ -198,9 +198,9 @@ TEST_P(EntradaProdutoTest, TheGrossWeightWindowOnADeboningAndOnACarcassLine) {
         digita(f, QString::fromLatin1(c.produto));
         EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
         EXPECT_EQ(f->Label5->text(), QString::fromUtf8(c.descricao));
-        EXPECT_NEAR(f->estado.peso_minimo, c.minimo, 1e-9);
-        EXPECT_NEAR(f->estado.peso_maximo, c.maximo, 1e-9);
-        EXPECT_NEAR(f->estado.limite_peso, c.limite, 1e-9) << "the scale's least box";
+        EXPECT_EQ(f->estado.peso_minimo, Peso::Kg(c.minimo));
+        EXPECT_EQ(f->estado.peso_maximo, Peso::Kg(c.maximo));
+        EXPECT_EQ(f->estado.limite_peso, Peso::Kg(c.limite)) << "the scale's least box";
         EXPECT_TRUE(f->estado.detalhesProdutoAbertos);
         fechaEstacao();
     }
@@ -381,7 +381,7 @@ TEST_P(EntradaProdutoTest, TheCarcassTareAndTheContainerOnTopOfTheBox) {
     TF_ImpressaoEtiquetas* f = produz(3);
     digita(f, QStringLiteral("9001"));
     EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
-    EXPECT_NEAR(f->estado.p_tara, 4.1, 1e-9)
+    EXPECT_EQ(f->estado.p_tara, Peso::Kg(4.1))
         << "order packaging 0.4, company trolley 2.5, product hanger 1.2";
     EXPECT_EQ(f->lblTara->text(), QStringLiteral("4.100"));
     EXPECT_EQ(f->lblCarretilha->text(), QStringLiteral("2.500"));
@@ -395,7 +395,7 @@ TEST_P(EntradaProdutoTest, TheCarcassTareAndTheContainerOnTopOfTheBox) {
     EXPECT_EQ(g->lblTara->text(), QStringLiteral("18.750")) << "box 0.250 in the steel trolley 18.500";
     g->edtVaras->setValue(4);
     EXPECT_EQ(g->lblTara->text(), QStringLiteral("20.150")) << "and four rods of 0.350";
-    EXPECT_NEAR(g->estado.p_tara, 20.15, 1e-9);
+    EXPECT_EQ(g->estado.p_tara, Peso::Kg(20.15));
     EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
 }
 
@@ -410,7 +410,7 @@ TEST_P(EntradaProdutoTest, ANegativeTareIsRefusedAndTheScreenShowsTheTareUsed) {
     ASSERT_EQ(log.shown.size(), 1u) << qPrintable(textos(log));
     EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Warning);
     EXPECT_EQ(log.shown[0].text, RegrasProduto::MensagemTaraNegativa());
-    EXPECT_EQ(f->estado.p_tara, 0);
+    EXPECT_EQ(f->estado.p_tara, Peso::Kg(0));
     EXPECT_EQ(f->lblTara->text(), QStringLiteral("0.000"));
     EXPECT_EQ(f->lblCarretilha->text(), QStringLiteral("0.000"));
     EXPECT_EQ(f->lblGancheira->text(), QStringLiteral("0.000"));
@@ -436,10 +436,10 @@ TEST_P(EntradaProdutoTest, PlasticPackagingWithAndWithoutStandardWeight) {
         digita(f, QStringLiteral("2001"));
         EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log));
         EXPECT_EQ(f->AdrockSpinEdit1->value(), 1);
-        EXPECT_NEAR(f->estado.p_tara, 0.2, 1e-9) << "crate 0.3 and a bag 0.1, less the crate's 0.3 - 0.1";
+        EXPECT_EQ(f->estado.p_tara, Peso::Kg(0.2)) << "crate 0.3 and a bag 0.1, less the crate's 0.3 - 0.1";
         EXPECT_EQ(f->lblTara->text(), QStringLiteral("0.200"));
-        EXPECT_NEAR(f->estado.taraAgregada, 0.3, 1e-9);
-        EXPECT_NEAR(f->estado.peso_embalagem_agregado, 0.1, 1e-9);
+        EXPECT_EQ(f->estado.taraAgregada, Peso::Kg(0.3));
+        EXPECT_EQ(f->estado.peso_embalagem_agregado, Peso::Kg(0.1));
         const ContextoPesagem c = f->Balancas().Contexto();
         EXPECT_EQ(c.vUtilizaEmbalagemPlastica, 1) << "the scale adds the crate to the gross weight";
         EXPECT_NEAR(c.taraAgregada, 0.3, 1e-9);
@@ -451,7 +451,7 @@ TEST_P(EntradaProdutoTest, PlasticPackagingWithAndWithoutStandardWeight) {
             EXPECT_EQ(f->lblPesoBruto->text(), QStringLiteral("18.400"))
                 << "18.200 less the bag, plus the crate";
             EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("18.000"));
-            EXPECT_NEAR(f->estado.Peso_Gravar, 18.0, 1e-9);
+            EXPECT_EQ(f->estado.Peso_Gravar, Peso::Kg(18.0));
             EXPECT_TRUE(f->BitBtn3->isEnabled());
             EXPECT_TRUE(f->LedConfirma->Ligada());
         }
@@ -482,13 +482,13 @@ TEST_P(EntradaProdutoTest, AStandardWeightProductWithoutItsNetWeightIsNotWeighed
     QTest::keyClick(f->ndtPesoPadrao, Qt::Key_Return);
     EXPECT_FALSE(f->BitBtn3->isEnabled());
     EXPECT_FALSE(f->LedConfirma->Ligada());
-    EXPECT_EQ(f->estado.Peso_Gravar, 0);
+    EXPECT_EQ(f->estado.Peso_Gravar, Peso::Kg(0));
     // With its net weight the product is weighed by it.
     comoDono(QStringLiteral("UPDATE zorva_ven.produto SET peso_liquido = 5 WHERE codigo_produto = 3001;"));
     f->AtualizaPesoPadrao();
     QTest::keyClick(f->ndtPesoPadrao, Qt::Key_Return);
     EXPECT_TRUE(f->BitBtn3->isEnabled());
-    EXPECT_NEAR(f->estado.Peso_Gravar, 5.0, 1e-9);
+    EXPECT_EQ(f->estado.Peso_Gravar, Peso::Kg(5.0));
     EXPECT_EQ(log.shown.size(), 1u);
 }
 

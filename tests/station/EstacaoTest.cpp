@@ -316,17 +316,17 @@ TEST_P(Estacao, TheIndustrialContainerTare) {
     EXPECT_TRUE(f->pnlTaraRecipienteIndustrial->isVisible());
     EXPECT_EQ(f->GroupBox2->height(), 174);
     EXPECT_TRUE(f->B_Tara->isEnabled());
-    EXPECT_EQ(f->estado.vtaraVara, 0.35);
+    EXPECT_EQ(f->estado.vtaraVara, Peso::Kg(0.35));
     f->edtVaras->setValue(4);  // runs the tare calculation
-    EXPECT_DOUBLE_EQ(f->estado.vTaraTotalVara, 1.4);
-    EXPECT_DOUBLE_EQ(f->estado.vTaraTotalRecipiente, 19.9);
+    EXPECT_EQ(f->estado.vTaraTotalVara, Peso::Kg(1.4));
+    EXPECT_EQ(f->estado.vTaraTotalRecipiente, Peso::Kg(19.9));
     EXPECT_EQ(f->lblTaraRecipiente->text(), QStringLiteral("18.500"));
     EXPECT_EQ(f->lblTaraVara->text(), QStringLiteral("1.400"));
     QTest::keyClick(f, Qt::Key_F6, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), f->cmbRecipienteIndustrial);
     f->cmbRecipienteIndustrial->setCurrentIndex(1);
     Q_EMIT f->cmbRecipienteIndustrial->activated(1);
-    EXPECT_DOUBLE_EQ(f->estado.vTaraTotalRecipiente, 13.4);
+    EXPECT_EQ(f->estado.vTaraTotalRecipiente, Peso::Kg(13.4));
     // The suggestion: the container and rods of the product's last box of the day on the line.
     exec(
         QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, "
@@ -341,7 +341,7 @@ TEST_P(Estacao, TheIndustrialContainerTare) {
     f->ConfiguraRecipienteIndustrial(QStringLiteral("1001"));
     f->CalculaTaraRecipiente();
     EXPECT_FALSE(f->pnlTaraRecipienteIndustrial->isVisible());
-    EXPECT_EQ(f->estado.vTaraTotalRecipiente, 0);
+    EXPECT_EQ(f->estado.vTaraTotalRecipiente, Peso::Kg(0));
     EXPECT_EQ(f->edtVaras->value(), 0);
     // Enter in the rods moves to the container.
     f->ConfiguraRecipienteIndustrial(QStringLiteral("3001"));

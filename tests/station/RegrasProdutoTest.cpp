@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace RegrasProduto;
@@ -20,6 +21,7 @@ using CodigoBarras::EtiquetaPorcionado;
 using CodigoBarras::Tipo;
 using zdb::Query;
 using zdb::Value;
+using namespace peso_literais;
 
 namespace {
 
@@ -70,8 +72,8 @@ TEST(CodigosProduto, PortionedCodesAndWhatEachPartMeans) {
     const auto e = CodigoBarras::DecodificaPorcionado(codigo);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->codigoProduto, 3001);
-    EXPECT_DOUBLE_EQ(e->pesoBruto, 5.25);
-    EXPECT_DOUBLE_EQ(e->pesoLiquido, 5.0);
+    EXPECT_EQ(e->pesoBruto, Peso::Gramas(5250));
+    EXPECT_EQ(e->pesoLiquido, Peso::Gramas(5000));
     EXPECT_EQ(e->quantidadePeca, 10);
     EXPECT_EQ(e->dataProducao, QDate(2026, 1, 15));
 
@@ -282,6 +284,57 @@ TEST(CodigosProduto, TheProductFieldsKeysFindInternalLabels) {
 // ---- weights
 // ------------------------------------------------------------------------------------------------------
 
+// A weight is whole grams: kilograms from a column, a frame or a caption come in to the gram with halves away
+// from zero as the decimal reads; sums, shares and fractions never leave a binary residue.
+TEST(Peso, KilogramsInGramsOutAndHalvesAwayFromZero) {
+    struct Caso {
+        double kg;
+        qint64 gramas;
+    };
+    for (const Caso& c : {Caso{0, 0}, Caso{12.345, 12345}, Caso{-0.001, -1}, Caso{0.0005, 1},
+                          Caso{-0.0005, -1}, Caso{2.0005, 2001}, Caso{0.0004999, 0}, Caso{44.03, 44030},
+                          Caso{25.9 * 1.7, 44030}, Caso{25.0 - 0.1, 24900}, Caso{0.1 + 0.2, 300}}) {
+        SCOPED_TRACE(c.kg);
+        EXPECT_EQ(Peso::Kg(c.kg).gramas(), c.gramas);
+        EXPECT_EQ(Peso::Kg(Peso::Kg(c.kg).kg()), Peso::Kg(c.kg)) << "kilograms out and in again: the same";
+    }
+    EXPECT_EQ(Peso::Kg(std::numeric_limits<double>::quiet_NaN()), Peso());
+    EXPECT_EQ(Peso::Kg(std::numeric_limits<double>::infinity()), Peso());
+
+    struct Texto {
+        const char* texto;
+        std::optional<qint64> gramas;
+    };
+    for (const Texto& t :
+         {Texto{"12.345", 12345}, Texto{" 0.800 ", 800}, Texto{"-0.001", -1}, Texto{"5", 5000},
+          Texto{"2.0005", 2001}, Texto{"2.00049", 2000}, Texto{"-2.0005", -2001}, Texto{"1,234.5", 1234500},
+          Texto{".5", 500}, Texto{"+3.1", 3100}, Texto{"", std::nullopt}, Texto{"abc", std::nullopt},
+          Texto{"1.2.3", std::nullopt}, Texto{"-", std::nullopt}, Texto{"1e3", std::nullopt}}) {
+        SCOPED_TRACE(t.texto);
+        const std::optional<Peso> p = Peso::DeTexto(QString::fromLatin1(t.texto));
+        EXPECT_EQ(p.has_value(), t.gramas.has_value());
+        if (p && t.gramas) {
+            EXPECT_EQ(p->gramas(), *t.gramas);
+        }
+    }
+    EXPECT_EQ(Peso::DeTexto(QStringLiteral("1.234,5"), u',', u'.'), Peso::Gramas(1234500))
+        << "the regional format";
+
+    // Shares and fractions round their halves away from zero.
+    EXPECT_EQ((20.005_kg).Dividido(10), 2.001_kg) << "20.005 kg over 10 pieces";
+    EXPECT_EQ((3_kg).Dividido(3), 1_kg);
+    EXPECT_EQ((1_kg).Dividido(3), Peso::Gramas(333));
+    EXPECT_EQ(Peso::Gramas(-5).Dividido(2), Peso::Gramas(-3));
+    EXPECT_EQ((5_kg).Dividido(0), 5_kg) << "no pieces: the box whole";
+    EXPECT_EQ((25.9_kg).Fracao(17, 10), 44.03_kg);
+    EXPECT_EQ((25.9_kg).Fracao(7, 10), 18.13_kg);
+    EXPECT_EQ(Peso::Gramas(5).Fracao(1, 10), Peso::Gramas(1)) << "0.5 g";
+    // Sums of packaging weights come to exactly nothing.
+    EXPECT_EQ(0.3_kg - (0.4_kg - 0.1_kg), Peso());
+    EXPECT_TRUE(24.9_kg >= 25_kg - 0.1_kg);
+    EXPECT_TRUE(25.4_kg <= 25_kg + 0.4_kg);
+}
+
 TEST(RegrasProduto, GrossWeightWindowAndWeightLimit) {
     struct Caso {
         const char* what;
@@ -295,9 +348,10 @@ TEST(RegrasProduto, GrossWeightWindowAndWeightLimit) {
           Caso{"item limits", false, 10, 8, 12, 8, 12}, Caso{"only a maximum", false, 10, 0, 12, 7, 12},
           Caso{"negative limits", false, 10, -1, -1, 7, 17}, Caso{"no gross weight", false, 0, 0, 0, 0, 0}}) {
         SCOPED_TRACE(c.what);
-        const JanelaPeso j = JanelaPesoBruto(c.tendal, c.bruto, c.limMin, c.limMax);
-        EXPECT_NEAR(j.minimo, c.minimo, 1e-9);
-        EXPECT_NEAR(j.maximo, c.maximo, 1e-9);
+        const JanelaPeso j =
+            JanelaPesoBruto(c.tendal, Peso::Kg(c.bruto), Peso::Kg(c.limMin), Peso::Kg(c.limMax));
+        EXPECT_EQ(j.minimo, Peso::Kg(c.minimo));
+        EXPECT_EQ(j.maximo, Peso::Kg(c.maximo));
     }
     struct CasoLimite {
         const char* what;
@@ -311,7 +365,8 @@ TEST(RegrasProduto, GrossWeightWindowAndWeightLimit) {
                                 CasoLimite{"item variation", 10, false, true, 0, 20, 8},
                                 CasoLimite{"no item", 10, false, false, 5, 20, 3}}) {
         SCOPED_TRACE(c.what);
-        EXPECT_NEAR(LimitePeso(c.bruto, c.tendal, c.item, c.limMin, c.pct), c.limite, 1e-9);
+        EXPECT_EQ(LimitePeso(Peso::Kg(c.bruto), c.tendal, c.item, Peso::Kg(c.limMin), c.pct),
+                  Peso::Kg(c.limite));
     }
 }
 
@@ -326,29 +381,29 @@ TEST_F(TaraProduto, PackagingCarcassAndContainerParts) {
         QString lblTara;
     };
     LinhaTara caixa;
-    caixa.pesoEmbalagem = 0.8;
-    caixa.taraTotal = 0.8;
-    caixa.taraEmbalagem = 0;
+    caixa.pesoEmbalagem = 0.8_kg;
+    caixa.taraTotal = 0.8_kg;
+    caixa.taraEmbalagem = 0_kg;
     LinhaTara ordem = caixa;
-    ordem.taraEmbalagemPrg = 0.9;
+    ordem.taraEmbalagemPrg = 0.9_kg;
     LinhaTara plastica;  // outer crate 0.3, inner bag 0.1, two pieces: total 0.3 + 2 × 0.1
     plastica.utilizaEmbalagemPlastica = 1;
-    plastica.pesoEmbalagemPlastica = 0.1;
-    plastica.pesoEmbalagem = 0.3;
-    plastica.taraTotal = 0.5;
+    plastica.pesoEmbalagemPlastica = 0.1_kg;
+    plastica.pesoEmbalagem = 0.3_kg;
+    plastica.taraTotal = 0.5_kg;
     LinhaTara
         carcaca;  // the carcass case: trolley 2.5 of the company, hanger 1.2 of the product, item tare 0.4
-    carcaca.taraEmbalagemPrg = 0.4;
+    carcaca.taraEmbalagemPrg = 0.4_kg;
     carcaca.tipoClassificacao = QStringLiteral("CCO");
-    carcaca.taraCarretilhaParametro = 2.5;
+    carcaca.taraCarretilhaParametro = 2.5_kg;
     carcaca.utilizaGancheira = 1;
-    carcaca.taraGancheiraProduto = 1.2;
-    carcaca.taraGancheiraParametro = 0.8;
+    carcaca.taraGancheiraProduto = 1.2_kg;
+    carcaca.taraGancheiraParametro = 0.8_kg;
     LinhaTara semGancheira = carcaca;
     semGancheira.utilizaGancheira = 0;
     LinhaTara carretilhaProduto = carcaca;
-    carretilhaProduto.taraCarretilhaProduto = 3.0;
-    carretilhaProduto.taraGancheiraProduto = 0;
+    carretilhaProduto.taraCarretilhaProduto = 3.0_kg;
+    carretilhaProduto.taraGancheiraProduto = 0_kg;
     LinhaTara naoCarcaca = carcaca;
     naoCarcaca.tipoClassificacao = QStringLiteral("CSO");
     const std::vector<Caso> casos = {
@@ -366,17 +421,17 @@ TEST_F(TaraProduto, PackagingCarcassAndContainerParts) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
-        const Tara t = CalculaTara(c.linha, c.recipiente);
+        const Tara t = CalculaTara(c.linha, Peso::Kg(c.recipiente));
         EXPECT_TRUE(t.valida);
         EXPECT_TRUE(t.erro.vazia());
-        EXPECT_NEAR(t.tara, c.tara, 1e-9);
-        EXPECT_NEAR(t.carretilha, c.carretilha, 1e-9);
-        EXPECT_NEAR(t.gancheira, c.gancheira, 1e-9);
-        EXPECT_NEAR(t.pesoEmbalagemAgregado, c.agregado, 1e-9);
-        EXPECT_NEAR(t.taraAgregada, c.taraAgregada, 1e-9);
+        EXPECT_EQ(t.tara, Peso::Kg(c.tara));
+        EXPECT_EQ(t.carretilha, Peso::Kg(c.carretilha));
+        EXPECT_EQ(t.gancheira, Peso::Kg(c.gancheira));
+        EXPECT_EQ(t.pesoEmbalagemAgregado, Peso::Kg(c.agregado));
+        EXPECT_EQ(t.taraAgregada, Peso::Kg(c.taraAgregada));
         EXPECT_EQ(t.lblTara, c.lblTara);
-        EXPECT_EQ(t.lblCarretilha, FormataPeso(c.carretilha));
-        EXPECT_EQ(t.lblGancheira, FormataPeso(c.gancheira));
+        EXPECT_EQ(t.lblCarretilha, FormataPeso(Peso::Kg(c.carretilha)));
+        EXPECT_EQ(t.lblGancheira, FormataPeso(Peso::Kg(c.gancheira)));
         EXPECT_EQ(t.utilizaEmbalagemPlastica.has_value(), c.linha.has_value());
     }
 }
@@ -384,22 +439,22 @@ TEST_F(TaraProduto, PackagingCarcassAndContainerParts) {
 TEST_F(TaraProduto, ANegativeTareIsRefusedAndShownAsTheTareUsed) {
     LinhaTara l;  // an outer packaging far heavier than the whole box, on a carcass
     l.utilizaEmbalagemPlastica = 1;
-    l.pesoEmbalagem = 2.0;
-    l.pesoEmbalagemPlastica = 0.1;
-    l.taraTotal = 0.5;
+    l.pesoEmbalagem = 2.0_kg;
+    l.pesoEmbalagemPlastica = 0.1_kg;
+    l.taraTotal = 0.5_kg;
     l.tipoClassificacao = QStringLiteral("CCO");
-    l.taraCarretilhaParametro = 0.5;
-    const Tara t = CalculaTara(l, 0);
+    l.taraCarretilhaParametro = 0.5_kg;
+    const Tara t = CalculaTara(l, Peso());
     EXPECT_FALSE(t.valida);
     EXPECT_EQ(t.erro.texto,
               QStringLiteral("O valor da tara não pode ser menor que zero! Verifique no cadastro do "
                              "produto os pesos das embalagens e taras cadastradas!"));
     // What is shown is what is used: nothing.
-    EXPECT_EQ(t.tara, 0);
-    EXPECT_EQ(t.carretilha, 0);
-    EXPECT_EQ(t.gancheira, 0);
-    EXPECT_EQ(t.taraAgregada, 0);
-    EXPECT_EQ(t.pesoEmbalagemAgregado, 0);
+    EXPECT_EQ(t.tara, Peso());
+    EXPECT_EQ(t.carretilha, Peso());
+    EXPECT_EQ(t.gancheira, Peso());
+    EXPECT_EQ(t.taraAgregada, Peso());
+    EXPECT_EQ(t.pesoEmbalagemAgregado, Peso());
     EXPECT_EQ(t.lblTara, QStringLiteral("0.000"));
     EXPECT_EQ(t.lblCarretilha, QStringLiteral("0.000"));
     EXPECT_EQ(t.lblGancheira, QStringLiteral("0.000"));
@@ -407,11 +462,11 @@ TEST_F(TaraProduto, ANegativeTareIsRefusedAndShownAsTheTareUsed) {
     LinhaTara zero;  // packaging sums that come to nothing are no negative tare (0.3 - (0.4 - 0.1) < 0 in
                      // floating point)
     zero.utilizaEmbalagemPlastica = 1;
-    zero.pesoEmbalagem = 0.4;
-    zero.pesoEmbalagemPlastica = 0.1;
-    zero.taraTotal = 0.3;
-    EXPECT_TRUE(CalculaTara(zero, 0).valida);
-    EXPECT_EQ(CalculaTara(zero, 0).lblTara, QStringLiteral("0.000"));
+    zero.pesoEmbalagem = 0.4_kg;
+    zero.pesoEmbalagemPlastica = 0.1_kg;
+    zero.taraTotal = 0.3_kg;
+    EXPECT_TRUE(CalculaTara(zero, Peso()).valida);
+    EXPECT_EQ(CalculaTara(zero, Peso()).lblTara, QStringLiteral("0.000"));
 }
 
 // ---- standard weight
@@ -583,43 +638,43 @@ class PesoPadraoProduto : public FormatoEstacao {};
 
 TEST_F(PesoPadraoProduto, TheEditorAndCaptions) {
     EtiquetaPorcionado porcao;
-    porcao.pesoLiquido = 5.0;
-    porcao.pesoBruto = 5.25;
+    porcao.pesoLiquido = 5.0_kg;
+    porcao.pesoBruto = 5.25_kg;
     {
         SCOPED_TRACE("a portioned label: its net weight plus the tare");
-        const PesoPadrao p = AtualizaPesoPadrao(porcao, std::nullopt, 0.3);
+        const PesoPadrao p = AtualizaPesoPadrao(porcao, std::nullopt, 0.3_kg);
         EXPECT_TRUE(p.valido);
         EXPECT_FALSE(p.editorVisivel);
-        EXPECT_NEAR(p.valorEditor, 5.3, 1e-9);
+        EXPECT_EQ(p.valorEditor, 5.3_kg);
         ASSERT_TRUE(p.pesoBrutoPorcionado.has_value());
-        EXPECT_NEAR(*p.pesoBrutoPorcionado, 5.3, 1e-9);
+        EXPECT_EQ(*p.pesoBrutoPorcionado, 5.3_kg);
         EXPECT_EQ(p.lblPesoBruto, QStringLiteral("5.300"));
         EXPECT_EQ(p.lblPesoLiq, QStringLiteral("5.000"));
     }
     {
         SCOPED_TRACE("the nominal net weight plus the tare");
-        const PesoPadrao p = AtualizaPesoPadrao(std::nullopt, 20.0, 0.8);
+        const PesoPadrao p = AtualizaPesoPadrao(std::nullopt, 20.0_kg, 0.8_kg);
         EXPECT_TRUE(p.valido);
         EXPECT_TRUE(p.editorVisivel);
-        EXPECT_NEAR(p.valorEditor, 20.8, 1e-9);
+        EXPECT_EQ(p.valorEditor, 20.8_kg);
         EXPECT_EQ(p.lblPesoBruto, QStringLiteral("20.800"));
         EXPECT_EQ(p.lblPesoLiq, QStringLiteral("20.000"));
         EXPECT_FALSE(p.pesoBrutoPorcionado.has_value());
     }
-    for (const std::optional<double> nominal :
-         {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
+    for (const std::optional<Peso> nominal :
+         {std::optional<Peso>(), std::optional<Peso>(0_kg), std::optional<Peso>(-1_kg)}) {
         SCOPED_TRACE("a nominal net weight that cannot be read refuses the weighing");
-        const PesoPadrao p = AtualizaPesoPadrao(std::nullopt, nominal, 0.8);
+        const PesoPadrao p = AtualizaPesoPadrao(std::nullopt, nominal, 0.8_kg);
         EXPECT_FALSE(p.valido);
         EXPECT_EQ(p.erro.texto, MensagemPesoPadraoSemPesoLiquido());
-        EXPECT_EQ(p.valorEditor, 0);
+        EXPECT_EQ(p.valorEditor, Peso());
         EXPECT_EQ(p.lblPesoBruto, QStringLiteral("0.000"));
         EXPECT_EQ(p.lblPesoLiq, QStringLiteral("0.000"));
         EntradaEditorPesoPadrao e;
-        e.valor = 20.8;  // whatever the editor holds
+        e.valor = 20.8_kg;  // whatever the editor holds
         e.pesoPadraoMarcado = true;
         e.recusado = !p.valido;
-        e.tara = 0.8;
+        e.tara = 0.8_kg;
         const SaidaEditorPesoPadrao s = SaiEditorPesoPadrao(e);
         EXPECT_FALSE(s.confirmacao);
         EXPECT_FALSE(s.pesoGravar.has_value());
@@ -631,25 +686,35 @@ TEST_F(PesoPadraoProduto, LeavingTheEditorSetsTheWeightToRecord) {
         const char* what;
         EntradaEditorPesoPadrao e;
         bool confirmacao;
-        std::optional<double> gravar;
+        std::optional<Peso> gravar;
         QString bruto, liquido;
     };
     const std::vector<Caso> casos = {
         {"standard weight",
-         {20.8, true, false, 0.8, 0, 0, 0},
+         {20.8_kg, true, false, 0.8_kg, 0, 0_kg, 0_kg},
          true,
-         20.0,
+         20.0_kg,
          QStringLiteral("20.800"),
          QStringLiteral("20.000")},
         {"plastic packaging: gross = value - inner + outer",
-         {20.8, true, false, 0.2, 1, 0.1, 0.3},
+         {20.8_kg, true, false, 0.2_kg, 1, 0.1_kg, 0.3_kg},
          true,
-         20.6,
+         20.6_kg,
          QStringLiteral("21.000"),
          QStringLiteral("20.600")},
-        {"zero: no confirmation", {0, true, false, 0.8, 0, 0, 0}, false, std::nullopt, {}, {}},
-        {"unchecked: the lamp only", {20.8, false, false, 0.8, 0, 0, 0}, true, std::nullopt, {}, {}},
-        {"negative: the lamp, no weight", {-1, true, false, 0.8, 0, 0, 0}, true, std::nullopt, {}, {}},
+        {"zero: no confirmation", {0_kg, true, false, 0.8_kg, 0, 0_kg, 0_kg}, false, std::nullopt, {}, {}},
+        {"unchecked: the lamp only",
+         {20.8_kg, false, false, 0.8_kg, 0, 0_kg, 0_kg},
+         true,
+         std::nullopt,
+         {},
+         {}},
+        {"negative: the lamp, no weight",
+         {-1_kg, true, false, 0.8_kg, 0, 0_kg, 0_kg},
+         true,
+         std::nullopt,
+         {},
+         {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
@@ -657,7 +722,7 @@ TEST_F(PesoPadraoProduto, LeavingTheEditorSetsTheWeightToRecord) {
         EXPECT_EQ(s.confirmacao, c.confirmacao);
         EXPECT_EQ(s.pesoGravar.has_value(), c.gravar.has_value());
         if (s.pesoGravar && c.gravar) {
-            EXPECT_NEAR(*s.pesoGravar, *c.gravar, 1e-9);
+            EXPECT_EQ(*s.pesoGravar, *c.gravar);
         }
         EXPECT_EQ(s.lblPesoBruto, c.bruto);
         EXPECT_EQ(s.lblPesoLiq, c.liquido);
@@ -669,35 +734,95 @@ TEST_F(PesoPadraoProduto, TheWeightToRecordInEachCase) {
         const char* what;
         EntradaPesoGravar e;
         bool valido;
-        double gravar;
-        std::optional<double> real;
+        Peso gravar;
+        std::optional<Peso> real;
         QString erro;
         int tamanho;
     };
     const QString janela = QStringLiteral("Peso Líquido Inválido\rDeve estar entre 24.500 Kg e 25.500 Kg !");
     const std::vector<Caso> casos = {
-        {"weighed (N) or fixed (A): the net weight shown",
-         {19.95, false, 25, 0.5, 0.5, 25.0},
+        {"weighed (N): the net weight shown",
+         {19.95_kg, false, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
          true,
-         19.95,
+         19.95_kg,
          std::nullopt,
          {},
          0},
-        {"variable, inside: the nominal weight", {25.3, true, 25, 0.5, 0.5, 25.0}, true, 25.0, 25.3, {}, 0},
-        {"variable, at the edge", {24.5, true, 25, 0.5, 0.5, 25.0}, true, 25.0, 24.5, {}, 0},
-        {"variable, below", {24.4, true, 25, 0.5, 0.5, 25.0}, false, 24.4, std::nullopt, janela, 20},
-        {"variable, above", {25.6, true, 25, 0.5, 0.5, 25.0}, false, 25.6, std::nullopt, janela, 20},
-        {"variable, nominal weight unreadable",
-         {25.3, true, 25, 0.5, 0.5, std::nullopt},
+        {"fixed (A): the nominal weight, whatever the captions held",
+         {19.95_kg, false, 25_kg, 0.5_kg, 0.5_kg, 25_kg, true},
+         true,
+         25_kg,
+         std::nullopt,
+         {},
+         0},
+        {"fixed (A), nominal weight unreadable",
+         {19.95_kg, false, 25_kg, 0.5_kg, 0.5_kg, std::nullopt, true},
          false,
-         25.3,
+         19.95_kg,
+         std::nullopt,
+         MensagemPesoPadraoSemPesoLiquido(),
+         15},
+        {"variable, inside: the nominal weight",
+         {25.3_kg, true, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
+         true,
+         25_kg,
+         25.3_kg,
+         {},
+         0},
+        {"variable, on the lower limit",
+         {24.5_kg, true, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
+         true,
+         25_kg,
+         24.5_kg,
+         {},
+         0},
+        {"variable, on the upper limit",
+         {25.5_kg, true, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
+         true,
+         25_kg,
+         25.5_kg,
+         {},
+         0},
+        // Limits that binary floating point misses: 25.0 - 0.1 and 25.0 + 0.4 as kilograms.
+        {"variable, on a lower limit of tenths",
+         {24.9_kg, true, 25_kg, 0.1_kg, 0.4_kg, 25_kg},
+         true,
+         25_kg,
+         24.9_kg,
+         {},
+         0},
+        {"variable, on an upper limit of tenths",
+         {25.4_kg, true, 25_kg, 0.1_kg, 0.4_kg, 25_kg},
+         true,
+         25_kg,
+         25.4_kg,
+         {},
+         0},
+        {"variable, a gram below",
+         {24.499_kg, true, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
+         false,
+         24.499_kg,
+         std::nullopt,
+         janela,
+         20},
+        {"variable, a gram above",
+         {25.501_kg, true, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
+         false,
+         25.501_kg,
+         std::nullopt,
+         janela,
+         20},
+        {"variable, nominal weight unreadable",
+         {25.3_kg, true, 25_kg, 0.5_kg, 0.5_kg, std::nullopt},
+         false,
+         25.3_kg,
          std::nullopt,
          MensagemPesoPadraoSemPesoLiquido(),
          15},
         {"negative",
-         {-0.2, false, 25, 0.5, 0.5, 25.0},
+         {-0.2_kg, false, 25_kg, 0.5_kg, 0.5_kg, 25_kg},
          false,
-         -0.2,
+         -0.2_kg,
          std::nullopt,
          QStringLiteral("Peso Líquido inválido!\rVerifique o peso para não ser negativo"),
          18},
@@ -706,16 +831,13 @@ TEST_F(PesoPadraoProduto, TheWeightToRecordInEachCase) {
         SCOPED_TRACE(c.what);
         const PesoGravar g = PesoAGravar(c.e);
         EXPECT_EQ(g.valido, c.valido);
-        EXPECT_NEAR(g.pesoGravar, c.gravar, 1e-9);
-        EXPECT_EQ(g.pesoPadraoReal.has_value(), c.real.has_value());
-        if (g.pesoPadraoReal && c.real) {
-            EXPECT_NEAR(*g.pesoPadraoReal, *c.real, 1e-9);
-        }
+        EXPECT_EQ(g.pesoGravar, c.gravar);
+        EXPECT_EQ(g.pesoPadraoReal, c.real);
         EXPECT_EQ(g.erro.texto, c.erro);
         EXPECT_EQ(g.erro.tamanho, c.tamanho);
         EXPECT_EQ(g.erro.som, !c.erro.isEmpty());
     }
-    EXPECT_TRUE(PesoAGravar({24.4, true, 25, 0.5, 0.5, 25.0}).focarPesoPadrao);
+    EXPECT_TRUE(PesoAGravar({24.4_kg, true, 25_kg, 0.5_kg, 0.5_kg, 25_kg}).focarPesoPadrao);
 }
 
 // ---- pieces
@@ -984,8 +1106,9 @@ protected:
         par.SetSQL(QStringLiteral(
             "SELECT tara_carretilha, tara_gancheira FROM zorva_pcp.parametros WHERE codigo_empresa = 1"));
         par.Open();
-        return CalculaTara(
-            ConsultasProduto::LinhaTaraDe(tara, det, par.Fields(0).AsFloat(), par.Fields(1).AsFloat()), 0);
+        return CalculaTara(ConsultasProduto::LinhaTaraDe(tara, det, ConsultasProduto::PesoDe(&par.Fields(0)),
+                                                         ConsultasProduto::PesoDe(&par.Fields(1))),
+                           Peso());
     }
 
 private:
@@ -1033,11 +1156,12 @@ TEST_P(ConsultasProdutoDemo, ProductDetailsForTheStationsOrigin) {
         EXPECT_NEAR(q.FieldByName(QStringLiteral("quantidade_produzir")).AsFloat(), 5000, 1e-9);
         EXPECT_NEAR(q.FieldByName(QStringLiteral("limite_peso")).AsFloat(), 20.8, 1e-9)
             << "no item minimum, no variation";
-        const JanelaPeso j = JanelaPesoBruto(false, q.FieldByName(QStringLiteral("peso_bruto")).AsFloat(),
-                                             q.FieldByName(QStringLiteral("limite_minimo_peso")).AsFloat(),
-                                             q.FieldByName(QStringLiteral("limite_maximo_peso")).AsFloat());
-        EXPECT_NEAR(j.minimo, 20.8 * 0.7, 1e-9);
-        EXPECT_NEAR(j.maximo, 20.8 * 1.7, 1e-9);
+        const JanelaPeso j =
+            JanelaPesoBruto(false, ConsultasProduto::PesoDe(q.FindField(QStringLiteral("peso_bruto"))),
+                            ConsultasProduto::PesoDe(q.FindField(QStringLiteral("limite_minimo_peso"))),
+                            ConsultasProduto::PesoDe(q.FindField(QStringLiteral("limite_maximo_peso"))));
+        EXPECT_EQ(j.minimo, 14.56_kg);
+        EXPECT_EQ(j.maximo, 35.36_kg);
         const ConferenciaPecas fora =
             ConferePecas(13, q.FieldByName(QStringLiteral("qtd_minima_pecas")).AsInteger(),
                          q.FieldByName(QStringLiteral("qtd_maxima_pecas")).AsInteger(), true, false);
@@ -1052,11 +1176,12 @@ TEST_P(ConsultasProdutoDemo, ProductDetailsForTheStationsOrigin) {
         EXPECT_EQ(q.FieldByName(QStringLiteral("tipo_peso_padrao")).AsString(), QStringLiteral("V"));
         EXPECT_NEAR(q.FieldByName(QStringLiteral("variacao_peso_padrao_minimo")).AsFloat(), 0.5, 1e-9);
         EXPECT_NEAR(q.FieldByName(QStringLiteral("limite_peso")).AsFloat(), 24.0, 1e-9);
-        const JanelaPeso j = JanelaPesoBruto(false, q.FieldByName(QStringLiteral("peso_bruto")).AsFloat(),
-                                             q.FieldByName(QStringLiteral("limite_minimo_peso")).AsFloat(),
-                                             q.FieldByName(QStringLiteral("limite_maximo_peso")).AsFloat());
-        EXPECT_NEAR(j.minimo, 24.0, 1e-9);
-        EXPECT_NEAR(j.maximo, 28.0, 1e-9);
+        const JanelaPeso j =
+            JanelaPesoBruto(false, ConsultasProduto::PesoDe(q.FindField(QStringLiteral("peso_bruto"))),
+                            ConsultasProduto::PesoDe(q.FindField(QStringLiteral("limite_minimo_peso"))),
+                            ConsultasProduto::PesoDe(q.FindField(QStringLiteral("limite_maximo_peso"))));
+        EXPECT_EQ(j.minimo, 24_kg);
+        EXPECT_EQ(j.maximo, 28_kg);
     }
     {
         SCOPED_TRACE("2001 on the offal order requires its internal labels");
@@ -1118,24 +1243,24 @@ TEST_P(ConsultasProdutoDemo, TheTareOfTheDemoProducts) {
         const char* produto;
         const char* origem;
         int pecas;
-        double tara;
+        Peso tara;
         QString carretilha, gancheira;
     };
-    for (const Caso& c :
-         {Caso{"paper box", 101, 1, "1001", "P", 10, 0.8, QStringLiteral("0.000"), QStringLiteral("0.000")},
-          Caso{"the order's box tare", 101, 2, "1002", "P", 1, 0.9, QStringLiteral("0.000"),
-               QStringLiteral("0.000")},
-          Caso{"crate and one bag", 102, 3, "2001", "M", 1, 0.2, QStringLiteral("0.000"),
-               QStringLiteral("0.000")},
-          Caso{"crate and three bags", 102, 3, "2001", "M", 3, 0.4, QStringLiteral("0.000"),
-               QStringLiteral("0.000")},
-          Caso{"carcass: item packaging, company trolley, product hanger", 107, 7, "9001", "T", 1, 3.1,
-               QStringLiteral("1.200"), QStringLiteral("1.500")}}) {
+    for (const Caso& c : {Caso{"paper box", 101, 1, "1001", "P", 10, 0.8_kg, QStringLiteral("0.000"),
+                               QStringLiteral("0.000")},
+                          Caso{"the order's box tare", 101, 2, "1002", "P", 1, 0.9_kg,
+                               QStringLiteral("0.000"), QStringLiteral("0.000")},
+                          Caso{"crate and one bag", 102, 3, "2001", "M", 1, 0.2_kg, QStringLiteral("0.000"),
+                               QStringLiteral("0.000")},
+                          Caso{"crate and three bags", 102, 3, "2001", "M", 3, 0.4_kg,
+                               QStringLiteral("0.000"), QStringLiteral("0.000")},
+                          Caso{"carcass: item packaging, company trolley, product hanger", 107, 7, "9001",
+                               "T", 1, 3.1_kg, QStringLiteral("1.200"), QStringLiteral("1.500")}}) {
         SCOPED_TRACE(c.what);
         const Tara t =
             taraDe(c.ordem, c.item, QString::fromLatin1(c.produto), QString::fromLatin1(c.origem), c.pecas);
         EXPECT_TRUE(t.valida);
-        EXPECT_NEAR(t.tara, c.tara, 1e-9);
+        EXPECT_EQ(t.tara, c.tara);
         EXPECT_EQ(t.lblCarretilha, c.carretilha);
         EXPECT_EQ(t.lblGancheira, c.gancheira);
     }
@@ -1143,21 +1268,21 @@ TEST_P(ConsultasProdutoDemo, TheTareOfTheDemoProducts) {
     exec(QStringLiteral("UPDATE zorva_pcp.parametros SET tara_carretilha = 2.5 WHERE codigo_empresa = 1"));
     exec(QStringLiteral("UPDATE zorva_ven.produto SET tara_gancheira = 1.2 WHERE codigo_produto = 9001"));
     const Tara t = taraDe(107, 7, QStringLiteral("9001"), QStringLiteral("T"), 1);
-    EXPECT_NEAR(t.tara, 4.1, 1e-9);
+    EXPECT_EQ(t.tara, 4.1_kg);
     EXPECT_EQ(t.lblTara, QStringLiteral("4.100"));
     // Plastic packaging keeps the crate for the gross caption.
     const Tara p = taraDe(102, 3, QStringLiteral("2001"), QStringLiteral("M"), 1);
-    EXPECT_NEAR(p.pesoEmbalagemAgregado, 0.1, 1e-9);
-    EXPECT_NEAR(p.taraAgregada, 0.3, 1e-9);
+    EXPECT_EQ(p.pesoEmbalagemAgregado, 0.1_kg);
+    EXPECT_EQ(p.taraAgregada, 0.3_kg);
     ASSERT_TRUE(p.utilizaEmbalagemPlastica.has_value());
     EXPECT_EQ(*p.utilizaEmbalagemPlastica, 1);
 }
 
 TEST_P(ConsultasProdutoDemo, TheNominalNetWeight) {
     EXPECT_EQ(ConsultasProduto::PesoLiquidoProduto(database(), QStringLiteral("3001")),
-              std::optional<double>(5.0));
+              std::optional<Peso>(5_kg));
     EXPECT_EQ(ConsultasProduto::PesoLiquidoProduto(database(), QStringLiteral(" 1002 ")),
-              std::optional<double>(25.0));
+              std::optional<Peso>(25_kg));
     EXPECT_FALSE(ConsultasProduto::PesoLiquidoProduto(database(), QStringLiteral("4444")).has_value())
         << "no product";
     EXPECT_FALSE(ConsultasProduto::PesoLiquidoProduto(database(), QStringLiteral("abc")).has_value())
@@ -1165,7 +1290,7 @@ TEST_P(ConsultasProdutoDemo, TheNominalNetWeight) {
     exec(QStringLiteral("UPDATE zorva_ven.produto SET peso_liquido = NULL WHERE codigo_produto = 3001"));
     const auto nominal = ConsultasProduto::PesoLiquidoProduto(database(), QStringLiteral("3001"));
     EXPECT_FALSE(nominal.has_value()) << "no nominal weight";
-    EXPECT_FALSE(AtualizaPesoPadrao(std::nullopt, nominal, 0.25).valido);
+    EXPECT_FALSE(AtualizaPesoPadrao(std::nullopt, nominal, 0.25_kg).valido);
 }
 
 TEST_P(ConsultasProdutoDemo, BlockingHistoryDestinationsAndTheDateRight) {

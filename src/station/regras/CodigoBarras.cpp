@@ -55,8 +55,8 @@ std::optional<EtiquetaPorcionado> DecodificaPorcionado(QStringView texto) {
     EtiquetaPorcionado e;
     e.codigoProduto = Numero(produto);
     if (e.codigoProduto == 0) return std::nullopt;
-    e.pesoBruto = static_cast<double>(Numero(bruto)) / 1000.0;
-    e.pesoLiquido = static_cast<double>(Numero(liquido)) / 1000.0;
+    e.pesoBruto = Peso::Gramas(Numero(bruto));
+    e.pesoLiquido = Peso::Gramas(Numero(liquido));
     e.quantidadePeca = static_cast<int>(Numero(pecas));
     e.dataProducao =
         QDate(static_cast<int>(Numero(ano)), static_cast<int>(Numero(mes)), static_cast<int>(Numero(dia)));

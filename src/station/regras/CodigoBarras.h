@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Peso.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringView>
@@ -27,8 +29,8 @@ inline constexpr int kTamanhoPorcionado = 32;
 
 struct EtiquetaPorcionado {
     qint64 codigoProduto = 0;
-    double pesoBruto = 0;    // kg
-    double pesoLiquido = 0;  // kg
+    Peso pesoBruto;  // the bar code's grams
+    Peso pesoLiquido;
     int quantidadePeca = 0;
     QDate dataProducao;
 };

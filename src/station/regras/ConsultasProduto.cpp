@@ -120,7 +120,11 @@ QStringList SqlPermiteAlterarDataImpressa() {
             QStringLiteral("WHERE UPPER(USERNAME) = UPPER(:USERNAME)")};
 }
 
-std::optional<double> PesoLiquidoProduto(zdb::Database& db, const QString& codigoProduto) {
+Peso PesoDe(const zdb::Field* campo) {
+    return campo && !campo->IsNull() ? Peso::Kg(campo->AsFloat()) : Peso();
+}
+
+std::optional<Peso> PesoLiquidoProduto(zdb::Database& db, const QString& codigoProduto) {
     double codigo = 0;
     if (!zdb::parseNumber(QStringView(codigoProduto).trimmed(), codigo)) return std::nullopt;
     try {
@@ -131,30 +135,33 @@ std::optional<double> PesoLiquidoProduto(zdb::Database& db, const QString& codig
         q.ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetAsFloat(codigo);
         q.Open();
         if (q.IsEmpty() || q.Fields(0).IsNull()) return std::nullopt;
-        return q.Fields(0).AsFloat();
+        return Peso::Kg(q.Fields(0).AsFloat());
     } catch (const zdb::Error&) {
         return std::nullopt;
     }
 }
 
-RegrasProduto::LinhaTara LinhaTaraDe(zdb::Query& tara, zdb::Query& detalhes, double taraCarretilhaParametro,
-                                     double taraGancheiraParametro) {
+RegrasProduto::LinhaTara LinhaTaraDe(zdb::Query& tara, zdb::Query& detalhes, Peso taraCarretilhaParametro,
+                                     Peso taraGancheiraParametro) {
     auto numero = [](zdb::Query& q, const char* campo) {
         const zdb::Field* f = q.FindField(QString::fromLatin1(campo));
         return f && !f->IsNull() ? f->AsFloat() : 0.0;
     };
+    auto peso = [](zdb::Query& q, const char* campo) {
+        return PesoDe(q.FindField(QString::fromLatin1(campo)));
+    };
     RegrasProduto::LinhaTara l;
     l.utilizaEmbalagemPlastica = static_cast<int>(numero(tara, "utiliza_embalagem_plastica"));
-    l.pesoEmbalagemPlastica = numero(tara, "peso_embalagem_plastica");
-    l.pesoEmbalagem = numero(tara, "peso_embalagem");
-    l.taraEmbalagemPrg = numero(tara, "tara_embalagem_prg");
-    l.taraTotal = numero(tara, "tara_total");
-    l.taraEmbalagem = numero(tara, "tara_embalagem");
+    l.pesoEmbalagemPlastica = peso(tara, "peso_embalagem_plastica");
+    l.pesoEmbalagem = peso(tara, "peso_embalagem");
+    l.taraEmbalagemPrg = peso(tara, "tara_embalagem_prg");
+    l.taraTotal = peso(tara, "tara_total");
+    l.taraEmbalagem = peso(tara, "tara_embalagem");
     if (const zdb::Field* f = detalhes.FindField(QStringLiteral("tipo_classificacao")))
         l.tipoClassificacao = f->AsString();
-    l.taraCarretilhaProduto = numero(detalhes, "tara_carretilha");
+    l.taraCarretilhaProduto = peso(detalhes, "tara_carretilha");
     l.utilizaGancheira = static_cast<int>(numero(detalhes, "utiliza_gancheira"));
-    l.taraGancheiraProduto = numero(detalhes, "tara_gancheira");
+    l.taraGancheiraProduto = peso(detalhes, "tara_gancheira");
     l.taraCarretilhaParametro = taraCarretilhaParametro;
     l.taraGancheiraParametro = taraGancheiraParametro;
     return l;

@@ -37,11 +37,14 @@ QStringList SqlDestinoMercadoInterno();
 QStringList SqlPermiteAlterarDataImpressa();
 
 // The product's nominal net weight; nothing when the product has none, is not found, or the read fails.
-std::optional<double> PesoLiquidoProduto(zdb::Database& db, const QString& codigoProduto);
+std::optional<Peso> PesoLiquidoProduto(zdb::Database& db, const QString& codigoProduto);
 
 // The tare row as the tare rule takes it: Q_Tara's current row, the carcass settings of the product details'
 // current row, and the company's trolley and hanger tares.
-RegrasProduto::LinhaTara LinhaTaraDe(zdb::Query& tara, zdb::Query& detalhes, double taraCarretilhaParametro,
-                                     double taraGancheiraParametro);
+RegrasProduto::LinhaTara LinhaTaraDe(zdb::Query& tara, zdb::Query& detalhes, Peso taraCarretilhaParametro,
+                                     Peso taraGancheiraParametro);
+
+// A weight column read at the edge: kilograms to the gram; null (or no such column) is 0.
+Peso PesoDe(const zdb::Field* campo);
 
 }  // namespace ConsultasProduto

@@ -2,8 +2,6 @@
 
 #include "Formato.h"
 
-#include <cmath>
-
 namespace RegrasConfirmacao {
 
 bool DataImpressaoPermitida(const QDate& data, const QDate& hoje, int dias) {
@@ -31,21 +29,16 @@ QString NumeroPrimeiraEtiqueta(const QString& formato, double valor, bool imprim
     return numero;
 }
 
-double Arredonda3(double x) {
-    return std::round(x * 1000.0) / 1000.0;
+Peso TaraEtiqueta(Peso pTara, Peso carretilha, Peso gancheira, Peso embalagemAgregado, Peso taraAgregada) {
+    return pTara - carretilha - gancheira - embalagemAgregado + taraAgregada;
 }
 
-double TaraEtiqueta(double pTara, double carretilha, double gancheira, double embalagemAgregado,
-                    double taraAgregada) {
-    double t = Arredonda3(pTara);
-    t = Arredonda3(t - Arredonda3(carretilha));
-    t = Arredonda3(t - Arredonda3(gancheira));
-    t = Arredonda3(t - Arredonda3(embalagemAgregado));
-    return t + Arredonda3(taraAgregada);
+bool EtiquetaPorPeca(bool produtoRetornoPorPeca, bool loteRetorno, int pecas) {
+    return produtoRetornoPorPeca && loteRetorno && pecas > 1;
 }
 
-double PorPeca(double valor, int pecas) {
-    return pecas > 0 ? Arredonda3(valor / pecas) : valor;
+Peso PorPeca(Peso valor, int pecas) {
+    return valor.Dividido(pecas);
 }
 
 }  // namespace RegrasConfirmacao

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Peso.h"
+
 #include <QDate>
 #include <QString>
 
@@ -18,15 +20,17 @@ QString MensagemDataImpressao(const QDate& hoje, int dias);
 QString NumeroPrimeiraEtiqueta(const QString& formato, double valor, bool imprimeEmpresa,
                                const QString& codigoFabrica);
 
-// x to three decimals, halves away from zero.
-double Arredonda3(double x);
-
 // The tare a normal label records: the tare in force less the trolley, the hanger and the inner plastic
-// packaging, plus the outer packaging added to the gross weight (each step to three decimals).
-double TaraEtiqueta(double pTara, double carretilha, double gancheira, double embalagemAgregado,
-                    double taraAgregada);
+// packaging, plus the outer packaging added to the gross weight.
+Peso TaraEtiqueta(Peso pTara, Peso carretilha, Peso gancheira, Peso embalagemAgregado, Peso taraAgregada);
 
-// A raw-material return label divides the box by its pieces: each value to three decimals.
-double PorPeca(double valor, int pecas);
+// Whether a box is printed as raw-material return labels, one per piece: the product asks for a label per
+// piece, the production lot in force is a return lot and the box has more than one piece. Otherwise the box
+// is one label with its whole weight. The size of the run and the division of the record both follow this.
+bool EtiquetaPorPeca(bool produtoRetornoPorPeca, bool loteRetorno, int pecas);
+
+// A raw-material return label divides the box by its pieces: each share to the gram, halves away from zero
+// (20.005 kg over 10 pieces: 2.001 kg).
+Peso PorPeca(Peso valor, int pecas);
 
 }  // namespace RegrasConfirmacao

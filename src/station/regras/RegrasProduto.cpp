@@ -6,18 +6,8 @@
 
 namespace RegrasProduto {
 
-namespace {
-
-// Weights are kept to the gram: sums of packaging weights must not leave a float residue (a tare of
-// -0.000…1).
-double Gramas(double peso) {
-    return std::round(peso * 1000.0) / 1000.0;
-}
-
-}  // namespace
-
-QString FormataPeso(double peso) {
-    return FormatarNumero(QStringLiteral("###0.000"), peso);
+QString FormataPeso(Peso peso) {
+    return FormatarNumero(QStringLiteral("###0.000"), peso.kg());
 }
 
 int TamanhoFonteDescricao(const QString& descricao) {
@@ -26,21 +16,22 @@ int TamanhoFonteDescricao(const QString& descricao) {
     return 18;
 }
 
-JanelaPeso JanelaPesoBruto(bool linhaTendal, double pesoBruto, double limiteMinimoPeso,
-                           double limiteMaximoPeso) {
-    if (linhaTendal) return {pesoBruto * 0.9, pesoBruto * 1.9};
-    return {limiteMinimoPeso > 0 ? limiteMinimoPeso : pesoBruto * 0.7,
-            limiteMaximoPeso > 0 ? limiteMaximoPeso : pesoBruto * 1.7};
+JanelaPeso JanelaPesoBruto(bool linhaTendal, Peso pesoBruto, Peso limiteMinimoPeso, Peso limiteMaximoPeso) {
+    if (linhaTendal) return {pesoBruto.Fracao(9, 10), pesoBruto.Fracao(19, 10)};
+    return {limiteMinimoPeso > Peso() ? limiteMinimoPeso : pesoBruto.Fracao(7, 10),
+            limiteMaximoPeso > Peso() ? limiteMaximoPeso : pesoBruto.Fracao(17, 10)};
 }
 
-double LimitePeso(double pesoBruto, bool origemTendal, bool comItem, double limiteMinimoItem,
-                  double percentualVariacaoItem) {
-    if (pesoBruto == 0) return 0;
-    if (origemTendal) return pesoBruto - pesoBruto * 0.9;
-    if (comItem)
-        return limiteMinimoItem > 0 ? limiteMinimoItem
-                                    : pesoBruto - pesoBruto * percentualVariacaoItem / 100.0;
-    return pesoBruto - pesoBruto * 0.7;
+Peso LimitePeso(Peso pesoBruto, bool origemTendal, bool comItem, Peso limiteMinimoItem,
+                double percentualVariacaoItem) {
+    if (pesoBruto.zero()) return {};
+    if (origemTendal) return pesoBruto - pesoBruto.Fracao(9, 10);
+    if (comItem) {
+        if (limiteMinimoItem > Peso()) return limiteMinimoItem;
+        // The percentage to its hundredths, as the item's column holds it.
+        return pesoBruto - pesoBruto.Fracao(std::llround(percentualVariacaoItem * 100.0), 10000);
+    }
+    return pesoBruto - pesoBruto.Fracao(7, 10);
 }
 
 // ---- tare
@@ -53,37 +44,37 @@ QString MensagemTaraNegativa() {
         "cadastradas!");
 }
 
-Tara CalculaTara(const std::optional<LinhaTara>& linha, double taraRecipiente) {
+Tara CalculaTara(const std::optional<LinhaTara>& linha, Peso taraRecipiente) {
     Tara r;
-    double tara = 0;
+    Peso tara;
     if (linha) {
         r.utilizaEmbalagemPlastica = linha->utilizaEmbalagemPlastica;
         r.pesoEmbalagemExterna = linha->pesoEmbalagem;
         r.taraEmbalagem = linha->taraEmbalagem;
-        double deducao = 0;
+        Peso deducao;
         if (linha->utilizaEmbalagemPlastica == 1) {
             // The outer packaging goes on the gross weight; only the inner one stays in the box's tare.
             r.pesoEmbalagemAgregado = linha->pesoEmbalagemPlastica;
             r.taraAgregada = r.pesoEmbalagemExterna;
             deducao = r.pesoEmbalagemExterna - r.pesoEmbalagemAgregado;
         }
-        tara = (linha->taraEmbalagemPrg > 0 ? linha->taraEmbalagemPrg : linha->taraTotal) - deducao;
+        tara = (linha->taraEmbalagemPrg > Peso() ? linha->taraEmbalagemPrg : linha->taraTotal) - deducao;
         if (linha->tipoClassificacao == u"CCO") {
-            r.carretilha = linha->taraCarretilhaProduto > 0 ? linha->taraCarretilhaProduto
-                                                            : linha->taraCarretilhaParametro;
+            r.carretilha = linha->taraCarretilhaProduto > Peso() ? linha->taraCarretilhaProduto
+                                                                 : linha->taraCarretilhaParametro;
             if (linha->utilizaGancheira == 1)
-                r.gancheira = linha->taraGancheiraProduto > 0 ? linha->taraGancheiraProduto
-                                                              : linha->taraGancheiraParametro;
+                r.gancheira = linha->taraGancheiraProduto > Peso() ? linha->taraGancheiraProduto
+                                                                   : linha->taraGancheiraParametro;
         }
     }
-    r.tara = Gramas(tara + r.carretilha + r.gancheira + taraRecipiente);
-    if (r.tara < 0) {
+    r.tara = tara + r.carretilha + r.gancheira + taraRecipiente;
+    if (r.tara < Peso()) {
         // Nothing of a negative tare is used: the box weighs nothing until the product's packaging is put
         // right.
         r.valida = false;
         r.erro = {MensagemTaraNegativa(), 0, false};
-        r.tara = r.carretilha = r.gancheira = 0;
-        r.pesoEmbalagemExterna = r.taraEmbalagem = r.pesoEmbalagemAgregado = r.taraAgregada = 0;
+        r.tara = r.carretilha = r.gancheira = Peso();
+        r.pesoEmbalagemExterna = r.taraEmbalagem = r.pesoEmbalagemAgregado = r.taraAgregada = Peso();
     }
     r.lblTara = FormataPeso(r.tara);
     r.lblCarretilha = FormataPeso(r.carretilha);
@@ -155,10 +146,10 @@ QString MensagemPesoPadraoSemPesoLiquido() {
 }
 
 PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorcionado>& porcionado,
-                              std::optional<double> pesoLiquidoNominal, double tara) {
+                              std::optional<Peso> pesoLiquidoNominal, Peso tara) {
     PesoPadrao r;
     if (porcionado) {
-        const double bruto = Gramas(porcionado->pesoLiquido + tara);
+        const Peso bruto = porcionado->pesoLiquido + tara;
         r.pesoBrutoPorcionado = bruto;
         r.valorEditor = bruto;
         r.editorVisivel = false;
@@ -166,13 +157,13 @@ PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorciona
         r.lblPesoLiq = FormataPeso(porcionado->pesoLiquido);
         return r;
     }
-    if (!pesoLiquidoNominal || !(*pesoLiquidoNominal > 0)) {
+    if (!pesoLiquidoNominal || !(*pesoLiquidoNominal > Peso())) {
         r.valido = false;
         r.erro = {MensagemPesoPadraoSemPesoLiquido(), 15, true};
-        r.lblPesoBruto = r.lblPesoLiq = FormataPeso(0);
+        r.lblPesoBruto = r.lblPesoLiq = FormataPeso(Peso());
         return r;
     }
-    r.valorEditor = Gramas(*pesoLiquidoNominal + tara);
+    r.valorEditor = *pesoLiquidoNominal + tara;
     r.lblPesoBruto = FormataPeso(r.valorEditor);
     r.lblPesoLiq = FormataPeso(*pesoLiquidoNominal);
     return r;
@@ -180,9 +171,9 @@ PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorciona
 
 SaidaEditorPesoPadrao SaiEditorPesoPadrao(const EntradaEditorPesoPadrao& e) {
     SaidaEditorPesoPadrao r;
-    r.confirmacao = e.valor != 0 && !e.recusado;
-    if (e.pesoPadraoMarcado && e.valor > 0 && !e.recusado) {
-        r.pesoGravar = Gramas(e.valor - e.tara);
+    r.confirmacao = !e.valor.zero() && !e.recusado;
+    if (e.pesoPadraoMarcado && e.valor > Peso() && !e.recusado) {
+        r.pesoGravar = e.valor - e.tara;
         r.lblPesoLiq = FormataPeso(*r.pesoGravar);
         r.lblPesoBruto = FormataPeso(
             e.utilizaEmbalagemPlastica == 1 ? e.valor - e.pesoEmbalagemAgregado + e.taraAgregada : e.valor);
@@ -193,25 +184,35 @@ SaidaEditorPesoPadrao SaiEditorPesoPadrao(const EntradaEditorPesoPadrao& e) {
 PesoGravar PesoAGravar(const EntradaPesoGravar& e) {
     PesoGravar r;
     r.pesoGravar = e.pesoLiquido;
-    if (e.pesoLiquido < 0) {
+    if (e.pesoLiquido < Peso()) {
         r.valido = false;
         r.erro = {QStringLiteral("Peso Líquido inválido!\rVerifique o peso para não ser negativo"), 18, true};
         return r;
     }
-    if (!e.pesoPadraoVariavel) return r;
-    const double minimo = e.pesoLiquidoDetalhes - e.variacaoMinima;
-    const double maximo = e.pesoLiquidoDetalhes + e.variacaoMaxima;
+    if (!e.pesoPadraoVariavel) {
+        if (!e.pesoPadraoFixo) return r;
+        // A fixed standard weight records the product's nominal net weight, whatever tare came after it.
+        if (!e.pesoLiquidoNominal || !(*e.pesoLiquidoNominal > Peso())) {
+            r.valido = false;
+            r.erro = {MensagemPesoPadraoSemPesoLiquido(), 15, true};
+            return r;
+        }
+        r.pesoGravar = *e.pesoLiquidoNominal;
+        return r;
+    }
+    const Peso minimo = e.pesoLiquidoDetalhes - e.variacaoMinima;
+    const Peso maximo = e.pesoLiquidoDetalhes + e.variacaoMaxima;
     if (e.pesoLiquido < minimo || e.pesoLiquido > maximo) {
         const QString mascara = QStringLiteral("###,###,###,##0.000");
         r.valido = false;
         r.focarPesoPadrao = true;
         r.erro = {QStringLiteral("Peso Líquido Inválido\rDeve estar entre ") +
-                      FormatarNumero(mascara, minimo) + QStringLiteral(" Kg e ") +
-                      FormatarNumero(mascara, maximo) + QStringLiteral(" Kg !"),
+                      FormatarNumero(mascara, minimo.kg()) + QStringLiteral(" Kg e ") +
+                      FormatarNumero(mascara, maximo.kg()) + QStringLiteral(" Kg !"),
                   20, true};
         return r;
     }
-    if (!e.pesoLiquidoNominal || !(*e.pesoLiquidoNominal > 0)) {
+    if (!e.pesoLiquidoNominal || !(*e.pesoLiquidoNominal > Peso())) {
         r.valido = false;
         r.erro = {MensagemPesoPadraoSemPesoLiquido(), 15, true};
         return r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodigoBarras.h"
+#include "Peso.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +12,8 @@
 // Rules of the product in force at the station that need no widget: its gross weight window, the tare of
 // its box, the standard-weight mode and the weight to record, the pieces and the print date. The form reads
 // its controls and the product's rows, asks these, and shows the answer; weight captions come formatted
-// "###0.000" with the module's number format in force.
+// "###0.000" with the module's number format in force. Every weight is a Peso (whole grams): the callers
+// convert at the edge (a column, a field, a frame).
 namespace RegrasProduto {
 
 // A message for the operator: its text, the font size it is shown in and whether the error sound plays.
@@ -23,7 +25,7 @@ struct Mensagem {
 };
 
 // "###0.000", as the weight captions show weights.
-QString FormataPeso(double peso);
+QString FormataPeso(Peso peso);
 
 // ---- product entry ----------------------------------------------------------------------------------------
 
@@ -32,18 +34,18 @@ int TamanhoFonteDescricao(const QString& descricao);
 
 // Gross weight window of the product (`peso_minimo`, `peso_maximo`). Carcass lines ("T"): the product's gross
 // weight × 0.9 to × 1.9. Other lines: the order item's limits when above zero, else gross × 0.7 and × 1.7.
+// The window is to the gram (halves away from zero), so the limits compared are the limits shown.
 struct JanelaPeso {
-    double minimo = 0;
-    double maximo = 0;
+    Peso minimo;
+    Peso maximo;
 };
-JanelaPeso JanelaPesoBruto(bool linhaTendal, double pesoBruto, double limiteMinimoPeso,
-                           double limiteMaximoPeso);
+JanelaPeso JanelaPesoBruto(bool linhaTendal, Peso pesoBruto, Peso limiteMinimoPeso, Peso limiteMaximoPeso);
 
 // The weight under which a scale reading does not count as a box (`limite_peso` of the product details): 0
 // without a gross weight; on carcass origins 10 % of it; with an order item, the item's minimum weight when
 // above zero, else the gross weight less the item's packaging variation percent; without one, 30 % of it.
-double LimitePeso(double pesoBruto, bool origemTendal, bool comItem, double limiteMinimoItem,
-                  double percentualVariacaoItem);
+Peso LimitePeso(Peso pesoBruto, bool origemTendal, bool comItem, Peso limiteMinimoItem,
+                double percentualVariacaoItem);
 
 // ---- tare
 // ------------------------------------------------------------------------------------------------------
@@ -52,17 +54,17 @@ double LimitePeso(double pesoBruto, bool origemTendal, bool comItem, double limi
 // hanger tares.
 struct LinhaTara {
     int utilizaEmbalagemPlastica = 0;
-    double pesoEmbalagemPlastica = 0;  // inner (plastic) packaging
-    double pesoEmbalagem = 0;          // outer packaging: the order's tare, else the packaging's weight
-    double taraEmbalagemPrg = 0;       // order item's packaging tare + order tare
-    double taraTotal = 0;              // the product's gross weight of an empty box for the pieces
-    double taraEmbalagem = 0;
+    Peso pesoEmbalagemPlastica;  // inner (plastic) packaging
+    Peso pesoEmbalagem;          // outer packaging: the order's tare, else the packaging's weight
+    Peso taraEmbalagemPrg;       // order item's packaging tare + order tare
+    Peso taraTotal;              // the product's gross weight of an empty box for the pieces
+    Peso taraEmbalagem;
     QString tipoClassificacao;  // "CCO": carcass with bone (trolley, and hanger when used)
-    double taraCarretilhaProduto = 0;
+    Peso taraCarretilhaProduto;
     int utilizaGancheira = 0;
-    double taraGancheiraProduto = 0;
-    double taraCarretilhaParametro = 0;
-    double taraGancheiraParametro = 0;
+    Peso taraGancheiraProduto;
+    Peso taraCarretilhaParametro;
+    Peso taraGancheiraParametro;
 };
 
 struct Tara {
@@ -70,13 +72,13 @@ struct Tara {
     // then 0 and the captions show 0.000, so what is shown is what is used.
     bool valida = true;
     Mensagem erro;
-    double tara = 0;  // p_tara: what is deducted from the scale's gross weight
-    double carretilha = 0;
-    double gancheira = 0;
-    double pesoEmbalagemExterna = 0;   // peso_embalagem_externa
-    double taraEmbalagem = 0;          // tara_embalagem
-    double pesoEmbalagemAgregado = 0;  // plastic packaging: the inner packaging
-    double taraAgregada = 0;           // plastic packaging: the outer packaging added to the gross weight
+    Peso tara;  // p_tara: what is deducted from the scale's gross weight
+    Peso carretilha;
+    Peso gancheira;
+    Peso pesoEmbalagemExterna;   // peso_embalagem_externa
+    Peso taraEmbalagem;          // tara_embalagem
+    Peso pesoEmbalagemAgregado;  // plastic packaging: the inner packaging
+    Peso taraAgregada;           // plastic packaging: the outer packaging added to the gross weight
     // vUtilizaEmbalagemPlastica; unset when the product details are not open (the form keeps its value).
     std::optional<int> utilizaEmbalagemPlastica;
     QString lblTara, lblCarretilha, lblGancheira;
@@ -84,7 +86,7 @@ struct Tara {
 
 // The tare of the box in force. `linha` is empty when the product details are not open: then only the
 // container's tare counts. `taraRecipiente`: the industrial container and its rods.
-Tara CalculaTara(const std::optional<LinhaTara>& linha, double taraRecipiente);
+Tara CalculaTara(const std::optional<LinhaTara>& linha, Peso taraRecipiente);
 
 QString MensagemTaraNegativa();
 
@@ -134,52 +136,54 @@ struct PesoPadrao {
     // captions 0.000, no confirmation) and `erro` says why.
     bool valido = true;
     Mensagem erro;
-    double valorEditor = 0;  // ndtPesoPadrao
+    Peso valorEditor;  // ndtPesoPadrao
     bool editorVisivel = true;
     QString lblPesoBruto, lblPesoLiq;
-    std::optional<double> pesoBrutoPorcionado;  // the portion's new gross weight
+    std::optional<Peso> pesoBrutoPorcionado;  // the portion's new gross weight
 };
 PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorcionado>& porcionado,
-                              std::optional<double> pesoLiquidoNominal, double tara);
+                              std::optional<Peso> pesoLiquidoNominal, Peso tara);
 
 QString MensagemPesoPadraoSemPesoLiquido();
 
 // Leaving the standard-weight editor (ndtPesoPadraoExit). `valor`: the editor's value. `recusado`: the last
 // AtualizaPesoPadrao refused the weighing.
 struct EntradaEditorPesoPadrao {
-    double valor = 0;
+    Peso valor;
     bool pesoPadraoMarcado = false;  // CheckBox5
     bool recusado = false;
-    double tara = 0;
+    Peso tara;
     int utilizaEmbalagemPlastica = 0;
-    double pesoEmbalagemAgregado = 0;
-    double taraAgregada = 0;
+    Peso pesoEmbalagemAgregado;
+    Peso taraAgregada;
 };
 struct SaidaEditorPesoPadrao {
     bool confirmacao = false;          // LedConfirma on and BitBtn3 enabled
-    std::optional<double> pesoGravar;  // Peso_Gravar, when it changes
+    std::optional<Peso> pesoGravar;    // Peso_Gravar, when it changes
     QString lblPesoBruto, lblPesoLiq;  // empty: unchanged
 };
 SaidaEditorPesoPadrao SaiEditorPesoPadrao(const EntradaEditorPesoPadrao& e);
 
 // The weight to record when a weighing is confirmed. `pesoLiquido`: the net weight shown (scale or editor
 // less the tare). With the variable standard weight it must lie between the details' net weight less the
-// minimum variation and plus the maximum one; then the nominal net weight is recorded and the weighed one
-// kept as the real weight. A negative net weight is refused whatever the case.
+// minimum variation and plus the maximum one, both limits included; then the nominal net weight is recorded
+// and the weighed one kept as the real weight. With the fixed standard weight the nominal net weight is
+// recorded whatever the editor holds. A negative net weight is refused whatever the case.
 struct EntradaPesoGravar {
-    double pesoLiquido = 0;
+    Peso pesoLiquido;
     bool pesoPadraoVariavel = false;  // cbPesoPadraoVariavel checked
-    double pesoLiquidoDetalhes = 0;
-    double variacaoMinima = 0;
-    double variacaoMaxima = 0;
-    std::optional<double> pesoLiquidoNominal;  // PesoLiquidoProduto; empty when it could not be read
+    Peso pesoLiquidoDetalhes;
+    Peso variacaoMinima;
+    Peso variacaoMaxima;
+    std::optional<Peso> pesoLiquidoNominal;  // PesoLiquidoProduto; empty when it could not be read
+    bool pesoPadraoFixo = false;  // CheckBox5 checked (not a portioned label: it brings its own weight)
 };
 struct PesoGravar {
     bool valido = true;
     Mensagem erro;
     bool focarPesoPadrao = false;  // outside the window: focus the standard-weight editor when it is usable
-    double pesoGravar = 0;
-    std::optional<double> pesoPadraoReal;  // vPesoPadraoReal
+    Peso pesoGravar;
+    std::optional<Peso> pesoPadraoReal;  // vPesoPadraoReal
 };
 PesoGravar PesoAGravar(const EntradaPesoGravar& e);
 

@@ -1,0 +1,198 @@
+// Boxes as the station records and labels them, driven by keys on the real form, on both backends: the
+// product typed into the product field, the scale's reading on screen, F5; then the rows recorded and the
+// labels the capture printer received, each read back by the box number it prints.
+
+#include "CapturePrinter.h"
+#include "EstacaoFixture.h"
+
+#include "Confirmacao.h"
+#include "GeradorEtiqueta.h"
+
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QRegularExpression>
+
+using testsupport::MessageLog;
+
+namespace {
+
+QStringList textos(const MessageLog& log) {
+    QStringList l;
+    for (const MessageRequest& m : log.shown) l << m.text;
+    return l;
+}
+
+}  // namespace
+
+class CaixaEstacao : public EstacaoFixture {
+protected:
+    void SetUp() override {
+        EstacaoFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
+        MensagensEtiqueta::DefinirExibidor([this](const QString& t, int, bool) { mensagensRun << t; });
+        // The operator may use every production lot.
+        exec(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_lote_usuario (id_parametro_lote, usuario) SELECT "
+            "id_parametro_lote, 'OPERADOR' FROM zorva_pcp.parametro_lote WHERE id_parametro_lote NOT "
+            "IN (SELECT id_parametro_lote FROM zorva_pcp.parametro_lote_usuario WHERE usuario = "
+            "'OPERADOR')"));
+    }
+    void TearDown() override {
+        MensagensEtiqueta::DefinirExibidor({});
+        qunsetenv("ZORVA_STATION_CONFIRMATION_FLASH_MS");
+        EstacaoFixture::TearDown();
+    }
+    // The station of a line in production, printing to a capture printer of its own, the product field
+    // focused.
+    TF_ImpressaoEtiquetas* produz(double linha) {
+        impressora = std::make_unique<testsupport::CapturePrinter>();
+        configuraEstacao(impressora->address());
+        TF_ImpressaoEtiquetas* f = abreEstacao(linha);
+        f->B_ProducaoClick();
+        f->Edit2->setFocus();
+        return f;
+    }
+    // The station closed and this machine's station removed: the next case opens it again.
+    void fecha() {
+        fechaEstacao();
+        login_.reset();
+        exec(QStringLiteral("DELETE FROM zorva_pcp.parametro_balanca_item"));
+        exec(QStringLiteral("DELETE FROM zorva_pcp.parametro_balanca"));
+    }
+    // Types a code into the product field, as the operator or a reader does, and presses Enter.
+    static void digita(TF_ImpressaoEtiquetas* f, const QString& codigo) {
+        f->Edit2->setFocus();
+        f->Edit2->clear();
+        QTest::keyClicks(f->Edit2, codigo);
+        QTest::keyClick(f->Edit2, Qt::Key_Return);
+    }
+    // A stable reading of the scale as it shows on screen: the net weight (scale less the tare in force) and
+    // the confirmation ready.
+    static void leitura(TF_ImpressaoEtiquetas* f, const QString& liquido) {
+        LeituraBalanca r;
+        r.exibePeso = true;
+        r.Peso_Gravar = liquido.toDouble();
+        r.textoPesoLiquido = liquido;
+        r.textoPesoBruto = liquido;
+        r.prontidao = Prontidao::Pronta;
+        f->Balancas().Aplica(r);
+    }
+    // F5, and the run it started (if any) waited for.
+    void confirma(TF_ImpressaoEtiquetas* f) {
+        QTest::keyClick(f->Edit2, Qt::Key_F5);
+        esperaRun(f);
+    }
+    static void esperaRun(TF_ImpressaoEtiquetas* f) {
+        QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
+        QElapsedTimer t;
+        t.start();
+        while (run && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(run.isNull()) << "the run ended";
+    }
+
+    // A box row as recorded.
+    struct Caixa {
+        qint64 id = 0;
+        QString numero;
+        double peso = 0;
+        qint64 quantidade = 0;
+    };
+    std::vector<Caixa> caixas() {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(QStringLiteral(
+            "SELECT id_lote_entrada, numero_caixa, peso, quantidade FROM zorva_pcp.lote_entrada "
+            "ORDER BY id_lote_entrada"));
+        q.Open();
+        std::vector<Caixa> r;
+        for (; !q.Eof(); q.Next())
+            r.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsString(), q.Fields(2).AsFloat(),
+                         q.Fields(3).AsInteger()});
+        return r;
+    }
+    zdb::Value valor(const QString& sql) {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(sql);
+        q.Open();
+        return q.IsEmpty() ? zdb::Value() : q.Fields(0).GetValue();
+    }
+    // Every label the printer has received so far (the marker job makes sure none is still on its way).
+    QStringList etiquetas() {
+        const int n = impressora->jobsBeforeMarker();
+        QStringList l;
+        for (int i = 1; i <= n; ++i) {
+            const QString job = QString::fromUtf8(impressora->job(i));
+            if (job.contains(QStringLiteral("^XA"))) l << job;
+        }
+        return l;
+    }
+    // The one label that prints this box number, or an empty text (and a failure) when there is not exactly
+    // one.
+    static QString etiquetaDa(const QStringList& todas, const QString& numero) {
+        QStringList achadas;
+        const QRegularExpression caixa(QStringLiteral("Caixa ") + QRegularExpression::escape(numero) +
+                                       QStringLiteral("\\b"));
+        for (const QString& e : todas)
+            if (caixa.match(e).hasMatch()) achadas << e;
+        EXPECT_EQ(achadas.size(), 1) << "labels of box " << qPrintable(numero) << " among "
+                                     << qPrintable(todas.join(QStringLiteral("\n----\n")));
+        return achadas.size() == 1 ? achadas[0] : QString();
+    }
+    // The net weight a label prints ("Peso Liquido: 12,345 kg"), as printed.
+    static QString pesoImpresso(const QString& etiqueta) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Peso Liquido: ([0-9.,]+) kg")).match(etiqueta);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+    void semMensagens(const MessageLog& log) {
+        for (const MessageRequest& m : log.shown) ADD_FAILURE() << "station: " << qPrintable(m.text);
+        for (const QString& m : mensagensRun) ADD_FAILURE() << "label run: " << qPrintable(m);
+    }
+
+    std::unique_ptr<testsupport::CapturePrinter> impressora;
+    QStringList mensagensRun;
+};
+
+// ---- weights compared in grams
+// ------------------------------------------------------------------------------------------
+
+// A product of 25.9 kg gross has the window 18.130 to 44.030 kg (0.7 and 1.7 of it); a box whose net weight
+// is exactly on either limit is recorded and labelled with that weight; a gram outside is refused with the
+// window the message quotes, and nothing is recorded or printed.
+TEST_P(CaixaEstacao, ANetWeightOnALimitOfTheWindowPasses) {
+    comoDono(QStringLiteral("UPDATE zorva_ven.produto SET peso_bruto = 25.9 WHERE codigo_produto = 1001;"));
+    struct Caso {
+        const char* liquido;
+        bool passa;
+        const char* impresso;
+    };
+    for (const Caso& c : {Caso{"44.030", true, "44,030"}, Caso{"18.130", true, "18,130"},
+                          Caso{"44.031", false, nullptr}, Caso{"18.129", false, nullptr}}) {
+        SCOPED_TRACE(c.liquido);
+        exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
+        mensagensRun.clear();
+        MessageLog log;
+        TF_ImpressaoEtiquetas* f = produz(1);
+        digita(f, QStringLiteral("1001"));
+        ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+        leitura(f, QString::fromLatin1(c.liquido));
+        confirma(f);
+        const std::vector<Caixa> r = caixas();
+        if (c.passa) {
+            semMensagens(log);
+            ASSERT_EQ(r.size(), 1u);
+            EXPECT_EQ(r[0].peso, QString::fromLatin1(c.liquido).toDouble());
+            EXPECT_EQ(pesoImpresso(etiquetaDa(etiquetas(), r[0].numero)), QString::fromLatin1(c.impresso));
+        } else {
+            EXPECT_EQ(r.size(), 0u) << "nothing recorded";
+            EXPECT_EQ(mensagensRun,
+                      QStringList{QStringLiteral("Peso inválido!\rDeve estar entre 18.130 Kg e 44.030 Kg")});
+            EXPECT_EQ(etiquetas(), QStringList()) << "nothing printed";
+        }
+        fecha();
+    }
+}
+
+INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);
