@@ -385,7 +385,10 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         e.PreEtiquetaQtdePecas = s.vPreEtiquetasQtdePecas;
     }
     e.validaTesteira = !somenteImpressao;
-    e.imprimeTesteira = ImprimirEtiqueta(form_.Edit2->text());
+    // The product decoded from the field (a portioned code holds its product inside), not the field's text.
+    e.imprimeTesteira = ImprimirEtiqueta(Detalhe("CODIGO_PRODUTO").isNull()
+                                             ? s.codigo_produto_new
+                                             : zdb::floatToText(Detalhe("CODIGO_PRODUTO").toDouble()));
     e.pesoPadraoReal = s.vPesoPadraoReal.kg();
     e.qtdEtiquetas = qtdEtq;
     // The weights of the box in grams; the record takes them in kilograms.

@@ -195,4 +195,35 @@ TEST_P(CaixaEstacao, ANetWeightOnALimitOfTheWindowPasses) {
     }
 }
 
+// ---- portioned bar codes
+// ---------------------------------------------------------------------------------------------------
+
+// A portioned bar code names its product inside the code (3001, 5.250 kg gross, 5.000 kg net, 10 pieces,
+// produced today): the box is recorded with the portion's weight and pieces, and its label is printed,
+// carrying that weight.
+TEST_P(CaixaEstacao, APortionedCodesBoxIsRecordedAndLabelled) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_rh.funcionario SET imprimir_etiqueta_embutidos = 1, utiliza_peso_padrao = 1 WHERE "
+        "username = 'OPERADOR'; INSERT INTO zorva_pcp.usuario_linha_producao (id_linha_producao, usuario) "
+        "VALUES (4, 'OPERADOR');"));
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(4);
+    digita(f, QStringLiteral("F00003001005250005000010") +
+                  QDate::currentDate().toString(QStringLiteral("ddMMyyyy")));
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    ASSERT_TRUE(f->estado.leituraEtiquetaPorcionado);
+    ASSERT_TRUE(f->BitBtn3->isEnabled()) << "the portion is confirmed without weighing";
+    confirma(f);
+    semMensagens(log);
+    const std::vector<Caixa> r = caixas();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].peso, 5.0);
+    EXPECT_EQ(r[0].quantidade, 10);
+    EXPECT_EQ(valor(QStringLiteral("SELECT p.codigo_produto FROM zorva_pcp.lote_entrada l JOIN "
+                                   "zorva_ven.produto p ON p.sequencial_produto = l.sequencial_produto"))
+                  .toDouble(),
+              3001);
+    EXPECT_EQ(pesoImpresso(etiquetaDa(etiquetas(), r[0].numero)), QStringLiteral("5,000"));
+}
+
 INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);
