@@ -5,6 +5,7 @@
 #include "Formato.h"
 #include "GeradorEtiqueta.h"
 #include "Indicadores.h"
+#include "Lotes.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
 #include "Ordens.h"
@@ -138,6 +139,11 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
             s.id_item_tabela_pcp_new = f->AsString();
     if (Detalhe("EXIGE_ETIQUETA_INTERNA").toDouble() == 1 && s.etiquetaInterna.empty()) {
         falha(QStringLiteral("É necessário informar as etiquetas Internas <F3> "), 18);
+        return;
+    }
+    // The box's slaughter lots must have been confirmed in the lot panel; its pieces are their sum.
+    if (form_.Lotes().LotesExigidos() && form_.Lotes().LotesDaCaixa().empty()) {
+        falha(QStringLiteral("É necessário confirmar os Lotes <F3> "), 18);
         return;
     }
     if (s.id_item_tabela_pcp_new.isEmpty() || s.id_item_tabela_pcp_old.isEmpty()) {
@@ -557,6 +563,15 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         for (const TEtiquetaInterna& t : s.etiquetaInterna) ids->push_back(t.ID);
         e.etiquetasInternas = ids;
     }
+    // The box's slaughter lots, written with its row by the run.
+    std::vector<RegrasLote::LotesAbate::LoteDaCaixa> lotesAbate;
+    if (form_.Lotes().LotesExigidos()) {
+        lotesAbate = form_.Lotes().LotesDaCaixa();
+        e.atualizaLoteAbate = 1;
+        e.listaLoteAbate = std::make_shared<std::vector<TLoteAbate>>();
+        for (const RegrasLote::LotesAbate::LoteDaCaixa& l : lotesAbate)
+            e.listaLoteAbate->push_back({l.idLoteAbate, Value(l.quantidadePeca)});
+    }
     if (s.vPreEtiquetasID > 0) form_.Edit2->setReadOnly(false);
     run_ = TGeraEtiquetaTesteira::CriarEtq(e, false);
     if (!run_) {
@@ -594,6 +609,7 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     form_.LedConfirma->Ligar(false);
     if (form_.isVisible() && form_.Edit2->isEnabled()) form_.Edit2->setFocus();
     resumoProvisorio();
+    if (e.atualizaLoteAbate == 1) form_.Lotes().LotesEntregues(lotesAbate);
     form_.ConfiguraDataImpressao();
     s.vPreEtiquetasID = 0;
     return numero;

@@ -297,6 +297,29 @@ void LotesEstacao::Q_ResumoAfterScroll() {
     regras_.AbreResumoLote(caixa);
 }
 
+// ---- the slaughter lots of the box being confirmed -----------------------------------------------
+
+bool LotesEstacao::LotesExigidos() {
+    const Query& d = form_.Q_DetalhesProduto;
+    if (!d.HasRows() || form_.pnlLoteAbate->isHidden()) return false;
+    const zdb::Field* f = form_.Q_DetalhesProduto.FindField(QStringLiteral("LOTE_ABATE_ETIQUETA"));
+    return f && f->GetValue().toDouble() == 1;
+}
+
+std::vector<LotesAbate::LoteDaCaixa> LotesEstacao::LotesDaCaixa() {
+    std::vector<LotesAbate::LoteDaCaixa> lotes = regras_.LotesDaCaixa();
+    form_.AdrockSpinEdit1->setValue(static_cast<int>(regras_.pecas));
+    MostraLinhaAtual();
+    return lotes;
+}
+
+void LotesEstacao::LotesEntregues(const std::vector<LotesAbate::LoteDaCaixa>& lotes) {
+    regras_.LotesEntregues(lotes, OrdemAtual());
+    form_.AdrockSpinEdit1->setValue(0);
+    noGrupo_ = false;
+    MostraLinhaAtual();
+}
+
 // ---- typing the lots ----------------------------------------------------------------------------
 
 void LotesEstacao::GroupBox3Enter() {

@@ -50,6 +50,14 @@ public:
     // The summary's current box changed (Q_ResumoAfterScroll): its lots.
     void Q_ResumoAfterScroll();
 
+    // ---- the slaughter lots of the box being confirmed
+    // Whether the box takes slaughter lots: the order asks for them and the lot panel is shown.
+    bool LotesExigidos();
+    // The lots confirmed for the box (the pieces field becomes their sum); empty when none was given.
+    std::vector<RegrasLote::LotesAbate::LoteDaCaixa> LotesDaCaixa();
+    // The lots were handed to the box's label run: into the lot summary, and the next box starts with none.
+    void LotesEntregues(const std::vector<RegrasLote::LotesAbate::LoteDaCaixa>& lotes);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -7,6 +7,8 @@
 
 #include "Confirmacao.h"
 #include "GeradorEtiqueta.h"
+#include "Lotes.h"
+#include "RegrasLote.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -224,6 +226,78 @@ TEST_P(CaixaEstacao, APortionedCodesBoxIsRecordedAndLabelled) {
                   .toDouble(),
               3001);
     EXPECT_EQ(pesoImpresso(etiquetaDa(etiquetas(), r[0].numero)), QStringLiteral("5,000"));
+}
+
+// ---- slaughter lots
+// ---------------------------------------------------------------------------------------------------------
+
+// The export order (113) asks for slaughter lots: the lots typed and confirmed in the lot panel go with the
+// box (its pieces are their sum, each lot's share is recorded with the box row) and the lot summary shows
+// them; the next box starts with no lots and no pieces, and its weighing is refused until its lots are
+// confirmed.
+TEST_P(CaixaEstacao, TheSlaughterLotsConfirmedGoWithTheBox) {
+    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp = 2"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = 1, qtd_maxima_pecas = 40 "
+                       "WHERE id_item_tabela_pcp = 14"));
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(1);
+    digita(f, QStringLiteral("1002"));
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    ASSERT_FALSE(f->pnlLoteAbate->isHidden());
+    ASSERT_EQ(QApplication::focusWidget(), f->dbeNumeroLote) << "the lots are typed before the weighing";
+    auto loteDigitado = [f](const QString& numero, const QString& pecas) {
+        f->dbeNumeroLote->selectAll();
+        QTest::keyClicks(f->dbeNumeroLote, numero);
+        QTest::keyClick(f->dbeNumeroLote, Qt::Key_Return);
+        f->dbeQuantidadePecas->selectAll();
+        QTest::keyClicks(f->dbeQuantidadePecas, pecas);
+        QTest::keyClick(f->dbeQuantidadePecas, Qt::Key_Return);
+    };
+    loteDigitado(QStringLiteral("3"), QStringLiteral("20"));
+    loteDigitado(QStringLiteral("2"), QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);  // confirms the lots
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    ASSERT_EQ(f->AdrockSpinEdit1->value(), 25);
+    ASSERT_FALSE(f->b_confirmaLote->isEnabled());
+    leitura(f, QStringLiteral("25.000"));
+    confirma(f);
+    semMensagens(log);
+    std::vector<Caixa> r = caixas();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].peso, 25.0);
+    EXPECT_EQ(r[0].quantidade, 25);
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(
+        QStringLiteral("SELECT la.sequencia, l.quantidade_peca, l.id_lote_entrada FROM "
+                       "zorva_pcp.lote_entrada_lote_abate l JOIN zorva_pec.lote_abate la ON "
+                       "la.id_lote_abate = l.id_lote_abate ORDER BY la.sequencia"));
+    q.Open();
+    QStringList partes;
+    for (; !q.Eof(); q.Next()) {
+        partes << QStringLiteral("%1:%2").arg(q.Fields(0).AsInteger()).arg(q.Fields(1).AsInteger());
+        EXPECT_EQ(q.Fields(2).AsInteger(), r[0].id);
+    }
+    EXPECT_EQ(partes, (QStringList{QStringLiteral("2:5"), QStringLiteral("3:20")}));
+    EXPECT_FALSE(etiquetaDa(etiquetas(), r[0].numero).isEmpty());
+    // The lot summary shows the box's lots.
+    zdb::Query& resumo = f->Lotes().Abate().Q_ResumoLote;
+    QStringList mostrados;
+    for (int i = 0; resumo.Active() && i < resumo.RecordCount(); ++i)
+        mostrados
+            << QStringLiteral("%1:%2")
+                   .arg(
+                       resumo.RowValue(i, resumo.FieldByName(QStringLiteral("SEQUENCIA")).Index()).toDouble())
+                   .arg(resumo.RowValue(i, resumo.FieldByName(QStringLiteral("QUANTIDADE_PECA")).Index())
+                            .toDouble());
+    mostrados.sort();
+    EXPECT_EQ(mostrados, (QStringList{QStringLiteral("2:5"), QStringLiteral("3:20")}));
+    // The next box has no lots yet: its pieces start at 0 and its weighing is refused until they are given.
+    EXPECT_EQ(f->AdrockSpinEdit1->value(), 0);
+    leitura(f, QStringLiteral("25.100"));
+    confirma(f);
+    EXPECT_EQ(textos(log), QStringList{QStringLiteral("É necessário confirmar os Lotes <F3>")}) << "as shown";
+    EXPECT_EQ(caixas().size(), 1u) << "nothing more recorded";
 }
 
 INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);

@@ -508,6 +508,43 @@ LotesAbate::Gravacao LotesAbate::Confirma(double idTabelaPcp) {
     return g;
 }
 
+std::vector<LotesAbate::LoteDaCaixa> LotesAbate::LotesDaCaixa() {
+    std::vector<LoteDaCaixa> lotes;
+    if (!Q_LoteAbate.Active()) return lotes;
+    if (editando()) Q_LoteAbate.Cancel();
+    const auto valor = [this](int linha, const char* coluna) {
+        return Q_LoteAbate.RowValue(linha, Q_LoteAbate.FieldByName(QString::fromLatin1(coluna)).Index());
+    };
+    for (int i = Q_LoteAbate.RecordCount() - 1; i >= 0; --i) {
+        if (valor(i, "QUANTIDADE_PECA").toDouble() > 0) continue;
+        Q_LoteAbate.SetRecNo(i + 1);
+        Q_LoteAbate.Delete();
+    }
+    for (int i = 0; i < Q_LoteAbate.RecordCount(); ++i)
+        lotes.push_back({valor(i, "NUMERO_LOTE"), valor(i, "ID_LOTE_ABATE"), valor(i, "SEQUENCIA"),
+                         valor(i, "QUANTIDADE_PECA").toDouble()});
+    SomaPecasLoteAbate();
+    return lotes;
+}
+
+void LotesAbate::LotesEntregues(const std::vector<LoteDaCaixa>& lotes, double idTabelaPcp) {
+    if (Q_ResumoLote.Active()) {
+        for (const LoteDaCaixa& l : lotes) {
+            Q_ResumoLote.First();
+            Q_ResumoLote.Insert();
+            Q_ResumoLote.FieldByName(QStringLiteral("NUMERO_LOTE")).SetValue(l.numeroLote);
+            Q_ResumoLote.FieldByName(QStringLiteral("ID_LOTE_ABATE")).SetValue(l.idLoteAbate);
+            Q_ResumoLote.FieldByName(QStringLiteral("SEQUENCIA")).SetValue(l.sequencia);
+            Q_ResumoLote.FieldByName(QStringLiteral("QUANTIDADE_PECA")).SetValue(Value(l.quantidadePeca));
+            Q_ResumoLote.Post();
+        }
+        Q_ResumoLote.First();
+    }
+    PreparaLoteAbateOrdem(idTabelaPcp);
+    qtdePecaLoteOld = 0;
+    pecas = 0;
+}
+
 void LotesAbate::AbreResumoLote(double idLoteEntrada) {
     Q_ResumoLote.Close();
     Q_ResumoLote.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, Value(idLoteEntrada));

@@ -190,6 +190,19 @@ public:
     // The lots of a printed box.
     void AbreResumoLote(double idLoteEntrada);
 
+    // A lot of the box being confirmed, as typed and checked.
+    struct LoteDaCaixa {
+        zdb::Value numeroLote, idLoteAbate, sequencia;
+        double quantidadePeca = 0;
+    };
+    // The box's lots when its weighing is confirmed: a row still being typed is dropped, the rows without
+    // pieces (the empty row the lots' confirmation leaves, a lot of 0 pieces) are deleted, and the pieces
+    // field becomes the sum of the others. Empty when no lot with pieces was given.
+    std::vector<LoteDaCaixa> LotesDaCaixa();
+    // The box's lots were handed to its label run: they go to the lot summary (rows of the summary's own,
+    // until the run has recorded the box) and the next box starts with no lot and no pieces.
+    void LotesEntregues(const std::vector<LoteDaCaixa>& lotes, double idTabelaPcp);
+
     // ValidaLoteOP: the row's lot among the order's raw-material lots (the highest number when the typed
     // lot is registered more than once). Rows with no pieces pass unchecked.
     Gravacao ValidaLoteOP(double idTabelaPcp);
