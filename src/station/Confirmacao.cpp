@@ -256,8 +256,7 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
             return;
         }
         const int pecas = form_.AdrockSpinEdit1->value();
-        const bool porPeca = Detalhe("RETORNO_MP_ETIQUETA_POR_PECA").toDouble() == 1 && pecas > 1;
-        ImprimeEtiqueta(porPeca ? pecas : 1, QString(), false);
+        ImprimeEtiqueta(EtiquetaPorPeca(pecas) ? pecas : 1, QString(), false);
         if (!form_.CheckBox2->isChecked() && !form_.CheckBox5->isChecked()) {
             // A new weighing starts.
             form_.b_Liga->setChecked(false);
@@ -294,6 +293,22 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
         form_.cbDataFixa->setChecked(false);
     }
     fimCompleto = true;
+}
+
+bool ConfirmacaoPesagem::EtiquetaPorPeca(int pecas) {
+    bool loteRetorno = false;
+    const Value lote = form_.estado.parametro_lote;
+    if (!lote.isNull() && pecas > 1) {
+        Query q(&ModuleDatabase());
+        q.SetSQL(QStringLiteral(
+            "SELECT /*PRG# 4902*/ COALESCE(retorno_materia_prima, 0) FROM zorva_pcp.parametro_lote "
+            "WHERE id_parametro_lote = :id"));
+        q.ParamByName(QStringLiteral("id")).SetAsFloat(lote.toDouble());
+        q.Open();
+        loteRetorno = !q.IsEmpty() && q.Fields(0).AsInteger() == 1;
+    }
+    return RegrasConfirmacao::EtiquetaPorPeca(Detalhe("RETORNO_MP_ETIQUETA_POR_PECA").toDouble() == 1,
+                                              loteRetorno, pecas);
 }
 
 QString ConfirmacaoPesagem::NumeroEtiqueta(const QString& numeroCaixa) {
@@ -406,17 +421,8 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     Peso taraCaixa = s.peso_embalagem_externa;
     e.qtdPC = s.p_quantidade;
     const int pecas = form_.AdrockSpinEdit1->value();
-    bool retornoLote = false;
-    if (!s.parametro_lote.isNull()) {
-        Query q(&ModuleDatabase());
-        q.SetSQL(QStringLiteral(
-            "SELECT /*PRG# 4902*/ COALESCE(retorno_materia_prima, 0) FROM zorva_pcp.parametro_lote "
-            "WHERE id_parametro_lote = :id"));
-        q.ParamByName(QStringLiteral("id")).SetAsFloat(s.parametro_lote.toDouble());
-        q.Open();
-        retornoLote = !q.IsEmpty() && q.Fields(0).AsInteger() == 1;
-    }
-    if (Detalhe("RETORNO_MP_ETIQUETA_POR_PECA").toDouble() == 1 && retornoLote && pecas > 1) {
+    // The record is divided exactly when the run has one label per piece.
+    if (qtdEtq == pecas && EtiquetaPorPeca(pecas)) {
         // One raw-material return label per piece: the box divided by its pieces.
         liquido = RegrasConfirmacao::PorPeca(liquido, pecas);
         bruto = RegrasConfirmacao::PorPeca(bruto, pecas);

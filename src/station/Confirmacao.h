@@ -42,6 +42,9 @@ private:
     void Fim();
     QString NumeroEtiqueta(const QString& numeroCaixa);
     zdb::Value Detalhe(const char* coluna);
+    // Whether a box of these pieces is printed as raw-material return labels, one per piece (the product asks
+    // for it and the production lot in force is a return lot); the run's size and the record follow it.
+    bool EtiquetaPorPeca(int pecas);
 
     TF_ImpressaoEtiquetas& form_;
     QPointer<TGeraEtiquetaTesteira> run_;

@@ -300,4 +300,54 @@ TEST_P(CaixaEstacao, TheSlaughterLotsConfirmedGoWithTheBox) {
     EXPECT_EQ(caixas().size(), 1u) << "nothing more recorded";
 }
 
+// ---- raw-material return, one label per piece
+// ----------------------------------------------------------------------------------
+
+// Product 1001 returns raw material with one label per piece. A box of 20.005 kg and 10 pieces under a lot
+// that is no return lot is one box: one row of 20.005 kg and 10 pieces, one label. Under a return lot it is
+// ten labels, each a row of one piece and a tenth of the weight (2.001 kg, halves away from zero).
+TEST_P(CaixaEstacao, AReturnProductIsOneLabelPerPieceOnlyUnderAReturnLot) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_ven.produto SET tipo_peca = 'RET' WHERE codigo_produto = 1002; "
+        "INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
+        "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'RET', 1); "
+        "INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto, "
+        "peso) VALUES (900, 1, 2, 100);"));
+    struct Caso {
+        int loteRetorno;
+        size_t caixas;
+        double peso;
+        qint64 pecas;
+        const char* impresso;
+    };
+    for (const Caso& c : {Caso{0, 1, 20.005, 10, "20,005"}, Caso{1, 10, 2.001, 1, "2,001"}}) {
+        SCOPED_TRACE(c.loteRetorno);
+        exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
+        // A return lot checks neither the weight nor the pieces of its one-piece labels.
+        comoDono(QStringLiteral("UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = %1, valida_peso "
+                                "= %2, valida_qtde_peca = %2 WHERE id_parametro_lote = 1;")
+                     .arg(c.loteRetorno)
+                     .arg(1 - c.loteRetorno));
+        mensagensRun.clear();
+        MessageLog log;
+        TF_ImpressaoEtiquetas* f = produz(1);
+        digita(f, QStringLiteral("1001"));
+        ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+        ASSERT_EQ(f->AdrockSpinEdit1->value(), 10);
+        leitura(f, QStringLiteral("20.005"));
+        confirma(f);
+        semMensagens(log);
+        const std::vector<Caixa> r = caixas();
+        ASSERT_EQ(r.size(), c.caixas);
+        const QStringList todas = etiquetas();
+        EXPECT_EQ(todas.size(), static_cast<qsizetype>(c.caixas)) << "one label per row";
+        for (const Caixa& cx : r) {
+            EXPECT_EQ(cx.peso, c.peso);
+            EXPECT_EQ(cx.quantidade, c.pecas);
+            EXPECT_EQ(pesoImpresso(etiquetaDa(todas, cx.numero)), QString::fromLatin1(c.impresso));
+        }
+        fecha();
+    }
+}
+
 INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);

@@ -40,6 +40,11 @@ TEST(RegrasConfirmacao, PrintDateWindowNumbersAndTare) {
     EXPECT_EQ(RegrasConfirmacao::TaraEtiqueta(Peso::Kg(4.1), Peso::Kg(1.2), Peso::Kg(0.8), Peso::Kg(0.1),
                                               Peso::Kg(0.3)),
               Peso::Kg(2.3));
+    // One label per piece needs the product's flag, a return lot and more than one piece.
+    for (const auto& [produto, lote, pecas, porPeca] : std::vector<std::tuple<bool, bool, int, bool>>{
+             {true, true, 3, true}, {true, false, 3, false}, {false, true, 3, false}, {true, true, 1, false}})
+        EXPECT_EQ(RegrasConfirmacao::EtiquetaPorPeca(produto, lote, pecas), porPeca)
+            << produto << lote << pecas;
     EXPECT_EQ(RegrasConfirmacao::PorPeca(Peso::Kg(3.0), 3), Peso::Kg(1.0));
     EXPECT_EQ(RegrasConfirmacao::PorPeca(Peso::Kg(1.0), 3), Peso::Gramas(333));
 }
@@ -234,13 +239,15 @@ TEST_P(Confirmacao, TheNextBoxPrintsWhileThePreviousConfirmationShows) {
 // Variable standard weight: a product of 5.000 kg nominal, 0.200 below and 0.300 above allowed. A real weight
 // inside the window passes and the nominal weight is recorded; one below it is refused with its message.
 TEST_P(Confirmacao, AVariableStandardWeightRecordsTheNominalWeightInsideItsWindow) {
-    exec(QStringLiteral("UPDATE zorva_ven.produto SET peso_liquido = 5.000, variacao_peso_padrao_minimo = 0.200, "
-                        "variacao_peso_padrao_maximo = 0.300 WHERE codigo_produto = 1001"));
+    exec(QStringLiteral(
+        "UPDATE zorva_ven.produto SET peso_liquido = 5.000, variacao_peso_padrao_minimo = 0.200, "
+        "variacao_peso_padrao_maximo = 0.300 WHERE codigo_produto = 1001"));
     struct Caso {
         const char* peso;
         bool passa;
     };
-    for (const Caso& c : {Caso{"4.800", true}, Caso{"5.300", true}, Caso{"4.799", false}, Caso{"5.301", false}}) {
+    for (const Caso& c :
+         {Caso{"4.800", true}, Caso{"5.300", true}, Caso{"4.799", false}, Caso{"5.301", false}}) {
         SCOPED_TRACE(c.peso);
         testsupport::CapturePrinter impressora;
         MessageLog log;
@@ -274,12 +281,13 @@ TEST_P(Confirmacao, AVariableStandardWeightRecordsTheNominalWeightInsideItsWindo
     }
 }
 
-// A plant that prints its code in the box numbers: nine digits of the sequence, then the line's plant code in three digits,
-// on the box row and on its label.
+// A plant that prints its code in the box numbers: nine digits of the sequence, then the line's plant code in
+// three digits, on the box row and on its label.
 TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
     testsupport::CapturePrinter impressora;
     MessageLog log;
-    exec(QStringLiteral("UPDATE zorva_pcp.parametro_numero_etiqueta SET imprime_empresa = 1, formato_numero_caixa = NULL"));
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.parametro_numero_etiqueta SET imprime_empresa = 1, formato_numero_caixa = NULL"));
     exec(QStringLiteral("UPDATE zorva_pcp.linha_producao SET codigo_fabrica = 7"));
     TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("12.340"));
     QTest::keyClick(f->Edit2, Qt::Key_F5);
@@ -290,7 +298,8 @@ TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     const QString numero = q.Fields(0).AsString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{9}007$")).match(numero).hasMatch()) << qPrintable(numero);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{9}007$")).match(numero).hasMatch())
+        << qPrintable(numero);
     EXPECT_TRUE(QString::fromUtf8(impressora.job(1)).contains(QStringLiteral("Caixa ") + numero));
 }
 
@@ -299,17 +308,22 @@ TEST_P(Confirmacao, TheBoxNumberCarriesThePlantCodeWhenAsked) {
 TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
     testsupport::CapturePrinter impressora;
     MessageLog log;
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
-                        "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'TRASEIRO', 1)"));
-    exec(QStringLiteral("UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = 1, valida_qtde_peca = 0, valida_peso = 0 WHERE numero_lote = 4711"));
-    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = NULL, qtd_maxima_pecas = NULL "
-                        "WHERE id_item_tabela_pcp = 1"));
+    exec(
+        QStringLiteral("INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
+                       "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'TRASEIRO', 1)"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = 1, valida_qtde_peca = 0, "
+                       "valida_peso = 0 WHERE numero_lote = 4711"));
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = NULL, qtd_maxima_pecas = NULL "
+        "WHERE id_item_tabela_pcp = 1"));
     // The hindquarter that came into the order, which the return goes back against.
-    exec(QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, "
-                        "sequencial_produto, peso) VALUES (1, 1, 2, 10.000)"));
+    exec(
+        QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, "
+                       "sequencial_produto, peso) VALUES (1, 1, 2, 10.000)"));
     TF_ImpressaoEtiquetas* f = pronta(impressora.address(), QStringLiteral("3.000"));
-    f->estado.parametro_lote = zdb::Value(contar(QStringLiteral(
-        "SELECT id_parametro_lote FROM zorva_pcp.parametro_lote WHERE numero_lote = 4711")));
+    f->estado.parametro_lote = zdb::Value(contar(
+        QStringLiteral("SELECT id_parametro_lote FROM zorva_pcp.parametro_lote WHERE numero_lote = 4711")));
     f->estado.Peso_Gravar = Peso::Kg(3.0);
     f->AdrockSpinEdit1->setValue(3);
     f->BitBtn3->setEnabled(true);  // changing the pieces disabled the confirmation until the next reading
@@ -318,7 +332,8 @@ TEST_P(Confirmacao, AReturnProductWithThreePiecesPrintsALabelPerPiece) {
     for (const MessageRequest& m : log.shown) ADD_FAILURE() << m.text.toStdString();
     for (const QString& m : mensagensRun) ADD_FAILURE() << m.toStdString();
     zdb::Query q(&DataModule_Library->Database1);
-    q.SetSQL(QStringLiteral("SELECT numero_caixa, peso, quantidade FROM zorva_pcp.lote_entrada ORDER BY id_lote_entrada"));
+    q.SetSQL(QStringLiteral(
+        "SELECT numero_caixa, peso, quantidade FROM zorva_pcp.lote_entrada ORDER BY id_lote_entrada"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 3);
     for (int i = 1; !q.Eof(); q.Next(), ++i) {
