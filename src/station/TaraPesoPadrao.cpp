@@ -122,6 +122,8 @@ void TaraPesoPadrao::Atualiza_Tara() {
         Mensagens::Aviso(&form_, t.erro.texto);
         throw SilentAbort();
     }
+    // A standard weight follows its tare: the gross weight is the nominal net weight plus the tare in force.
+    AtualizaPesoPadrao();
 }
 
 // ---- standard weight
@@ -220,6 +222,7 @@ void TaraPesoPadrao::AtualizaPesoPadrao() {
         nominal = ConsultasProduto::PesoLiquidoProduto(ModuleDatabase(), codigo);
     const RegrasProduto::PesoPadrao r = RegrasProduto::AtualizaPesoPadrao(porcionado, nominal, s.p_tara);
     if (r.pesoBrutoPorcionado) s.etiquetaPorcionado.pesoBruto = *r.pesoBrutoPorcionado;
+    if (r.valido) s.Peso_Gravar = r.pesoLiquido;
     form_.ndtPesoPadrao->setValue(r.valorEditor.kg());
     form_.ndtPesoPadrao->setVisible(r.editorVisivel);
     form_.lblPesoBruto->setText(r.lblPesoBruto);
@@ -246,6 +249,9 @@ void TaraPesoPadrao::ndtPesoPadraoKeyPress(QChar tecla) {
 
 void TaraPesoPadrao::ndtPesoPadraoExit() {
     EstadoEstacao& s = form_.estado;
+    // A fixed standard weight records its nominal net weight: the editor holds it plus the tare in force,
+    // whatever was typed or shown before the tare changed.
+    AtualizaPesoPadrao();
     RegrasProduto::EntradaEditorPesoPadrao e;
     e.valor = Peso::Kg(form_.ndtPesoPadrao->value());
     e.pesoPadraoMarcado = form_.CheckBox5->isChecked();

@@ -350,4 +350,60 @@ TEST_P(CaixaEstacao, AReturnProductIsOneLabelPerPieceOnlyUnderAReturnLot) {
     }
 }
 
+// ---- fixed standard weight and the tare
+// ----------------------------------------------------------------------------------------
+
+// Product 3001 has a fixed standard weight of 5 kg and hangs on rods in an industrial container: whatever the
+// operator changes of the tare after the standard weight was shown (rods, container), and however often the
+// standard weight is confirmed again, the box records and prints its nominal 5.000 kg, and the gross weight
+// shown is that plus the tare in force.
+TEST_P(CaixaEstacao, AFixedStandardWeightBoxRecordsItsNominalWeightWhateverTheTare) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_rh.funcionario SET imprimir_etiqueta_embutidos = 1, utiliza_peso_padrao = 1 WHERE "
+        "username = 'OPERADOR'; INSERT INTO zorva_pcp.usuario_linha_producao (id_linha_producao, usuario) "
+        "VALUES (4, 'OPERADOR');"));
+    enum class Mudanca { Varas, Recipiente, Ambos };
+    for (const Mudanca m : {Mudanca::Varas, Mudanca::Recipiente, Mudanca::Ambos}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
+        mensagensRun.clear();
+        MessageLog log;
+        TF_ImpressaoEtiquetas* f = produz(4);
+        digita(f, QStringLiteral("3001"));
+        ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+        ASSERT_TRUE(f->CheckBox5->isChecked()) << "a fixed standard weight";
+        ASSERT_FALSE(f->pnlTaraRecipienteIndustrial->isHidden());
+        // The operator accepts the standard weight shown, then changes the tare.
+        f->ndtPesoPadrao->setFocus();
+        QTest::keyClick(f->ndtPesoPadrao, Qt::Key_Return);
+        ASSERT_TRUE(f->BitBtn3->isEnabled());
+        if (m != Mudanca::Recipiente) {
+            f->edtVaras->setFocus();
+            f->edtVaras->selectAll();
+            QTest::keyClicks(f->edtVaras, QStringLiteral("4"));
+            QTest::keyClick(f->edtVaras, Qt::Key_Return);
+        }
+        if (m != Mudanca::Varas) {
+            f->cmbRecipienteIndustrial->setFocus();
+            QTest::keyClick(f->cmbRecipienteIndustrial, Qt::Key_Down);
+            ASSERT_EQ(f->cmbRecipienteIndustrial->currentText(), QStringLiteral("GANCHEIRA 10 VARAS"));
+        }
+        // Back in the standard weight, Enter again.
+        f->ndtPesoPadrao->setFocus();
+        QTest::keyClick(f->ndtPesoPadrao, Qt::Key_Return);
+        const Peso tara = Peso::DeTexto(f->lblTara->text()).value_or(Peso());
+        EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("5.000"));
+        EXPECT_EQ(Peso::DeTexto(f->lblPesoBruto->text()), Peso::Kg(5.0) + tara) << "the gross weight shown";
+        confirma(f);
+        semMensagens(log);
+        const std::vector<Caixa> r = caixas();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].peso, 5.0);
+        EXPECT_EQ(valor(QStringLiteral("SELECT tara_total FROM zorva_pcp.lote_entrada")).toDouble(),
+                  tara.kg());
+        EXPECT_EQ(pesoImpresso(etiquetaDa(etiquetas(), r[0].numero)), QStringLiteral("5,000"));
+        fecha();
+    }
+}
+
 INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);

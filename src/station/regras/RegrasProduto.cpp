@@ -155,6 +155,7 @@ PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorciona
         r.editorVisivel = false;
         r.lblPesoBruto = FormataPeso(bruto);
         r.lblPesoLiq = FormataPeso(porcionado->pesoLiquido);
+        r.pesoLiquido = porcionado->pesoLiquido;
         return r;
     }
     if (!pesoLiquidoNominal || !(*pesoLiquidoNominal > Peso())) {
@@ -166,6 +167,7 @@ PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorciona
     r.valorEditor = *pesoLiquidoNominal + tara;
     r.lblPesoBruto = FormataPeso(r.valorEditor);
     r.lblPesoLiq = FormataPeso(*pesoLiquidoNominal);
+    r.pesoLiquido = *pesoLiquidoNominal;
     return r;
 }
 

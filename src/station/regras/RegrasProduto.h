@@ -140,6 +140,7 @@ struct PesoPadrao {
     bool editorVisivel = true;
     QString lblPesoBruto, lblPesoLiq;
     std::optional<Peso> pesoBrutoPorcionado;  // the portion's new gross weight
+    Peso pesoLiquido;                         // what the box records: the nominal or the portion's net weight
 };
 PesoPadrao AtualizaPesoPadrao(const std::optional<CodigoBarras::EtiquetaPorcionado>& porcionado,
                               std::optional<Peso> pesoLiquidoNominal, Peso tara);
