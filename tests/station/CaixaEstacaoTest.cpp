@@ -406,4 +406,26 @@ TEST_P(CaixaEstacao, AFixedStandardWeightBoxRecordsItsNominalWeightWhateverTheTa
     }
 }
 
+// ---- pallets
+// ---------------------------------------------------------------------------------------------------------------
+
+// An order item that prints pallet labels is refused while this station has no pallets: nothing is recorded
+// and nothing printed, and the operator is told why.
+TEST_P(CaixaEstacao, AnOrderItemWithPalletLabelsIsRefused) {
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET imprime_etiqueta_pallet = 1 WHERE "
+                       "id_item_tabela_pcp = 1"));
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(1);
+    digita(f, QStringLiteral("1001"));
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    leitura(f, QStringLiteral("20.000"));
+    confirma(f);
+    EXPECT_EQ(textos(log),
+              QStringList{QStringLiteral("Item da Ordem de Produção com Etiqueta Pallet: pallets "
+                                         "ainda não disponíveis nesta estação!")});
+    EXPECT_EQ(caixas().size(), 0u) << "nothing recorded";
+    EXPECT_EQ(etiquetas(), QStringList()) << "nothing printed";
+}
+
 INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);

@@ -34,6 +34,7 @@ QStringList SqlDetalhesProduto() {
             THEN add_days(i.data_etiqueta, COALESCE(i.dias_validade, p.dias_validade))
             ELSE add_days(i.data_abate, COALESCE(i.dias_validade, p.dias_validade)) END AS data_validade,
        COALESCE(i.imprime_validade, 1) AS imprime_validade,
+       COALESCE(i.imprime_etiqueta_pallet, 0) AS imprime_etiqueta_pallet,
        CASE WHEN COALESCE(p.peso_bruto, 0) = 0 THEN 0
             WHEN COALESCE(t.origem, l.origem) = 'T' THEN p.peso_bruto - p.peso_bruto * 0.9
             WHEN i.id_item_tabela_pcp IS NOT NULL THEN
