@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 namespace zdb {
 
@@ -92,6 +93,44 @@ ParsedSql parseSql(const QString& sql, const PlaceholderFn& placeholder) {
 }
 
 QStringList bindNames(const QString& sql) { return parseSql(sql, {}).names; }
+
+QString withoutRowLock(const QString& sql) {
+    // The words of the statement outside literals and comments, with where each begins and ends.
+    struct Palavra {
+        qsizetype inicio, fim;
+    };
+    std::vector<Palavra> palavras;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        if (const qsizetype fim = endOfQuotedOrComment(sql, i); fim >= 0) {
+            palavras.push_back({i, fim});  // a literal or comment counts as a word that is neither
+            i = fim;
+        } else if (isNameChar(sql[i])) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            palavras.push_back({i, j});
+            i = j;
+        } else if (!sql[i].isSpace() && sql[i] != u';') {
+            palavras.push_back({i, i + 1});
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    // Comments at the end are no words of the statement.
+    auto comentario = [&](const Palavra& p) {
+        return sql[p.inicio] == u'-' || (sql[p.inicio] == u'/' && p.fim - p.inicio > 1);
+    };
+    while (!palavras.empty() && comentario(palavras.back())) palavras.pop_back();
+    if (palavras.size() < 2) return sql;
+    const Palavra ultima = palavras[palavras.size() - 1];
+    const Palavra penultima = palavras[palavras.size() - 2];
+    auto e = [&](const Palavra& p, QLatin1String w) {
+        return QStringView(sql).mid(p.inicio, p.fim - p.inicio).compare(w, Qt::CaseInsensitive) == 0;
+    };
+    if (!e(penultima, QLatin1String("FOR")) || !e(ultima, QLatin1String("UPDATE"))) return sql;
+    return sql.left(penultima.inicio) + sql.mid(ultima.fim);
+}
 
 QString embeddedName(const QString& schema, const QString& name) {
     // Every schema defines its sequences in a table of this name, kept as "schema__zorva_sequencias"; of the

@@ -34,4 +34,10 @@ QString withEmbeddedNames(const QString& sql, const QString& bareSchema = {});
 // The name under which the embedded backend keeps the plant schema's object `name`.
 QString embeddedName(const QString& schema, const QString& name);
 
+// A SELECT that locks the rows it reads until its transaction ends ends with "FOR UPDATE", as on the server.
+// The embedded backend has no row locks: its transactions begin by taking the database's write lock, which
+// already keeps every other writer waiting until they end, so the clause is removed there. Returns the text
+// without a final "FOR UPDATE" (outside literals and comments; a final ";" and comments after it stay out).
+QString withoutRowLock(const QString& sql);
+
 }  // namespace zdb

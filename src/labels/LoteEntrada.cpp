@@ -2,6 +2,7 @@
 
 #include "Formato.h"
 #include "Sessao.h"
+#include "Validacao.h"
 #include "db/Compat.h"
 #include "db/Database.h"
 #include "db/Error.h"
@@ -432,6 +433,26 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
     bool reprocessou = false;
     {
         zdb::Transaction t(db);
+        if (etapas.caixa && e.validaTesteira) {
+            // The order item is locked until this box is written: a closing item is passed by one box only,
+            // whichever station weighs it.
+            std::optional<ReservaItem> reserva;
+            try {
+                zdb::Transaction item(db);
+                reserva = ReservaItemOrdem(db, e);
+                item.commit();
+            } catch (const std::exception& ex) {
+                // The check's own failure lets the box pass, as the pre-print checks do.
+                qWarning("box %s: order item check failed: %s", qPrintable(e.numeroCaixa), ex.what());
+            }
+            if (reserva && !reserva->grava) {
+                t.commit();  // an item this box closed stays closed; the box is not written
+                run.validouEtq = false;
+                run.MostrarMensagem(reserva->mensagem, 35, true);
+                if (reserva->encerraExecucao) throw FimDaExecucao();
+                return false;
+            }
+        }
         if (etapas.caixa) {
             // No row of an earlier label of the run may be taken for this one's when writing fails early.
             e.idLoteEntradaGerado = Value();

@@ -89,19 +89,6 @@ SELECT
  WHERE i.id_item_tabela_pcp = :ID_ITEM_TABELA_PCP
    AND p.codigo_produto = :CODIGO_PRODUTO) x)";
 
-const char* const kProgresso = R"(
-SELECT /*PRG #8214*/ COUNT(1) quantidade, SUM(l.peso) peso, i.situacao,
-       i.quantidade_produzir + ((i.quantidade_produzir * nvl(i.tolerancia, 0)) / 100.0) quantidade_produzir
-  FROM zorva_ven.produto p, zorva_pcp.lote_entrada l, zorva_pcp.item_tabela_pcp i
- WHERE l.id_tabela_pcp = i.id_tabela_pcp
-   AND p.sequencial_produto = l.sequencial_produto
-   AND p.sequencial_produto = i.sequencial_produto
-   AND l.id_tabela_pcp = :id_tabela_pcp
-   AND p.codigo_produto = :codigo_produto
-   AND l.id_item_tabela_pcp = :id_item_tabela_pcp
-   AND i.id_item_tabela_pcp = :id_item_tabela_pcp
- GROUP BY i.situacao, i.quantidade_produzir, i.tolerancia)";
-
 const char* const kRendimento = R"(
 SELECT /*PRG #8214*/ 1 AS tem
   FROM zorva_ven.produto p
@@ -295,40 +282,8 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
                 falha(12, zdb::errorText(ex));
             }
         }
-        if (run.validouEtq && e.OrdemProducaoGenerica) {
-            tenta([&] {
-                Query q(&db);
-                q.SetSQL(QString::fromUtf8(kProgresso));
-                q.ParamByName(QStringLiteral("id_tabela_pcp")).SetDataType(zdb::DataType::Float);
-                q.ParamByName(QStringLiteral("id_tabela_pcp")).SetValue(e.idTabelaPcp);
-                q.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
-                q.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
-                q.ParamByName(QStringLiteral("codigo_produto")).SetAsString(e.codigoProduto);
-                q.Open();
-                if (q.IsEmpty() || q.FieldByName(QStringLiteral("situacao")).AsString() != u"A") return;
-                const bool unidades = e.unidadeMedidaProduto == u"U";
-                const double total = unidades ? q.FieldByName(QStringLiteral("quantidade")).AsFloat() +
-                                                    (e.etiquetaRetornoMateriaPrima ? e.qtdEtiquetas : 1)
-                                              : q.FieldByName(QStringLiteral("peso")).AsFloat() +
-                                                    (e.etiquetaRetornoMateriaPrima ? e.pesoRetornoMateriaPrima
-                                                                                   : e.pesoLiquido);
-                if (q.FieldByName(QStringLiteral("quantidade_produzir")).AsFloat() < total) {
-                    Query up(&db);
-                    up.SetSQL(
-                        QStringList{QStringLiteral(" update /*PRG #8214*/ zorva_pcp.item_tabela_pcp "),
-                                    QStringLiteral("    set situacao = 'C' "),
-                                    QStringLiteral("  where id_item_tabela_pcp = :id_item_tabela_pcp "),
-                                    QStringLiteral("    and sequencial_produto = :sequencial_produto ")});
-                    up.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
-                    up.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
-                    up.ParamByName(QStringLiteral("sequencial_produto")).SetAsFloat(e.sequencialProduto);
-                    up.ExecSQL();
-                    if (e.etiquetaRetornoMateriaPrima)
-                        falha(35, QStringLiteral(
-                                      "Peso do retorno Matéria-Prima, ultrapassou o item programado na OP!"));
-                }
-            });
-        }
+        // 11. The closing of a scheduled order's item is decided with the box's row, under a lock on the item
+        // (ReservaItemOrdem), not here: two stations checking apart would both pass a closing item.
         if (run.validouEtq && e.validaIdiomaProduto) {
             tenta([&] {
                 const Value d = BuscaValor(QStringLiteral("ZORVA_VEN.PRODUTO_PCP"),
@@ -447,4 +402,72 @@ void ValidarEtiqueta(ExecucaoEtiqueta& run) {
                               QStringLiteral("Kg lançados na Entrada da Produção !"));
         });
     }
+}
+
+ReservaItem ReservaItemOrdem(zdb::Database& db, const TEtiqueta& e) {
+    ReservaItem r;
+    if (e.idItemTabelaPcp.isNull()) return r;
+    // The item's row, locked: another station's box of this item waits here until this one is written or
+    // given up, then reads what it left.
+    Query item(&db);
+    item.SetSQL(QStringList{
+        QStringLiteral("SELECT /*PRG #8214*/ i.situacao,"),
+        QStringLiteral(
+            "       i.quantidade_produzir + ((i.quantidade_produzir * coalesce(i.tolerancia, 0)) / "
+            "100.0) AS quantidade_produzir"),
+        QStringLiteral("  FROM zorva_pcp.item_tabela_pcp i"),
+        QStringLiteral(" WHERE i.id_item_tabela_pcp = :id_item_tabela_pcp"),
+        QStringLiteral("   FOR UPDATE")});
+    item.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
+    item.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
+    item.Open();
+    if (item.IsEmpty()) return r;
+    const QString situacao = item.Fields(0).AsString();
+    if (situacao == u"P" || situacao == u"C") {
+        r.grava = false;
+        r.mensagem =
+            situacao == u"P" ? QStringLiteral("Item em Pausa!") : QStringLiteral("Item já concluído!");
+        return r;
+    }
+    // A scheduled order's item closes with the box that takes it past its planned quantity (with its
+    // tolerance): that box is made; a raw-material return that would pass it is not. A return box is weighed
+    // once and labelled piece by piece: it is judged whole, at its first label.
+    if (!e.OrdemProducaoGenerica || situacao != u"A") return r;
+    if (e.etiquetaRetornoMateriaPrima && e.iteracaoEtiquetas > 1) return r;
+    Query feito(&db);
+    feito.SetSQL(QStringList{
+        QStringLiteral("SELECT /*PRG #8214*/ count(1) AS quantidade, coalesce(sum(l.peso), 0) AS peso"),
+        QStringLiteral("  FROM zorva_pcp.lote_entrada l"),
+        QStringLiteral(" WHERE l.id_item_tabela_pcp = :id_item_tabela_pcp"),
+        QStringLiteral("   AND l.id_tabela_pcp = :id_tabela_pcp"),
+        QStringLiteral("   AND coalesce(l.estorno, 0) = 0 AND coalesce(l.cancelado, 0) = 0")});
+    feito.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
+    feito.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
+    feito.ParamByName(QStringLiteral("id_tabela_pcp")).SetDataType(zdb::DataType::Float);
+    feito.ParamByName(QStringLiteral("id_tabela_pcp")).SetValue(e.idTabelaPcp);
+    feito.Open();
+    const bool unidades = e.unidadeMedidaProduto == u"U";
+    // The return box's weight still to label includes this label's (the run counts it down as it goes).
+    const double total =
+        unidades
+            ? feito.Fields(0).AsFloat() + (e.etiquetaRetornoMateriaPrima ? e.qtdEtiquetas : 1)
+            : feito.Fields(1).AsFloat() +
+                  (e.etiquetaRetornoMateriaPrima ? e.pesoRetornoMateriaPrima + e.pesoLiquido : e.pesoLiquido);
+    if (!(item.Fields(1).AsFloat() < total)) return r;
+    Query up(&db);
+    up.SetSQL(QStringList{QStringLiteral(" update /*PRG #8214*/ zorva_pcp.item_tabela_pcp "),
+                          QStringLiteral("    set situacao = 'C' "),
+                          QStringLiteral("  where id_item_tabela_pcp = :id_item_tabela_pcp "),
+                          QStringLiteral("    and sequencial_produto = :sequencial_produto ")});
+    up.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetDataType(zdb::DataType::Float);
+    up.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetValue(e.idItemTabelaPcp);
+    up.ParamByName(QStringLiteral("sequencial_produto")).SetAsFloat(e.sequencialProduto);
+    up.ExecSQL();
+    r.itemEncerrado = true;
+    if (e.etiquetaRetornoMateriaPrima) {
+        r.grava = false;
+        r.encerraExecucao = true;
+        r.mensagem = QStringLiteral("Peso do retorno Matéria-Prima, ultrapassou o item programado na OP!");
+    }
+    return r;
 }

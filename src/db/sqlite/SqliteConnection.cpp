@@ -722,7 +722,7 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql, bool& owned) {
     // A statement still running (a routine called from inside it runs the same text) gets a fresh copy.
     if (it != cache_.constEnd() && !sqlite3_stmt_busy(it.value())) return it.value();
     const bool busy = it != cache_.constEnd();
-    const QByteArray utf8 = withEmbeddedNames(sql).toUtf8();
+    const QByteArray utf8 = withEmbeddedNames(withoutRowLock(sql)).toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
