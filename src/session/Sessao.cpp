@@ -275,4 +275,16 @@ QDateTime Agora() {
 void Define(std::function<QDateTime()> agora) {
     fonte() = std::move(agora);
 }
+namespace {
+std::function<QDateTime()>& fonteServidor() {
+    static std::function<QDateTime()> f;
+    return f;
+}
+}  // namespace
+QDateTime Servidor() {
+    return fonteServidor() ? fonteServidor()() : DataServidor();
+}
+void DefineServidor(std::function<QDateTime()> agora) {
+    fonteServidor() = std::move(agora);
+}
 }  // namespace Relogio

@@ -67,4 +67,8 @@ QString EscolheNomeEstacao(const QByteArray& clientName, const QString& computer
 namespace Relogio {
 QDateTime Agora();
 void Define(std::function<QDateTime()> agora);  // empty: the system clock again
+// The database server's clock, which decides the production day and the print dates at every station alike
+// (DataServidor). Tests may replace it.
+QDateTime Servidor();
+void DefineServidor(std::function<QDateTime()> agora);  // empty: the server's clock again
 }  // namespace Relogio

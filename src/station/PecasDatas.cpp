@@ -49,7 +49,7 @@ PecasDatas::PecasDatas(TF_ImpressaoEtiquetas& form, EntradaProduto& entrada)
 }
 
 QDate PecasDatas::Hoje() {
-    return Relogio::Agora().date();
+    return Relogio::Servidor().date();
 }
 
 bool PecasDatas::eventFilter(QObject* watched, QEvent* event) {
@@ -186,8 +186,8 @@ void PecasDatas::DefineDataProducao() {
         .SetAsFloat(empresa.isNull() ? EmpresaAtual().toDouble() : empresa.toDouble());
     p.Open();
     const zdb::Field* inicio = p.FindField(QStringLiteral("hora_inicio_dia"));
-    e.diaProducao =
-        RegrasOrdem::DiaProducao(Relogio::Agora(), inicio && !p.IsEmpty() ? inicio->AsString() : QString());
+    e.diaProducao = RegrasOrdem::DiaProducao(Relogio::Servidor(),
+                                             inicio && !p.IsEmpty() ? inicio->AsString() : QString());
     // 4-5. The order item's dates; the date editor unless the date is fixed.
     e.detalhesAbertos = entrada_.DetalhesAbertos();
     e.dataProducaoDetalhes = data(entrada_.Detalhe(QStringLiteral("data_producao")));

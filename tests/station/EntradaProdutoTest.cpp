@@ -567,7 +567,7 @@ TEST_P(EntradaProdutoTest, TheProductionDayBeginsAtTheCompanysHour) {
     };
     for (const Caso& c : {Caso{QTime(5, 59), dia.addDays(-1)}, Caso{QTime(6, 0), dia}}) {
         SCOPED_TRACE(qPrintable(c.hora.toString()));
-        Relogio::Define([&] { return QDateTime(dia, c.hora); });
+        Relogio::DefineServidor([&] { return QDateTime(dia, c.hora); });
         MessageLog log;
         TF_ImpressaoEtiquetas* f = produz(1);
         digita(f, QStringLiteral("1001"));
@@ -585,7 +585,7 @@ TEST_P(EntradaProdutoTest, APrintDateAfterTodayIsRefused) {
         "UPDATE zorva_pcp.linha_producao SET permite_alt_dt_impres_sd_prd = 1 WHERE id_linha_producao = 1; "
         "UPDATE zorva_rh.funcionario SET permite_alterar_data_impressa = 1 WHERE username = 'OPERADOR';"));
     const QDate hoje(2026, 3, 10);
-    Relogio::Define([&] { return QDateTime(hoje, QTime(10, 0)); });
+    Relogio::DefineServidor([&] { return QDateTime(hoje, QTime(10, 0)); });
     MessageLog log;
     TF_ImpressaoEtiquetas* f = produz(1);
     digita(f, QStringLiteral("1001"));

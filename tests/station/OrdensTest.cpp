@@ -182,7 +182,7 @@ TEST_P(Ordens, HalfPastFiveUsesThePreviousDaysOrdersAndSixTheCurrentDays) {
     };
     for (const Caso& c : {Caso{QTime(5, 30), d.addDays(-1), 201}, Caso{QTime(6, 0), d, 202}}) {
         SCOPED_TRACE(c.hora.toString().toStdString());
-        Relogio::Define([d, hora = c.hora] { return QDateTime(d, hora); });
+        Relogio::DefineServidor([d, hora = c.hora] { return QDateTime(d, hora); });
         EXPECT_EQ(DiaProducaoAtual(1), c.dia);
         EntradaOrdem e = entrada(1, QStringLiteral("1001"));
         estado_ = EstadoOrdem();
@@ -203,7 +203,7 @@ TEST_P(Ordens, ALineOfTypeINeverUsesTheDefaultOrders) {
     ordem(212, 5, d.addDays(-3), 2, 2121, 4);
     ordem(213, 1, d, 8, 2131, 4);
     ordem(214, 1, d.addDays(-3), 2, 2141, 4);
-    Relogio::Define([] { return hoje(12, 0); });
+    Relogio::DefineServidor([] { return hoje(12, 0); });
     struct Caso {
         int linha;
         double ordem;
@@ -223,7 +223,7 @@ TEST_P(Ordens, ALineOfTypeINeverUsesTheDefaultOrders) {
     }
 }
 
-TEST_P(Ordens, AGenericOrderIsFoundByPriorityButNeverListed) {
+TEST_P(Ordens, AGenericOrderIsFoundByPriorityAndListed) {
     // Product 1001 only in the demo's generic order 111 once its scheduled items are closed.
     exec(QStringLiteral(
         "UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp IN (1, 13)"));
@@ -233,8 +233,10 @@ TEST_P(Ordens, AGenericOrderIsFoundByPriorityButNeverListed) {
     EXPECT_EQ(estado_.vIdTabelaPcP, 111);
     EXPECT_EQ(estado_.generica, 1);
     EXPECT_EQ(candidatasGravadas(), std::vector<double>{111});
-    EXPECT_TRUE(ordens_->Q_OrdemProducao.IsEmpty()) << "the list keeps orders scheduled up to today";
-    EXPECT_TRUE(r.chaveCombo.isNull());
+    EXPECT_EQ(coluna(ordens_->Q_OrdemProducao, "id_tabela_pcp"), std::vector<double>{111})
+        << "the list keeps orders scheduled up to today and generic ones";
+    EXPECT_EQ(r.chaveCombo.toDouble(), 111);
+    EXPECT_EQ(r.idTabelaPcp, 111);
     EXPECT_TRUE(r.mensagem.isEmpty()) << "an order was found";
     EXPECT_FALSE(r.buscouProxima);
 }

@@ -19,6 +19,7 @@ protected:
     }
     void TearDown() override {
         Relogio::Define({});
+        Relogio::DefineServidor({});
         Module::Unload();
         ownerDb_.reset();
         BothBackends::TearDown();

@@ -77,7 +77,7 @@ SELECT /*PRG# 4902*/
    AND t.data_programacao = :data
    AND t.data_programacao <= trunc(sysdate())
    %2
- ORDER BY ordem, prioridade, prioridade_producao, id_tabela_pcp, id_item_tabela_pcp
+ ORDER BY ordem, prioridade NULLS LAST, prioridade_producao NULLS LAST, id_tabela_pcp, id_item_tabela_pcp
 )";
 
 // The line's orders for the product by priority, generic ones too, visible to the current shift.
@@ -98,13 +98,16 @@ SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.prioridade,
    AND (:id_processo = 0 OR coalesce(i.id_processo, 0) = :id_processo)
    AND coalesce(pkg_linha_producao__visualizaopturno(t.id_tabela_pcp, lp.id_linha_producao, 'I'), 1) = 1
    %1
- ORDER BY t.prioridade, i.prioridade_producao, data_etiqueta_ordem, t.id_tabela_pcp, i.id_item_tabela_pcp
+ ORDER BY t.prioridade NULLS LAST, i.prioridade_producao NULLS LAST, data_etiqueta_ordem, t.id_tabela_pcp,
+          i.id_item_tabela_pcp
 )";
 
 // The items of the product in the candidate orders (IN-list key 9) that are not closed. A line that does not
 // let the operator choose (permite_selecionar_op 0) offers only the first of them by order priority and item
 // priority (then order and item number, an empty priority last): the item the subquery puts first. The
-// order's schedule and shift are checked after that choice, as the list always did.
+// order's schedule and shift are checked after that choice, as the list always did: an order scheduled up to
+// today, or a generic one (no schedule), which the search by priority finds when the product has no other.
+// Every ordering by priority puts an empty priority last, on both backends.
 const char* const kOrdemProducao = R"(
 SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.id_tabela_pcp || ' - ' || t.descricao AS descricao, t.operacao,
        it.id_item_tabela_pcp, it.situacao, it.prioridade_producao, it.codigo_almoxarifado,
@@ -139,19 +142,19 @@ SELECT /*PRG# 4902*/ t.id_tabela_pcp, t.id_tabela_pcp || ' - ' || t.descricao AS
                        WHERE i2.id_tabela_pcp IN (SELECT c.numero FROM zorva.clausula_in c WHERE c.chave = 9)
                          AND i2.sequencial_produto = it.sequencial_produto
                          AND i2.situacao <> 'C'
-                       ORDER BY coalesce(t2.prioridade, 999999999),
-                                coalesce(i2.prioridade_producao, 999999999),
+                       ORDER BY t2.prioridade NULLS LAST, i2.prioridade_producao NULLS LAST,
                                 i2.id_tabela_pcp, i2.id_item_tabela_pcp
                        LIMIT 1)))) it
     ON it.id_tabela_pcp = t.id_tabela_pcp
  WHERE t.id_tabela_pcp IN (SELECT c.numero FROM zorva.clausula_in c WHERE c.chave = 9)
-   AND t.data_programacao <= trunc(sysdate())
+   AND (t.data_programacao IS NULL OR t.data_programacao <= trunc(sysdate()))
    AND coalesce(pkg_linha_producao__visualizaopturno(t.id_tabela_pcp, t.id_linha_producao, 'I'), 1) = 1
- ORDER BY t.prioridade, it.prioridade_producao, t.id_tabela_pcp, it.id_item_tabela_pcp
+ ORDER BY t.prioridade NULLS LAST, it.prioridade_producao NULLS LAST, t.id_tabela_pcp, it.id_item_tabela_pcp
 )";
 
 // The boxes of the order printed on this terminal (on a process station, of its process), newest first, at
-// most :linhas of them: read from the end of the index on order, terminal and label time.
+// most :linhas of them: read from the end of the index on order, terminal and label time. A box reversed, or
+// cancelled (reprocessed into another box), is no longer the station's production: it is not listed.
 const char* const kResumo = R"(
 SELECT /*PRG# 4902*/ l.id_lote_entrada, pr.codigo_produto, to_char(l.data_etiqueta, 'HH24:MI') AS hora,
        l.numero_caixa, l.peso
@@ -160,12 +163,15 @@ SELECT /*PRG# 4902*/ l.id_lote_entrada, pr.codigo_produto, to_char(l.data_etique
  WHERE l.id_tabela_pcp = :id_tabela_pcp
    AND l.nome_terminal = :nome_terminal
    AND ((:filtra_processo = 0) OR (:filtra_processo = 1 AND l.id_processo = :id_processo))
+   AND coalesce(l.estorno, 0) = 0
+   AND coalesce(l.cancelado, 0) = 0
  ORDER BY l.data_etiqueta DESC, l.id_lote_entrada DESC
  LIMIT :linhas
 )";
 
 // Per item of the order and process (active order): planned and produced weight and boxes. The box count
-// counts boxes: an item without boxes has 0. One sort section is switched on before each opening.
+// counts boxes: an item without boxes has 0; a box reversed or cancelled counts neither its weight nor
+// itself. One sort section is switched on before each opening.
 const char* const kSaldoProducao = R"(
 SELECT /*PRG# 4902*/ tmp.codigo_produto, tmp.descricao, tmp.codigo_unidade_medida, tmp.quantidade_produzir,
        tmp.peso_produzido, tmp.caixas, tmp.peso_produzir, tmp.pecas_produzir, tmp.id_tabela_pcp,
@@ -190,6 +196,8 @@ SELECT /*PRG# 4902*/ tmp.codigo_produto, tmp.descricao, tmp.codigo_unidade_medid
           JOIN zorva_ven.produto pr ON pr.sequencial_produto = it.sequencial_produto
           JOIN zorva_pcp.tabela_pcp t ON t.id_tabela_pcp = it.id_tabela_pcp
           LEFT JOIN zorva_pcp.lote_entrada le ON le.id_item_tabela_pcp = it.id_item_tabela_pcp
+                                             AND coalesce(le.estorno, 0) = 0
+                                             AND coalesce(le.cancelado, 0) = 0
          WHERE it.id_tabela_pcp = :id_tabela_pcp
            AND it.id_processo = :id_processo
            AND t.situacao = 'A'
@@ -244,10 +252,21 @@ bool primeiraComOrdem(Query& q) {
 
 // ---- production day -----------------------------------------------------------------------------
 
+QTime HoraDoDia(const QString& texto) {
+    const QString t = texto.trimmed();
+    for (const char* formato : {"H:mm", "H:mm:ss", "HH:mm", "HH:mm:ss"}) {
+        const QTime h = QTime::fromString(t, QLatin1String(formato));
+        if (h.isValid()) return h;
+    }
+    return {};
+}
+
 QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia) {
-    const QString hora = agora.toString(QStringLiteral("HH:mm"));
-    const QString inicio = horaInicioDia.trimmed();
-    if (!inicio.isEmpty() && hora < inicio) return agora.date().addDays(-1);
+    const QTime inicio = HoraDoDia(horaInicioDia);
+    if (!inicio.isValid() && !horaInicioDia.trimmed().isEmpty())
+        qWarning("start of the production day '%s' is no time of day: the day starts at midnight",
+                 qPrintable(horaInicioDia));
+    if (inicio.isValid() && agora.time() < inicio) return agora.date().addDays(-1);
     return agora.date();
 }
 
@@ -262,7 +281,7 @@ QString HoraInicioDia(double codigoEmpresa) {
 }
 
 QDate DiaProducaoAtual(double codigoEmpresa) {
-    return DiaProducao(Relogio::Agora(), HoraInicioDia(codigoEmpresa));
+    return DiaProducao(Relogio::Servidor(), HoraInicioDia(codigoEmpresa));
 }
 
 Value CodigoProdutoValor(const QString& codigoProduto) {
@@ -475,7 +494,7 @@ ResultadoOrdem OrdensProducao::verificaOrdem(const QString& codigoProduto, const
         "  JOIN zorva_ven.produto pr ON it.sequencial_produto = pr.sequencial_produto"
         " WHERE t.id_tabela_pcp = :ordem_producao"
         "   AND pr.codigo_produto = :codigo_produto"
-        " ORDER BY it.prioridade_producao"));
+        " ORDER BY it.prioridade_producao NULLS LAST"));
     q.Bind(QStringLiteral("ordem_producao"), DataType::Float, Value(ordem));
     q.Bind(QStringLiteral("codigo_produto"), DataType::Float, CodigoProdutoValor(codigoProduto));
     q.Open();
@@ -547,7 +566,8 @@ ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const Val
     q.SetSQL(QStringLiteral("SELECT /*PRG# 4902*/ p.codigo_produto, coalesce(i.quantidade_produzir, 0) AS "
                             "quantidade_produzir,"
                             "       (SELECT %1 FROM zorva_pcp.lote_entrada l"
-                            "         WHERE l.id_item_tabela_pcp = i.id_item_tabela_pcp AND l.producao = 1)"
+                            "         WHERE l.id_item_tabela_pcp = i.id_item_tabela_pcp AND l.producao = 1"
+                            "           AND coalesce(l.estorno, 0) = 0 AND coalesce(l.cancelado, 0) = 0)"
                             "         AS quantidade_produzida"
                             "  FROM zorva_pcp.item_tabela_pcp i"
                             "  JOIN zorva_ven.produto p ON i.sequencial_produto = p.sequencial_produto"

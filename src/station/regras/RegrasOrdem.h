@@ -28,12 +28,16 @@ QString ProdutoEncerrado();
 
 // ---- production day -----------------------------------------------------------------------------
 
+// A time of day written "HH24:MI" (or "H:MI", with or without seconds); invalid when it is none.
+QTime HoraDoDia(const QString& texto);
 // The day a box made at `agora` belongs to: before the company's day starts (`horaInicioDia`, "HH24:MI",
-// compared as text with the time of `agora`) it is the day before; with no start time, the day itself.
+// compared as a time of day with the time of `agora`) it is the day before; with no start time (or one that
+// is no time), the day itself.
 QDate DiaProducao(const QDateTime& agora, const QString& horaInicioDia);
 // The company's start of the production day (zorva_pcp.parametros.hora_inicio_dia); empty when not set.
 QString HoraInicioDia(double codigoEmpresa);
-// The production day now, by the module's clock (Relogio) and the company's start of the day.
+// The production day now, by the database server's clock (Relogio::Servidor) and the company's start of the
+// day.
 QDate DiaProducaoAtual(double codigoEmpresa);
 
 // ---- the line and the state the order search works with -----------------------------------------
@@ -166,8 +170,9 @@ private:
 };
 
 // VerificaQuantidadeProduzida: closes the order item when its planned quantity has been produced (the
-// summed weight of its production boxes, or their count when the item is planned in units 'U'), then asks
-// the database to close the order when there is a current order. Nothing when the product field is empty.
+// summed weight of its production boxes, or their count when the item is planned in units 'U'; a box
+// reversed or cancelled is not production), then asks the database to close the order when there is a
+// current order. Nothing when the product field is empty.
 ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const zdb::Value& idItemTabelaPcp,
                                           const QString& codigoProduto, const zdb::Value& sequencialProduto,
                                           const QString& tipoUnidadeMedida, double idTabelaPcpAtual);
