@@ -2,6 +2,7 @@
 
 #include "Balancas.h"
 #include "DataModule.h"
+#include "EntradaProduto.h"
 #include "Formato.h"
 #include "GeradorEtiqueta.h"
 #include "Indicadores.h"
@@ -131,6 +132,10 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
         falha(RegrasProduto::MensagemPesoPadraoSemPesoLiquido(), 15);
         return;
     }
+    // A weighing records the product in force in the order item that has it now: an item closed since the
+    // product was entered (here or at another station) makes the product be entered again, and this weighing
+    // be confirmed again, in the order that has it now.
+    if (!form_.Entrada().OrdemContinuaEmVigor()) return;
     // The order in force, as product entry found it.
     form_.Ordens().AbreOrdens();
     zdb::Query& op = form_.Ordens().Q_OrdemProducao;
@@ -191,7 +196,7 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
             s.validou = false;
             return;
         }
-        const QDate hoje = DataServidor().date();
+        const QDate hoje = Relogio::Servidor().date();
         if (!RegrasConfirmacao::DataImpressaoPermitida(form_.AdrockDateTimeEdit1->date(), hoje, dias)) {
             Mensagens::Aviso(&form_, RegrasConfirmacao::MensagemDataImpressao(hoje, dias));
             if (form_.AdrockDateTimeEdit1->isEnabled()) form_.AdrockDateTimeEdit1->setFocus();
@@ -464,8 +469,12 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     e.codigoFabricaCodBar = s.vEmpresaEtiqueta;
     e.codigoSif =
         num.Active() && !num.IsEmpty() ? num.FieldByName(QStringLiteral("sif")).AsString() : QString();
-    // The production date is fixed after the number is taken.
+    // The production date is fixed after the number is taken. The print date stays the one this weighing
+    // was confirmed with (checked against the print-date window), also when the operator changed it without
+    // fixing it: not fixing it only means the next box starts from the usual date again.
+    const QDateTime dataConfirmada = s.p_data;
     form_.DefineDataProducao();
+    if (dataConfirmada.isValid()) s.p_data = dataConfirmada;
     e.dataProducao = s.data_producao.isNull() ? s.p_data : s.data_producao.toDateTime();
     e.dataImpressa = s.p_data;
     e.OrdemProducaoGenerica = s.generica == 0;
@@ -593,18 +602,25 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         s.codigoProtudoEtiquetaInterna.clear();
         s.codigoProtudoEtiquetaInternaOLD.clear();
     }
-    // The summary with the box just confirmed on top until its run has recorded it (a row of the summary's
-    // own; nothing is written).
-    const QString codigoProduto = e.codigoProduto;
-    const double pesoLiquido = e.pesoLiquido;
+    // The summary with the box just confirmed on top until its run ends (a row of the summary's own; nothing
+    // is written): then the summary shows what the run recorded, and a box it refused or cancelled goes.
+    {
+        OrdensEstacao& ordens = form_.Ordens();
+        ordens.CaixaEmAndamento(e.idTabelaPcp.toDouble(), numero, e.codigoProduto,
+                                QTime::currentTime().toString(QStringLiteral("HH:mm")), e.pesoLiquido);
+        QObject::connect(run_, &TGeraEtiquetaTesteira::Terminou, &form_, [&ordens, numero] {
+            try {
+                ordens.CaixaTerminada(numero);
+            } catch (const std::exception& ex) {
+                qWarning("summary after box %s: %s", qPrintable(numero), ex.what());
+            }
+        });
+    }
+    // The summary of the box's order (the order in force).
+    const double ordemDaCaixa = e.idTabelaPcp.toDouble();
     auto resumoProvisorio = [&] {
-        form_.BuscaResumoProducao();
         try {
-            zdb::Query& r = form_.Ordens().Q_Resumo;
-            if (r.Active() && !r.Locate(QStringLiteral("NUMERO_CAIXA"), {Value(numero)}))
-                form_.Ordens().InsereResumoLocal(Value(), codigoProduto,
-                                                 QTime::currentTime().toString(QStringLiteral("HH:mm")),
-                                                 numero, pesoLiquido);
+            form_.BuscaResumoProducao(QString(), ordemDaCaixa);
         } catch (const std::exception& ex) {
             qWarning("provisional summary line: %s", ex.what());
         }

@@ -18,6 +18,7 @@
 #include "db/Error.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -124,6 +125,32 @@ void EntradaProduto::ReabreDetalhes() {
     d.Open();
     form_.estado.detalhesProdutoAbertos = DetalhesAbertos();
     form_.estado.limite_peso = Peso::Kg(Detalhe(QStringLiteral("limite_peso")).toDouble());
+}
+
+QString EntradaProduto::MensagemOrdemSubstituida(const QString& ordem) {
+    return QStringLiteral("Item da Ordem de Produção concluído! O produto passou para a Ordem de Produção ") +
+           ordem + QStringLiteral(". Confirme a pesagem novamente.");
+}
+
+bool EntradaProduto::OrdemContinuaEmVigor() {
+    if (!DetalhesAbertos()) return false;
+    const Value item = Detalhe(QStringLiteral("ID_ITEM_TABELA_PCP"));
+    if (item.isNull()) return true;
+    Query q(&ModuleDatabase());
+    q.SetSQL(
+        QStringLiteral("SELECT /*PRG# 4902*/ situacao FROM zorva_pcp.item_tabela_pcp "
+                       "WHERE id_item_tabela_pcp = :id_item_tabela_pcp"));
+    q.ParamByName(QStringLiteral("id_item_tabela_pcp")).SetAsFloat(item.toDouble());
+    q.Open();
+    if (!q.IsEmpty() && q.Fields(0).AsString() == u"A") return true;
+    // The product is entered again, as if typed anew: the order search leaves the closed item behind.
+    qInfo("order item %s no longer active at confirmation: product %s entered again",
+          qPrintable(zdb::floatToText(item.toDouble())), qPrintable(form_.estado.codigo_produto_new));
+    form_.estado.codigo_produto_old.clear();
+    Edit2Exit();
+    if (DetalhesAbertos() && OrdemEmVigor() != 0)
+        MensagemEstacao(form_, MensagemOrdemSubstituida(form_.cmbPrioridadeOP->currentText()), 15);
+    return false;
 }
 
 // ---- the product field's events
@@ -262,6 +289,26 @@ void EntradaProduto::FocaEdit2() {
     if (form_.Edit2->isEnabled() && form_.Edit2->isVisible()) form_.Edit2->setFocus();
 }
 
+// Nothing of a product stays in force for a weighing: its details closed, the confirmation off, its
+// description gone. A product refused at entry leaves the station with no product, never with the one before
+// (whose details a confirmation would otherwise record under the code just refused).
+void EntradaProduto::DescarregaProduto() {
+    EstadoEstacao& s = form_.estado;
+    form_.Q_DetalhesProduto.Close();
+    s.detalhesProdutoAbertos = false;
+    s.limite_peso = Peso();
+    s.vProdutoExigeLeituraEtiqueta = false;
+    s.etiquetaInterna.clear();
+    form_.BitBtn3->setEnabled(false);
+    form_.LedConfirma->Ligar(false);
+    form_.Label5->clear();
+}
+
+void EntradaProduto::RecusaProduto(const QString& texto, int tamanho) {
+    DescarregaProduto();
+    Recusa(texto, tamanho);
+}
+
 void EntradaProduto::Recusa(const QString& texto, int tamanho) {
     Desliga();
     MensagemEstacao(form_, texto, tamanho);
@@ -275,7 +322,8 @@ void EntradaProduto::Recusa(const QString& texto, int tamanho) {
 // A portioned bar code too short to hold its fields, or whose fields do not decode (letters in a number, no
 // such day).
 void EntradaProduto::RecusaPorcionado() {
-    Recusa(CodigoBarras::MensagemPorcionadoInvalido(), CodigoBarras::kTamanhoMensagemPorcionadoInvalido);
+    RecusaProduto(CodigoBarras::MensagemPorcionadoInvalido(),
+                  CodigoBarras::kTamanhoMensagemPorcionadoInvalido);
 }
 
 // ---- leaving the product field
@@ -350,6 +398,7 @@ void EntradaProduto::SaiCampo() {
     s.codigo_produto_new = texto;
     s.id_tabela_pcp_new = OrdemEmVigor() == 0 ? QString() : zdb::floatToText(OrdemEmVigor());
     if (OrdemEmVigor() == 0) {
+        DescarregaProduto();
         if (!s.AbortaProcesso)
             Mensagens::Erro(&form_,
                             QStringLiteral("Não existe OP ativa ou usuário não tem permissão no turno da "
@@ -434,7 +483,7 @@ bool EntradaProduto::ConferePrePesagem() {
     q.ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetAsString(s.codigo_produto_new);
     if (codigoNumerico(s.codigo_produto_new)) q.Open();
     if (!q.Active() || q.IsEmpty()) {
-        Recusa(QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"), 15);
+        RecusaProduto(QStringLiteral("É necessário configurar o código EAN no Cadastro de Produto!"), 15);
         return false;
     }
     s.vUtilizaPrePesagem = q.FieldByName(QStringLiteral("UTILIZA_PRE_PESAGEM")).AsInteger() == 1;
@@ -447,7 +496,7 @@ bool EntradaProduto::ConfereBloqueio() {
     q.ParamByName(QStringLiteral("CODIGO_PRODUTO")).SetAsString(form_.estado.codigo_produto_new);
     q.Open();
     if (!q.IsEmpty() && q.Fields(0).AsString() == u"B") {
-        Recusa(QStringLiteral("O Produto informado está bloqueado. Verifique!"), 15);
+        RecusaProduto(QStringLiteral("O Produto informado está bloqueado. Verifique!"), 15);
         return false;
     }
     return true;
@@ -556,7 +605,7 @@ void EntradaProduto::AplicaLote() {
 void EntradaProduto::SemDetalhes() {
     EstadoEstacao& s = form_.estado;
     if (!form_.Login()->arquivo_balanca.isEmpty() && s.parametrizado) Desliga();
-    form_.Label5->clear();
+    DescarregaProduto();
     form_.AdrockSpinEdit1->setValue(0);
     form_.B_SaldoProducao->setEnabled(false);
     form_.CheckBox5->setEnabled(false);
@@ -637,15 +686,8 @@ bool EntradaProduto::ConfereEtiquetasInternas(bool abrir) {
     // The labels of such a product are read in a conference this station does not hold: the product is not
     // entered, and nothing of it stays in force for a weighing.
     Desliga();
-    form_.Q_DetalhesProduto.Close();
-    s.detalhesProdutoAbertos = false;
-    s.limite_peso = Peso();
-    s.vProdutoExigeLeituraEtiqueta = false;
-    s.etiquetaInterna.clear();
-    form_.BitBtn3->setEnabled(false);
-    form_.LedConfirma->Ligar(false);
+    DescarregaProduto();
     form_.Edit2->clear();
-    form_.Label5->clear();
     form_.AdrockSpinEdit1->setValue(0);
     MensagemEstacao(form_, MensagemEtiquetaInternaIndisponivel(), 13);
     form_.Label17->clear();

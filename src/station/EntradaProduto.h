@@ -53,6 +53,13 @@ public:
     zdb::Value Detalhe(const QString& coluna);
     // Reopens the product details with their binds as they are.
     void ReabreDetalhes();
+    // At a weighing's confirmation: true when a product is in force and its order item is still active. An
+    // item closed or paused since the product was entered makes the product be entered again (for the order
+    // that has it now, saying so) and gives false: nothing is recorded for this confirmation.
+    bool OrdemContinuaEmVigor();
+    // The operator's notice that the weighing goes on in another order: "Item da Ordem de Produção
+    // concluído! O produto passou para a Ordem de Produção " + order + ". Confirme a pesagem novamente."
+    static QString MensagemOrdemSubstituida(const QString& ordem);
 
     // The digits the keys of the product field collected (pending internal label, EAN code).
     const CodigoBarras::LeitorCampoProduto& Leitor() const { return leitor_; }
@@ -81,7 +88,10 @@ private:
     // A product refused at entry: weighing off, the message, the lot captions cleared, the field focused, and
     // the product entered again next time.
     void Recusa(const QString& texto, int tamanho);
+    // A refusal that ends the entry: nothing of a product stays in force (DescarregaProduto).
+    void RecusaProduto(const QString& texto, int tamanho);
     void RecusaPorcionado();
+    void DescarregaProduto();
     void LimpaEtiquetaInterna();
     void FocaEdit2();
 

@@ -116,7 +116,11 @@ void LotesEstacao::PintaLote(RegrasLote::CorLote c) {
     const QColor rotulos = operador ? QColor(Qt::red) : QColor(Qt::blue);
     cor(form_.Label22, QPalette::WindowText, rotulos);
     cor(form_.Label16, QPalette::WindowText, rotulos);
-    cor(form_.B_Lote, QPalette::ButtonText, operador ? QColor(Qt::red) : QColor(0, 0, 128));
+    // The button's own colour only while it can be pressed: disabled, it looks disabled.
+    QPalette p = form_.B_Lote->palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::ButtonText, operador ? QColor(Qt::red) : QColor(0, 0, 128));
+    form_.B_Lote->setPalette(p);
 }
 
 void LotesEstacao::BuscaLote() {

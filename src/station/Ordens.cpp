@@ -67,7 +67,10 @@ OrdensEstacao::OrdensEstacao(TF_ImpressaoEtiquetas& form)
             {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Produto"), {}}},
         form_.DBCtrlGrid1);
     resumo_->AoRolar = [this] { form_.Lotes().Q_ResumoAfterScroll(); };
-    resumo_->AoAbrir = [this] { form_.Lotes().Q_ResumoAfterScroll(); };
+    resumo_->AoAbrir = [this] {
+        MostraProvisorias();
+        form_.Lotes().Q_ResumoAfterScroll();
+    };
     // The process grid: product, code, boxes and progress.
     produtos_ = std::make_unique<GradeConsulta>(
         Q_SaldoProducao,
@@ -354,6 +357,34 @@ void OrdensEstacao::InsereResumoLocal(const Value& idLoteEntrada, const QString&
     Q_Resumo.FieldByName(QStringLiteral("PESO")).SetValue(Value(peso));
     Q_Resumo.Post();
     Q_Resumo.First();
+}
+
+void OrdensEstacao::CaixaEmAndamento(double idTabelaPcp, const QString& numeroCaixa,
+                                     const QString& codigoProduto, const QString& hora, double peso) {
+    provisorias_.push_back({idTabelaPcp, numeroCaixa, codigoProduto, hora, peso});
+    MostraProvisorias();
+}
+
+void OrdensEstacao::CaixaTerminada(const QString& numeroCaixa) {
+    std::erase_if(provisorias_, [&](const CaixaProvisoria& c) { return c.numero == numeroCaixa; });
+    // The summary as recorded: the box's own row when it was, nothing when it was refused or cancelled.
+    if (Q_Resumo.Active()) {
+        Q_Resumo.Close();
+        Q_Resumo.Open();
+    }
+}
+
+// The boxes of the summary's order still being made, on top, unless their row is already read.
+void OrdensEstacao::MostraProvisorias() {
+    if (!Q_Resumo.Active() || provisorias_.empty()) return;
+    const double ordem = Q_Resumo.ParamByName(QStringLiteral("id_tabela_pcp")).GetValue().toDouble();
+    for (const CaixaProvisoria& c : provisorias_) {
+        if (c.idTabelaPcp != ordem) continue;
+        if (Q_Resumo.HasRows() && Q_Resumo.Locate(QStringLiteral("NUMERO_CAIXA"), {Value(c.numero)}))
+            continue;
+        InsereResumoLocal(Value(), c.codigoProduto, c.hora, c.numero, c.peso);
+    }
+    if (Q_Resumo.HasRows()) Q_Resumo.First();
 }
 
 // ---- the process product grid -------------------------------------------------------------------

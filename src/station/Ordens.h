@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class TF_ImpressaoEtiquetas;
 class GradeConsulta;
@@ -51,6 +52,12 @@ public:
     // A box just printed, as a row of the summary's own (nothing is written to the database): on top.
     void InsereResumoLocal(const zdb::Value& idLoteEntrada, const QString& codigoProduto, const QString& hora,
                            const QString& numeroCaixa, double peso);
+    // A box confirmed whose run has not ended: a provisional line on top of the summary of its order, kept
+    // there whenever the summary is read again, until the run ends (CaixaTerminada): then the summary shows
+    // what was recorded, and a box refused or cancelled leaves no line.
+    void CaixaEmAndamento(double idTabelaPcp, const QString& numeroCaixa, const QString& codigoProduto,
+                          const QString& hora, double peso);
+    void CaixaTerminada(const QString& numeroCaixa);
     // The product grid of a process station.
     void atualizarGridProdutosProcessos(double idTabelaPcp, double idProcessoProducao,
                                         double filtraMinhaEstacao, const QString& vNomeTerminal,
@@ -91,4 +98,11 @@ private:
     std::unique_ptr<GradeConsulta> produtos_;
     RegrasOrdem::ResultadoOrdem ultima_;
     bool buscandoProxima_ = false;
+    struct CaixaProvisoria {
+        double idTabelaPcp;
+        QString numero, codigoProduto, hora;
+        double peso;
+    };
+    std::vector<CaixaProvisoria> provisorias_;  // oldest first
+    void MostraProvisorias();
 };

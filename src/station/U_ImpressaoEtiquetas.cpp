@@ -54,6 +54,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
       login_(login) {
     setObjectName(QStringLiteral("F_ImpressaoEtiquetas"));
     MontaTela();
+    EscondeAcoesIndisponiveis();
     balancas_ = std::make_unique<BalancasEstacao>(*this);
     ordens_ = std::make_unique<OrdensEstacao>(*this);
     lotes_ = std::make_unique<LotesEstacao>(*this);
@@ -156,7 +157,7 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         Label22->clear();
         Edit2->clear();
         Label5->clear();
-        AdrockDateTimeEdit1->setDate(DataServidor().date());
+        AdrockDateTimeEdit1->setDate(Relogio::Servidor().date());
         Label14->setText(UsuarioAtual());
         Edit2->setEnabled(false);
         FundoCampo(Edit2, true);
@@ -265,7 +266,8 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         FundoCampo(edtEtiqueta, true);
         // 21. Production stops.
         pnlParar->setVisible(
-            Q_Parametros.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PARADAS")).AsInteger() == 1);
+            Q_Parametros.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PARADAS")).AsInteger() == 1 &&
+            RegrasEstacao::AcaoDisponivel(RegrasEstacao::Acao::Parar));
         // 22. The process product grid.
         if (!pnlProcesso->isHidden()) {
             txtPercentual->setGeometry(0, 3, cxDBProgressBarProducao->width(),
@@ -333,7 +335,7 @@ bool TF_ImpressaoEtiquetas::CarregaParametros() {
 void TF_ImpressaoEtiquetas::LayoutSemEtapas() {
     pnlProcesso->hide();
     pnlProdutosProcessos->hide();
-    B_SaldoProducao->show();
+    B_SaldoProducao->setVisible(RegrasEstacao::AcaoDisponivel(RegrasEstacao::Acao::SaldoProducao));
     resize(1035 - pnlProdutosProcessos->width(), height());
 }
 

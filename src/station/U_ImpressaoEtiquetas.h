@@ -160,8 +160,11 @@ public:
     void AplicaRegraEstorno();
     void B_ProducaoClick();
     void AtualizaBotaoPreEtiqueta();
-    // Runs the action of a key of the station's map; false when the action is unavailable now.
+    // Runs the action of a key of the station's map; false when the action is unavailable now (an action
+    // the station does not have says so on the status bar).
     bool ExecutaAcao(RegrasEstacao::Acao acao);
+    // The button of an action (null for an action without one).
+    QPushButton* BotaoDaAcao(RegrasEstacao::Acao acao) const;
     // Rows the process product grid shows for its height.
     int LinhasVisiveisProdutos() const { return linhasProdutos_; }
     // The station is closing: no box is confirmed any more.
@@ -244,6 +247,7 @@ private:
     QWidget* MontaBotoes();
     void LigaEventos();
     void ResetaEstado();
+    void EscondeAcoesIndisponiveis();
     bool CarregaParametros();
     void FormClose();
     void AtualizaStatusDispositivos();

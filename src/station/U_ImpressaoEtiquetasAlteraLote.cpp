@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 TF_ImpressaoEtiquetasAlteraLote::TF_ImpressaoEtiquetasAlteraLote(QWidget* parent, double empresa,
                                                                  const QString& origem,
                                                                  const QString& operacao,
@@ -44,6 +46,7 @@ TF_ImpressaoEtiquetasAlteraLote::TF_ImpressaoEtiquetasAlteraLote(QWidget* parent
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CorpoLayout->addWidget(CheckBox1);
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { Guarded(this, [this] { Pesquisa(); }); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { conferidoNaSaida_.reset(); });
     Edit1->installEventFilter(this);
 }
 
@@ -76,12 +79,19 @@ bool TF_ImpressaoEtiquetasAlteraLote::eventFilter(QObject* watched, QEvent* even
     if (watched == Edit1) {
         const auto motivo = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason()
                                                               : Qt::OtherFocusReason;
-        // Another window taking the focus (the search, a message) is no leaving of the field.
+        // Another window taking the focus (the search, a message) is no leaving of the field; nor is the
+        // focus-out that still arrives after a refusal gave the field its focus back (the field has it).
         if (event->type() == QEvent::FocusOut && motivo != Qt::ActiveWindowFocusReason &&
-            motivo != Qt::PopupFocusReason && !validando_ && isVisible() && botaoSaida != 2) {
+            motivo != Qt::PopupFocusReason && !validando_ && isVisible() && botaoSaida != 2 &&
+            QApplication::focusWidget() != Edit1) {
             // Leaving the number checks it, unless the dialog is being cancelled.
             QWidget* proximo = QApplication::focusWidget();
-            if (proximo != SpeedButton1) Guarded(this, [this] { ValidaLote(); });
+            if (proximo != SpeedButton1)
+                Guarded(this, [this] {
+                    const bool ok = ValidaLote();
+                    // The OK that took the focus away closes on this check, without a second one.
+                    conferidoNaSaida_ = {Edit1->text(), ok};
+                });
         } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
             Guarded(this, [this] { Pesquisa(); });
             return true;
@@ -112,12 +122,19 @@ void TF_ImpressaoEtiquetasAlteraLote::CancelClick() {
     done(QDialog::Rejected);
 }
 
-// Every way out but Cancel checks the lot first, and stays while it is refused.
+// Every way out but Cancel checks the lot first, and stays while it is refused. A number just checked on
+// leaving the field (the OK button taking the focus) is not checked, nor refused, a second time.
 void TF_ImpressaoEtiquetasAlteraLote::done(int r) {
     if (botaoSaida != 2 && r == QDialog::Accepted) {
-        validando_ = true;
-        const bool ok = ValidaLote();
-        validando_ = false;
+        const std::optional<std::pair<QString, bool>> conferido = std::exchange(conferidoNaSaida_, {});
+        bool ok = false;
+        if (conferido && conferido->first == Edit1->text()) {
+            ok = conferido->second;
+        } else {
+            validando_ = true;
+            ok = ValidaLote();
+            validando_ = false;
+        }
         if (!ok) return;
     }
     if (r != QDialog::Accepted) botaoSaida = 2;

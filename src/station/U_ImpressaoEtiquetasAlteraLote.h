@@ -3,6 +3,9 @@
 #include "C_Filter5.h"
 #include "RegrasLote.h"
 
+#include <optional>
+#include <utility>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -47,4 +50,6 @@ private:
     QString usuario_;
     RegrasLote::LoteDigitado lote_;
     bool validando_ = false;
+    // The number checked when the field was left, and the outcome, until it is typed again or OK uses it.
+    std::optional<std::pair<QString, bool>> conferidoNaSaida_;
 };

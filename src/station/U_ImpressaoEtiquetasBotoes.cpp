@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 
 using RegrasEstacao::Acao;
@@ -106,17 +107,12 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
     }
     estado.Nova_Pesagem = true;
     estado.pesagemAtiva = true;
+    // Production starts in the ready state, whatever an idle reset (a product without order, an inactive
+    // order) left: the product field, the pieces, the lot button and the reversals as the ready state has
+    // them, and the station no longer idle, so that a product entry that finds no order says so.
     if (RegrasEstacao::TipoProcessoDaEstacao(TipoProcesso())) {
-        Edit2->setEnabled(true);
-        FundoCampo(Edit2, IdentificaProdutoCodigoBarra());
-        SpeedButton1->setEnabled(true);
-        const bool pecas = Linha(QStringLiteral("INFORMAR_QTDE_PECAS")).toDouble() == 1 &&
-                           !estado.vProdutoExigeLeituraEtiqueta;
-        AdrockSpinEdit1->setEnabled(pecas);
-        FundoCampo(AdrockSpinEdit1, !pecas);
+        Habilita_Desabilita_Botoes(true);
         B_SegundaVia->setEnabled(true);
-        B_UltimaEtiqueta->setEnabled(true);
-        AplicaRegraEstorno();
     }
     if (FocoCampo::PodeFocar(Edit2)) Edit2->setFocus();
     B_Producao->setEnabled(false);
@@ -138,12 +134,65 @@ void TF_ImpressaoEtiquetas::AtualizaBotaoPreEtiqueta() {
     AdrockSpinEdit1->setReadOnly(estado.vUtilizaPrePesagem);
 }
 
+QPushButton* TF_ImpressaoEtiquetas::BotaoDaAcao(Acao acao) const {
+    switch (acao) {
+        case Acao::Producao:
+            return B_Producao;
+        case Acao::Produto:
+            return btnProduto;
+        case Acao::FecharPallet:
+            return b_pallet;
+        case Acao::Tara:
+            return B_Tara;
+        case Acao::ReabrirPallet:
+            return b_reabrirpallet;
+        case Acao::UltimaEtiqueta:
+            return B_UltimaEtiqueta;
+        case Acao::Lote:
+            return B_Lote;
+        case Acao::LerPreEtiqueta:
+            return btnLerPreEtiqueta;
+        case Acao::SegundaVia:
+            return B_SegundaVia;
+        case Acao::EstornoUltima:
+            return b_EstornaUltimaEtiqueta;
+        case Acao::Estorno:
+            return B_Estorno;
+        case Acao::Parar:
+            return b_parar;
+        case Acao::SaldoProducao:
+            return B_SaldoProducao;
+        case Acao::PesquisaProduto:
+            return SpeedButton1;
+        case Acao::Nenhuma:
+        case Acao::PecasOuLoteAbate:
+        case Acao::Confirmar:
+        case Acao::Etiqueta:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The buttons of the actions the station does not have yet are never shown (an enabled button that does
+// nothing would be taken for a fault); their keys say so.
+void TF_ImpressaoEtiquetas::EscondeAcoesIndisponiveis() {
+    for (const Acao a :
+         {Acao::UltimaEtiqueta, Acao::LerPreEtiqueta, Acao::SegundaVia, Acao::EstornoUltima, Acao::Estorno,
+          Acao::Parar, Acao::FecharPallet, Acao::ReabrirPallet, Acao::SaldoProducao, Acao::PesquisaProduto})
+        if (QPushButton* b = BotaoDaAcao(a); b && !RegrasEstacao::AcaoDisponivel(a)) b->hide();
+}
+
 bool TF_ImpressaoEtiquetas::ExecutaAcao(Acao acao) {
     auto clica = [](QPushButton* b) {
         if (!b->isEnabled() || !b->isVisible()) return false;
         b->click();
         return true;
     };
+    if (!RegrasEstacao::AcaoDisponivel(acao)) {
+        const QPushButton* b = BotaoDaAcao(acao);
+        StatusBar1->showMessage(RegrasEstacao::TextoAcaoIndisponivel(b ? b->text() : QString()), 5000);
+        return false;
+    }
     switch (acao) {
         case Acao::Nenhuma:
             return false;
@@ -193,6 +242,10 @@ bool TF_ImpressaoEtiquetas::ExecutaAcao(Acao acao) {
             if (dbeNumeroLote->hasFocus() || dbeQuantidadePecas->hasFocus() || !pnlParar->isVisible())
                 return false;
             return clica(b_parar);
+        case Acao::SaldoProducao:
+            return clica(B_SaldoProducao);
+        case Acao::PesquisaProduto:
+            return clica(SpeedButton1);
     }
     return false;
 }

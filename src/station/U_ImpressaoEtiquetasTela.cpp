@@ -2,6 +2,7 @@
 // large type, the keys on the buttons, the devices' state always in sight.
 
 #include "Indicadores.h"
+#include "RegrasLote.h"
 #include "U_ImpressaoEtiquetas.h"
 
 #include <QCheckBox>
@@ -428,7 +429,7 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     B_Producao = botao(f, "B_Producao", QStringLiteral("<F1> Pr&odução"));
     btnProduto = botao(f, "btnProduto", QStringLiteral("<F2> Produto"));
     B_UltimaEtiqueta = botao(f, "B_UltimaEtiqueta", QStringLiteral("<F8> Última Etiq."));
-    B_Lote = botao(f, "B_Lote", QStringLiteral("<Alt+F9> Lote"));
+    B_Lote = botao(f, "B_Lote", RegrasLote::Textos::BotaoLote());
     btnLerPreEtiqueta = botao(f, "btnLerPreEtiqueta", QStringLiteral("<F9> Pré-Etiqueta"));
     B_SegundaVia = botao(f, "B_SegundaVia", QStringLiteral("<F10> 2ª Via"));
     B_Estorno = botao(f, "B_Estorno", QStringLiteral("<F11>&Estorno"));

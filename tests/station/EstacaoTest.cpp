@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
+#include <QStatusBar>
 #include <QTableView>
 
 using testsupport::MessageLog;
@@ -48,7 +49,7 @@ TEST_P(Estacao, StartUpOnADeboningLine) {
     EXPECT_FALSE(f->CheckBox5->isVisible()) << "the operator does not weigh by standard weight";
     EXPECT_FALSE(f->pnlParar->isVisible());
     EXPECT_FALSE(f->pnlProcesso->isVisible());
-    EXPECT_TRUE(f->B_SaldoProducao->isVisible());
+    EXPECT_FALSE(f->B_SaldoProducao->isVisible()) << "the production balance is not available yet";
     EXPECT_EQ(f->lblConfirmaPesagem->text(), QStringLiteral("Pesagem\nRealizada"));
     EXPECT_EQ(f->Balancas().QuantidadeBalancas(), 1);
     EXPECT_TRUE(f->lblStatusBalanca->text().startsWith(QStringLiteral("Balança:")));
@@ -190,7 +191,8 @@ TEST_P(Estacao, ProductionStartAndTheReadyAndIdleStates) {
     EXPECT_TRUE(f->AdrockDateTimeEdit1->isEnabled());
 }
 
-// Each key of the map clicks its button (or moves the focus), and only with the modifiers it takes.
+// Each key of the map clicks its button (or moves the focus), and only with the modifiers it takes. The keys
+// of actions the station does not have yet click nothing and say so on the status bar.
 TEST_P(Estacao, TheKeyMap) {
     configuraEstacao();
     exec(QStringLiteral("UPDATE zorva_pcp.parametros SET utiliza_controle_paradas = 1"));
@@ -207,45 +209,54 @@ TEST_P(Estacao, TheKeyMap) {
     TF_ImpressaoEtiquetas* f = abreEstacao(1);
     f->B_ProducaoClick();
     f->Habilita_Desabilita_Botoes(true);
-    f->PnlPallet->show();
-    f->btnLerPreEtiqueta->show();
     f->B_Tara->setEnabled(true);
     ASSERT_TRUE(f->pnlEtiqueta->isVisible());
-    ASSERT_TRUE(f->pnlParar->isVisible());
+    EXPECT_FALSE(f->pnlParar->isVisible()) << "production stops are not available yet";
     struct Caso {
         const char* nome;
         int tecla;
         Qt::KeyboardModifiers mods;
-        QPushButton* botao;
+        QPushButton* botao;  // the button clicked; null: an action not available, said on the status bar
+        QPushButton* indisponivel = nullptr;
     };
     const std::vector<Caso> casos = {
         {"F2", Qt::Key_F2, Qt::NoModifier, f->btnProduto},
-        {"F4", Qt::Key_F4, Qt::ControlModifier, f->b_pallet},
+        {"F4", Qt::Key_F4, Qt::ControlModifier, nullptr, f->b_pallet},
         {"F5", Qt::Key_F5, Qt::AltModifier, f->BitBtn3},
         {"Alt+F6", Qt::Key_F6, Qt::AltModifier, f->B_Tara},
-        {"F6", Qt::Key_F6, Qt::NoModifier, f->b_reabrirpallet},
-        {"Ctrl+Alt+F6", Qt::Key_F6, Qt::AltModifier | Qt::ControlModifier, f->b_reabrirpallet},
-        {"F8", Qt::Key_F8, Qt::NoModifier, f->B_UltimaEtiqueta},
+        {"F6", Qt::Key_F6, Qt::NoModifier, nullptr, f->b_reabrirpallet},
+        {"Ctrl+Alt+F6", Qt::Key_F6, Qt::AltModifier | Qt::ControlModifier, nullptr, f->b_reabrirpallet},
+        {"F8", Qt::Key_F8, Qt::NoModifier, nullptr, f->B_UltimaEtiqueta},
         {"Alt+F9", Qt::Key_F9, Qt::AltModifier, f->B_Lote},
-        {"F9", Qt::Key_F9, Qt::NoModifier, f->btnLerPreEtiqueta},
-        {"F10", Qt::Key_F10, Qt::NoModifier, f->B_SegundaVia},
-        {"Alt+F11", Qt::Key_F11, Qt::AltModifier, f->b_EstornaUltimaEtiqueta},
-        {"F11", Qt::Key_F11, Qt::NoModifier, f->B_Estorno},
-        {"Shift+Alt+F11", Qt::Key_F11, Qt::AltModifier | Qt::ShiftModifier, f->B_Estorno},
-        {"F12", Qt::Key_F12, Qt::NoModifier, f->b_parar},
+        {"F9", Qt::Key_F9, Qt::NoModifier, nullptr, f->btnLerPreEtiqueta},
+        {"F10", Qt::Key_F10, Qt::NoModifier, nullptr, f->B_SegundaVia},
+        {"Alt+F11", Qt::Key_F11, Qt::AltModifier, nullptr, f->b_EstornaUltimaEtiqueta},
+        {"F11", Qt::Key_F11, Qt::NoModifier, nullptr, f->B_Estorno},
+        {"Shift+Alt+F11", Qt::Key_F11, Qt::AltModifier | Qt::ShiftModifier, nullptr, f->B_Estorno},
+        {"F12", Qt::Key_F12, Qt::NoModifier, nullptr, f->b_parar},
     };
     std::vector<std::unique_ptr<QSignalSpy>> espioes;
     QList<QPushButton*> botoes;
     for (const Caso& c : casos)
-        if (!botoes.contains(c.botao)) botoes << c.botao;
+        for (QPushButton* b : {c.botao, c.indisponivel})
+            if (b && !botoes.contains(b)) botoes << b;
     for (QPushButton* b : botoes) espioes.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         for (auto& e : espioes) e->clear();
+        f->StatusBar1->clearMessage();
         QTest::keyClick(f->Edit2, static_cast<Qt::Key>(c.tecla), c.mods);
         for (int i = 0; i < botoes.size(); ++i)
             EXPECT_EQ(espioes[static_cast<size_t>(i)]->count(), botoes[i] == c.botao ? 1 : 0)
                 << qPrintable(botoes[i]->objectName());
+        if (c.indisponivel) {
+            QString legenda = c.indisponivel->text();
+            legenda.remove(u'&');
+            EXPECT_EQ(f->StatusBar1->currentMessage(),
+                      QStringLiteral("Função não disponível nesta estação: ") + legenda.simplified());
+        } else {
+            EXPECT_EQ(f->StatusBar1->currentMessage(), QString());
+        }
     }
     // F1 clicks production start only while it is enabled; F3 and F7 move the focus.
     f->Habilita_Desabilita_Botoes(false);
@@ -269,6 +280,37 @@ TEST_P(Estacao, TheKeyMap) {
     EXPECT_EQ(log.shown[0].text, QStringLiteral("Operação não permitida!\rInforme o produto que será produzido."));
     QTest::keyClick(f->Edit2, Qt::Key_Escape);
     EXPECT_TRUE(f->isVisible());
+}
+
+// The buttons of actions the station does not have yet are never shown, whatever state the station goes
+// through: none is there to be pressed and do nothing.
+TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
+    configuraEstacao();
+    exec(QStringLiteral("UPDATE zorva_pcp.parametros SET utiliza_controle_paradas = 1"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T' WHERE "
+                       "usuario = 'OPERADOR';"));
+    TF_ImpressaoEtiquetas* f = abreEstacao(1);
+    auto visiveis = [f] {
+        QStringList l;
+        for (QPushButton* b :
+             {f->B_UltimaEtiqueta, f->B_SegundaVia, f->B_Estorno, f->b_EstornaUltimaEtiqueta, f->b_parar,
+              f->B_SaldoProducao, f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
+            if (b->isVisible()) l << b->objectName();
+        return l;
+    };
+    EXPECT_EQ(visiveis(), QStringList()) << "at start-up";
+    f->B_ProducaoClick();
+    EXPECT_EQ(visiveis(), QStringList()) << "in production";
+    f->Habilita_Desabilita_Botoes(false);
+    f->Habilita_Desabilita_Botoes(true);
+    EXPECT_EQ(visiveis(), QStringList()) << "idle and ready again";
+    login().MoveLinha(6);
+    login().MoveLinha(1);
+    EXPECT_EQ(visiveis(), QStringList()) << "after the line layout";
+    EXPECT_TRUE(f->B_Producao->isVisible());
+    EXPECT_TRUE(f->B_Lote->isVisible());
+    EXPECT_TRUE(f->btnProduto->isVisible());
 }
 
 TEST_P(Estacao, TheProductGridRowsFollowItsHeight) {

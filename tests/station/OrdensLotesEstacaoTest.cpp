@@ -436,11 +436,11 @@ TEST_P(OrdensLotesEstacao, TheLotDialogAndTheOperatorsLot) {
         EXPECT_EQ(f->Label22->text(), c.lote);
         EXPECT_EQ(f->estado.gerandoCaixaEmLoteEspecificadoPeloUsuario, c.doOperador);
         if (c.doOperador) {
-            EXPECT_EQ(f->B_Lote->text(), QStringLiteral("<F9>&Voltar Lote"));
+            EXPECT_EQ(f->B_Lote->text(), QStringLiteral("<Alt+F9> Voltar Lote"));
             f->BuscaLote();  // the next box keeps the operator's lot
             EXPECT_EQ(f->Label22->text(), QStringLiteral("4723"));
             f->B_Lote->click();
-            EXPECT_EQ(f->B_Lote->text(), QStringLiteral("<F9>&Lote"));
+            EXPECT_EQ(f->B_Lote->text(), QStringLiteral("<Alt+F9> Lote"));
             EXPECT_EQ(f->Label22->text(), QStringLiteral("4711")) << "back to the automatic lot";
         }
         EXPECT_TRUE(f->estado.pesagemAtiva || !c.abreDialogo);

@@ -97,8 +97,44 @@ const char* NomeDaAcao(Acao a) {
             return "Estorno";
         case Acao::Parar:
             return "Parar";
+        case Acao::SaldoProducao:
+            return "SaldoProducao";
+        case Acao::PesquisaProduto:
+            return "PesquisaProduto";
     }
     return "?";
+}
+
+bool AcaoDisponivel(Acao a) {
+    switch (a) {
+        case Acao::UltimaEtiqueta:
+        case Acao::LerPreEtiqueta:
+        case Acao::SegundaVia:
+        case Acao::EstornoUltima:
+        case Acao::Estorno:
+        case Acao::Parar:
+        case Acao::FecharPallet:
+        case Acao::ReabrirPallet:
+        case Acao::SaldoProducao:
+        case Acao::PesquisaProduto:
+            return false;
+        case Acao::Nenhuma:
+        case Acao::Producao:
+        case Acao::Produto:
+        case Acao::PecasOuLoteAbate:
+        case Acao::Confirmar:
+        case Acao::Tara:
+        case Acao::Etiqueta:
+        case Acao::Lote:
+            return true;
+    }
+    return false;
+}
+
+QString TextoAcaoIndisponivel(const QString& legendaBotao) {
+    QString nome = legendaBotao;
+    nome.remove(u'&');
+    return QStringLiteral("Função não disponível nesta estação: ") + nome.simplified();
 }
 
 }  // namespace RegrasEstacao

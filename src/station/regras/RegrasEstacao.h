@@ -51,8 +51,17 @@ enum class Acao {
     EstornoUltima,     // Alt+F11
     Estorno,           // F11
     Parar,             // F12
+    SaldoProducao,     // "Saldo Produção" (no key)
+    PesquisaProduto,   // the product search "..." (no key)
 };
 Acao AcaoDaTecla(int tecla, Qt::KeyboardModifiers modificadores);
 const char* NomeDaAcao(Acao acao);
+
+// Whether the station has the action: the last label, the second copy, the reversals, production stops,
+// pre-labels, pallets, the production balance and the product search are not available yet. Their buttons
+// are not shown, and their keys only say so (TextoAcaoIndisponivel) instead of doing nothing.
+bool AcaoDisponivel(Acao acao);
+// "Função não disponível nesta estação: " + the function as its button names it (shortcut marks removed).
+QString TextoAcaoIndisponivel(const QString& legendaBotao);
 
 }  // namespace RegrasEstacao

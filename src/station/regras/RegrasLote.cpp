@@ -48,10 +48,10 @@ QString InformarLoteAbateEPecas() {
     return QStringLiteral("É necessário Informar Lote Abate e a Quantidade de Peças!");
 }
 QString BotaoLote() {
-    return QStringLiteral("<F9>&Lote");
+    return QStringLiteral("<Alt+F9> Lote");
 }
 QString BotaoVoltarLote() {
-    return QStringLiteral("<F9>&Voltar Lote");
+    return QStringLiteral("<Alt+F9> Voltar Lote");
 }
 }  // namespace Textos
 
@@ -175,8 +175,10 @@ PermissaoLote PermissaoAlterarLote(const QString& usuario) {
     q.Bind(QStringLiteral("USERNAME"), DataType::String, Value(usuario));
     q.Open();
     if (q.IsEmpty()) return PermissaoLote::SemFuncionario;
-    const Value permite = q.FieldByName(QStringLiteral("PERMITE_ALTERAR_LOTE_IMP_EQTA")).GetValue();
-    if (!permite.isNull() && permite.toDouble() == 0) return PermissaoLote::Recusada;
+    // Only a right given (1) lets the user change the lot: a right never filled in (null) is none, as the
+    // release login's own check reads it.
+    if (!igual1(q.FieldByName(QStringLiteral("PERMITE_ALTERAR_LOTE_IMP_EQTA")).GetValue()))
+        return PermissaoLote::Recusada;
     return igual1(q.FieldByName(QStringLiteral("SOLICITA_SENHA_ALTERA_LOTE")).GetValue())
                ? PermissaoLote::PedeSenha
                : PermissaoLote::Permitida;

@@ -32,7 +32,8 @@ QString LoteInexistente();
 QString LoteAbateNaoInformado(const QString& sequencia);
 QString InformarQuantidadePecas();
 QString InformarLoteAbateEPecas();
-// Captions of B_Lote: the automatic lot, and the operator's lot in force.
+// Captions of B_Lote: the automatic lot, and the operator's lot in force. Both name the key that presses it
+// (Alt+F9; F9 is the pre-label's).
 QString BotaoLote();
 QString BotaoVoltarLote();
 }  // namespace Textos
@@ -86,7 +87,8 @@ struct RegrasLoteProducao {
 // Nothing (not aplicado, no message) when the number is empty or "0".
 RegrasLoteProducao AplicaLoteProducao(const QString& numeroLote, double codigoEmpresa);
 
-// Changing the lot: the right of the station's user (ZORVA_RH.FUNCIONARIO by user name).
+// Changing the lot: the right of the station's user (ZORVA_RH.FUNCIONARIO by user name); only a right given
+// (PERMITE_ALTERAR_LOTE_IMP_EQTA = 1) allows it, an empty one refuses.
 enum class PermissaoLote {
     SemFuncionario,  // the user is no employee: B_Lote does nothing
     Recusada,        // message UsuarioSemPermissao
