@@ -71,15 +71,3 @@ INSERT INTO zorva_pec.lote_abate (id_lote_abate, numero_lote, sequencia, data_ab
   (3, 503, 3, '2026-01-01 00:00:00');
 INSERT INTO zorva_pcp.ordem_producao (id_ordem_producao, id_tabela_pcp) VALUES (3, 113);
 INSERT INTO zorva_pcp.ordem_producao_lote (id_ordem_producao, id_lote_abate) VALUES (3, 1), (3, 2), (3, 3);
-
--- ---- the line with process steps: its order's items belong to its weighing processes (cutting, packing) ------
-UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1, qtd_minima_pecas = 10, qtd_maxima_pecas = 12
- WHERE id_item_tabela_pcp = 5;
-INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao,
-                                       quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa,
-                                       tipo_unidade_medida, id_parametro_lote, id_processo, qtd_minima_pecas,
-                                       qtd_maxima_pecas) VALUES
-  (17, 106, 2, 'A', 3000, 0, 2, 1, 'P', 1, 2, 1, 4);
--- The other deboning orders' items are packed as the first order's (the deboning lot checks the pieces).
-UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = 10, qtd_maxima_pecas = 12 WHERE id_item_tabela_pcp IN (11, 13);
-UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = 1, qtd_maxima_pecas = 4 WHERE id_item_tabela_pcp = 12;

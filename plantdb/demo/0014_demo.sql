@@ -2,7 +2,8 @@
 -- database made before this version made it a station only), and a station of the demo may configure itself
 -- for the demo's scale simulator and capture printer: the host program's demo shift calls this routine, as a
 -- station may not write station settings. It adds the settings of a station that has none and changes nothing
--- else.
+-- else. The line with process steps gets order items for its processes (cutting, packing), and the
+-- deboning orders' items the piece ranges their lot checks.
 
 -- @pg
 DO $$ BEGIN
@@ -43,3 +44,15 @@ END $$;
 REVOKE ALL ON FUNCTION zorva_pcp.pkg_demo__configurar_estacao(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION zorva_pcp.pkg_demo__configurar_estacao(text) TO zorva_estacao;
 -- @all
+
+-- ---- the line with process steps: its order's items belong to its weighing processes (cutting, packing) ------
+UPDATE zorva_pcp.item_tabela_pcp SET id_processo = 1, qtd_minima_pecas = 10, qtd_maxima_pecas = 12
+ WHERE id_item_tabela_pcp = 5;
+INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao,
+                                       quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa,
+                                       tipo_unidade_medida, id_parametro_lote, id_processo, qtd_minima_pecas,
+                                       qtd_maxima_pecas) VALUES
+  (17, 106, 2, 'A', 3000, 0, 2, 1, 'P', 1, 2, 1, 4);
+-- The other deboning orders' items are packed as the first order's (the deboning lot checks the pieces).
+UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = 10, qtd_maxima_pecas = 12 WHERE id_item_tabela_pcp IN (11, 13);
+UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = 1, qtd_maxima_pecas = 4 WHERE id_item_tabela_pcp = 12;
