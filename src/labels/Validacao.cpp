@@ -448,12 +448,14 @@ ReservaItem ReservaItemOrdem(zdb::Database& db, const TEtiqueta& e) {
     feito.Open();
     const bool unidades = e.unidadeMedidaProduto == u"U";
     // The return box's weight still to label includes this label's (the run counts it down as it goes).
-    const double total =
-        unidades
-            ? feito.Fields(0).AsFloat() + (e.etiquetaRetornoMateriaPrima ? e.qtdEtiquetas : 1)
-            : feito.Fields(1).AsFloat() +
-                  (e.etiquetaRetornoMateriaPrima ? e.pesoRetornoMateriaPrima + e.pesoLiquido : e.pesoLiquido);
-    if (!(item.Fields(1).AsFloat() < total)) return r;
+    // Weights in grams: a box that brings the item exactly to its plan does not pass it.
+    const bool passa =
+        unidades ? item.Fields(1).AsFloat() <
+                       feito.Fields(0).AsFloat() + (e.etiquetaRetornoMateriaPrima ? e.qtdEtiquetas : 1)
+                 : Peso::Kg(item.Fields(1).AsFloat()) <
+                       Peso::Kg(feito.Fields(1).AsFloat()) + Peso::Kg(e.pesoLiquido) +
+                           (e.etiquetaRetornoMateriaPrima ? Peso::Kg(e.pesoRetornoMateriaPrima) : Peso());
+    if (!passa) return r;
     Query up(&db);
     up.SetSQL(QStringList{QStringLiteral(" update /*PRG #8214*/ zorva_pcp.item_tabela_pcp "),
                           QStringLiteral("    set situacao = 'C' "),

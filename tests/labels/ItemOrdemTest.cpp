@@ -148,4 +148,26 @@ TEST_P(ItemOrdem, TheBoxThatPassesThePlanClosesTheItem) {
               0);
 }
 
+// Weights are added in grams: 0.2 + 32.2 + 17.6 kg is the plan of 50 kg exactly (in binary floating point
+// it is a trifle more), so the box is made and the item stays open.
+TEST_P(ItemOrdem, ABoxThatBringsTheItemExactlyToItsPlanDoesNotPassIt) {
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET quantidade_produzir = 50, tolerancia = 0, "
+                       "tipo_unidade_medida = 'P', situacao = 'A' WHERE id_item_tabela_pcp = 1"));
+    caixaFeita(DataModule_Library->Database1, 900001, 0.2);
+    caixaFeita(DataModule_Library->Database1, 900002, 32.2);
+    ReservaItem r;
+    {
+        zdb::Transaction t(DataModule_Library->Database1);
+        r = ReservaItemOrdem(DataModule_Library->Database1, caixaDoItem(17.6, QStringLiteral("000900003")));
+        t.commit();
+    }
+    EXPECT_TRUE(r.grava);
+    EXPECT_FALSE(r.itemEncerrado);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.item_tabela_pcp WHERE id_item_tabela_pcp = 1 "
+                              "AND situacao = 'A'")),
+        1);
+}
+
 INSTANTIATE_BOTH_BACKENDS(ItemOrdem);
