@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -23,8 +27,19 @@ void para(QProcess& p) {
 }
 }  // namespace
 
+void TerminaComEstePrograma(QProcess& p) {
+    const pid_t pai = ::getpid();
+    // In the child, between fork and exec (only async-signal-safe calls): the request survives the exec; a
+    // parent that ended before it was made is noticed by the child having been handed to another parent.
+    p.setChildProcessModifier([pai] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != pai) ::_exit(127);
+    });
+}
+
 PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabalho, bool comandada)
     : pastaEtiquetas_(pastaEtiquetas) {
+    TerminaComEstePrograma(simulador_);
+    TerminaComEstePrograma(captura_);
     QDir().mkpath(pastaEtiquetas);
     QDir().mkpath(pastaTrabalho);
     const QString link = QDir(pastaTrabalho).filePath(QStringLiteral("balanca"));

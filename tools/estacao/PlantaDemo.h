@@ -12,7 +12,8 @@ class Connection;
 
 // The demo plant's devices, for a machine without hardware: the scale simulator on a pseudo-terminal that
 // the station's COM1 is mapped to, playing boxes being weighed, and the capture printer as the station's
-// printer port, keeping every label in a folder. Both are started and stopped with the host program.
+// printer port, keeping every label in a folder. Both are started with the host program and end with it,
+// however it ends.
 class PlantaDemo final {
 public:
     // Starts the devices beside the programs; the jobs folder is made when missing. Failures are reported
@@ -40,6 +41,10 @@ private:
     QString pastaEtiquetas_;
     std::function<void(long, qint64)> aoTrabalho_;
 };
+
+// A program this one starts ends with it, however this one ends (stopped from outside, killed, crashed): the
+// system sends it SIGTERM then. To be called before the process is started.
+void TerminaComEstePrograma(QProcess& p);
 
 // This machine's station in the demo plant: a station row with the printer port and a generic scale on
 // COM1 that speaks the simulator's frame. Made once; what the operator changes later stays.

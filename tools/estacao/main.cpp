@@ -207,6 +207,7 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
     for (const QString& nome : nomes) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
+        TerminaComEstePrograma(*p);  // a station, and the devices it started, end with the shift
         p->setProcessEnvironment(ambiente);
         QStringList args = argsEstacao;
         args << QStringLiteral("--estacao") << nome;
