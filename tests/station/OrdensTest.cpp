@@ -449,6 +449,7 @@ TEST_P(Ordens, AnItemClosesWhenItsPlannedWeightOrCountIsProduced) {
         {"weight short", 301, 1, "1001", "P", {20.5, 29.0, 50.0}, false, 99.5},
         {"weight reached", 302, 1, "1001", "P", {20.5, 29.5, 50.0}, true, 100},
         {"weight with a non-production box", 303, 1, "1001", "P", {50, 49, -10}, false, 99},
+        {"weight reached in grams", 306, 1, "1001", "P", {32.3, 32.3, 0.1, 35.3}, true, 100},
         {"units short", 304, 4, "3001", "U", {1, 1}, false, 2},
         {"units reached", 305, 4, "3001", "U", {1, 1, 1}, true, 3},
     };

@@ -1,6 +1,7 @@
 #include "RegrasOrdem.h"
 
 #include "DataModule.h"
+#include "Peso.h"
 #include "Sessao.h"
 #include "db/Database.h"
 
@@ -582,7 +583,11 @@ ItemProduzido VerificaQuantidadeProduzida(const QString& textoProduto, const Val
     if (!q.IsEmpty()) {
         r.quantidadeProduzir = q.FieldByName(QStringLiteral("quantidade_produzir")).AsFloat();
         r.quantidadeProduzida = q.FieldByName(QStringLiteral("quantidade_produzida")).AsFloat();
-        if (!(r.quantidadeProduzir > r.quantidadeProduzida)) {
+        // Weights in grams: boxes that add up to the plan reach it.
+        const bool falta = tipoUnidadeMedida != u"U"
+                               ? Peso::Kg(r.quantidadeProduzir) > Peso::Kg(r.quantidadeProduzida)
+                               : r.quantidadeProduzir > r.quantidadeProduzida;
+        if (!falta) {
             Query u(&ModuleDatabase());
             u.SetSQL(
                 QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C'"
