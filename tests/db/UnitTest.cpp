@@ -35,6 +35,29 @@ TEST(SqlText, BindsOutsideLiteralsAndComments) {
     }
 }
 
+// The embedded backend drops a final row lock only: the words FOR UPDATE anywhere else stay as written.
+TEST(SqlText, OnlyAFinalRowLockIsDropped) {
+    struct Case {
+        const char* sql;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT a FROM t WHERE id = :id FOR UPDATE", "SELECT a FROM t WHERE id = :id "},
+        {"select a from t\n   for  update ;  -- the item\n", "select a from t\n    ;  -- the item\n"},
+        {"SELECT a FROM t FOR UPDATE /* locked */", "SELECT a FROM t  /* locked */"},
+        {"SELECT 'FOR UPDATE' FROM t", "SELECT 'FOR UPDATE' FROM t"},
+        {"SELECT a FROM t -- FOR UPDATE", "SELECT a FROM t -- FOR UPDATE"},
+        {"SELECT \"for\" update FROM t", "SELECT \"for\" update FROM t"},
+        {"SELECT a AS for_update FROM t", "SELECT a AS for_update FROM t"},
+        {"SELECT a FROM t WHERE b = 'x' FOR UPDATE", "SELECT a FROM t WHERE b = 'x' "},
+        {"UPDATE t SET a = 1", "UPDATE t SET a = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(zdb::withoutRowLock(QString::fromUtf8(c.sql)).toStdString(), std::string(c.text));
+    }
+}
+
 TEST(Values, ConversionsAsTheStationReadsThem) {
     EXPECT_EQ(Value(5.0).toString(), QStringLiteral("5"));
     EXPECT_EQ(Value(12.345).toString(), QStringLiteral("12.345"));
