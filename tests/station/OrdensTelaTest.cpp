@@ -482,7 +482,8 @@ TEST_P(OrdensTela, AChangedPrintDateIsTheConfirmedBoxsDate) {
     digita(f, QStringLiteral("1001"));
     ASSERT_TRUE(f->AdrockDateTimeEdit1->isEnabled());
     ASSERT_FALSE(f->cbDataFixa->isChecked());
-    const QDate hoje = DataServidor().date();
+    // The editor's usual date is the production day (before the day's start hour, the day before).
+    const QDate hoje = RegrasOrdem::DiaProducaoAtual(1);
     const QDate ontem = hoje.addDays(-1);
     f->AdrockDateTimeEdit1->setFocus();
     f->AdrockDateTimeEdit1->setDate(ontem);
@@ -493,7 +494,7 @@ TEST_P(OrdensTela, AChangedPrintDateIsTheConfirmedBoxsDate) {
     ASSERT_EQ(c.size(), 1u) << qPrintable((textos(log) + mensagensRun).join(u'|'));
     EXPECT_EQ(c[0].impressa, ontem) << "the date the box was confirmed with";
     EXPECT_EQ(textos(log), QStringList());
-    EXPECT_EQ(f->AdrockDateTimeEdit1->date(), hoje) << "not fixed: the next box starts from today";
+    EXPECT_EQ(f->AdrockDateTimeEdit1->date(), hoje) << "not fixed: the next box starts from the production day";
 }
 
 // The production day is the database server's: a workstation whose clock is still before the day's start
