@@ -50,50 +50,9 @@ bool semProduto(const ContextoPesagem& c) {
     return c.descricaoProduto.isEmpty() || c.descricaoProduto == u"-";
 }
 
-// Whether the frame processor reads a weight from a conventional frame: long enough when the frame length
-// is fixed, and a weight field of digits and blanks (less its first "," and first ".", with at most one
-// more ".") that reads as a number. Other frame formats are left to the processor.
-bool quadroGenericoLegivel(const TBalanca& b, QStringView s) {
-    if (b.ProtocoloCapturaPeso == 2 || b.FormaEnvioPeso == 1) return true;
-    if (b.TamanhoBuffer > 0) {
-        if (s.size() < b.TamanhoBuffer) return false;
-        s = s.first(b.TamanhoBuffer);
-    }
-    if (b.TamanhoPeso <= 0) return false;
-    const qsizetype inicio = b.PosicaoInicioPeso < 1 ? 0 : b.PosicaoInicioPeso - 1;
-    QVarLengthArray<QChar, 32> w;
-    qsizetype i = 0;
-    for (const QChar ch : s) {
-        if (ch == u'\r' || ch == u'\n') continue;
-        if (i++ < inicio) continue;
-        w.append(ch);
-        if (w.size() == b.TamanhoPeso) break;
-    }
-    for (const char16_t alvo : {u',', u'.'})
-        for (qsizetype k = 0; k < w.size(); ++k)
-            if (w[k] == alvo) {
-                w.remove(k);
-                break;
-            }
-    bool ponto = false;
-    for (const QChar ch : w) {
-        if (ch == u' ' || (ch >= u'0' && ch <= u'9')) continue;
-        if (ch == u'.' && !ponto) {
-            ponto = true;
-            continue;
-        }
-        return false;
-    }
-    bool ok = false;
-    const double v = QStringView(w.data(), w.size()).trimmed().toDouble(&ok);
-    return ok && std::isfinite(v);
-}
-
+// 10 to the power n; beyond what a double holds it is infinite (or zero), which divisor() refuses.
 double potencia10(int n) {
-    double v = 1;
-    for (int i = 0; i < n; ++i) v *= 10;
-    for (int i = 0; i > n; --i) v /= 10;
-    return v;
+    return std::pow(10.0, n);
 }
 
 }  // namespace
@@ -135,22 +94,67 @@ void ProtocolosBalanca::ConfiguraBalanca(TBalanca& b, const TParametrizacaoPerif
     b.CaracterInicioString = p.CaracterInicio;
 }
 
+// Counts restart from values no reading can match: a reading counted is above zero, and a weight of
+// exactly 1, 2 or 3 kg must be read as often as any other before it is ready.
+void ProtocolosBalanca::EsqueceLeituras() {
+    EstadoPesagem& e = estado;
+    e.nPeso = 0;
+    e.nPeso1 = -1;
+    e.nPeso2 = -2;
+    e.nPeso3 = -3;
+    e.npeso4 = -4;
+    e.contador = e.contador1 = e.contador2 = 0;
+    e.habilita_botao = 0;
+    objBalanca.EsqueceLeituras();
+    fila_.clear();
+}
+
+bool ProtocolosBalanca::PesoConfirmavel(double peso) {
+    return std::isfinite(peso) && peso > 0 && peso <= PesoMaximo;
+}
+
 // ---- frames from the devices -------------------------------------------------------------------------
 
 LeituraBalanca ProtocolosBalanca::RecebePacote(const QString& pacote, const ContextoPesagem& c,
                                                qint64 agoraMs) {
     // Standard weight or a weight file in use: the scale's frames are not read.
-    if (c.pesoPadrao || c.arquivoBalanca) return {};
-    return despacha(pacote, c, agoraMs, p_.protocoloBalancaPrix == 1);
+    LeituraBalanca r;
+    if (!c.pesoPadrao && !c.arquivoBalanca) r = despacha(pacote, c, agoraMs, p_.protocoloBalancaPrix == 1);
+    r.quadros = 1;
+    return r;
 }
 
 LeituraBalanca ProtocolosBalanca::RecebeSocket(const QString& dados, const ContextoPesagem& c,
                                                qint64 agoraMs) {
     if (c.pesoPadrao || c.arquivoBalanca) return {};
     objBalanca.UltimaLeituraBalanca = QDateTime::currentDateTimeUtc();
-    const QString quadro = objBalanca.geraStringLeitura(dados);
-    if (apara(quadro).isEmpty()) return {};
-    return despacha(quadro, c, agoraMs, false);
+    LeituraBalanca r;
+    for (const QString& quadro : objBalanca.geraStringsLeitura(dados)) {
+        ++r.quadros;
+        if (apara(quadro).isEmpty()) continue;
+        r = Combina(r, despacha(quadro, c, agoraMs, false));
+    }
+    return r;
+}
+
+LeituraBalanca ProtocolosBalanca::Combina(const LeituraBalanca& antes, const LeituraBalanca& depois) {
+    LeituraBalanca r = depois;
+    if (!depois.exibePeso && antes.exibePeso) {
+        r.exibePeso = true;
+        r.pesoBalanca = antes.pesoBalanca;
+        r.pesoBruto = antes.pesoBruto;
+        r.Peso_Gravar = antes.Peso_Gravar;
+        r.textoPesoBruto = antes.textoPesoBruto;
+        r.textoPesoLiquido = antes.textoPesoLiquido;
+    }
+    if (depois.prontidao == Prontidao::Inalterada) r.prontidao = antes.prontidao;
+    if (depois.erro.isEmpty()) r.erro = antes.erro;
+    r.rearmou = antes.rearmou || depois.rearmou;
+    r.disparaConfirmacao = antes.disparaConfirmacao || depois.disparaConfirmacao;
+    r.confirmaPrt1 = antes.confirmaPrt1 || depois.confirmaPrt1;
+    r.pendente = antes.pendente || depois.pendente;
+    r.quadros = antes.quadros + depois.quadros;
+    return r;
 }
 
 LeituraBalanca ProtocolosBalanca::despacha(const QString& quadro, const ContextoPesagem& c, qint64 agoraMs,
@@ -216,7 +220,8 @@ void ProtocolosBalanca::exibe(LeituraBalanca& r, double w, const ContextoPesagem
 }
 
 void ProtocolosBalanca::pronta(LeituraBalanca& r, bool sim, const ContextoPesagem& c) {
-    if (!sim) {
+    // Whatever a protocol counts, only a weight above zero that can be a weighing is ever confirmed.
+    if (!sim || !PesoConfirmavel(r.pesoBalanca)) {
         r.prontidao = Prontidao::NaoPronta;
         return;
     }
@@ -236,15 +241,16 @@ void ProtocolosBalanca::rearma(LeituraBalanca& r) {
 void ProtocolosBalanca::rearmaContagem(LeituraBalanca& r) {
     rearma(r);
     estado.contador2 = 0;
-    estado.nPeso1 = 1;
-    estado.nPeso2 = 2;
-    estado.nPeso3 = 3;
+    estado.nPeso1 = -1;
+    estado.nPeso2 = -2;
+    estado.nPeso3 = -3;
 }
 
 namespace {
-// The scale emptied, or holds less than the weighing's lower limit when limits are checked.
+// The scale emptied (a reading at or below zero: the box taken off, the scale reading under its zero), or
+// holding less than the weighing's lower limit when limits are checked.
 bool vazia(double w, const ContextoPesagem& c) {
-    return w == 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo);
+    return w <= 0 || (c.limite_peso > w && c.validaPesoMinimoMaximo);
 }
 }  // namespace
 
@@ -255,10 +261,11 @@ void ProtocolosBalanca::emMovimento(LeituraBalanca& r, double w, const ContextoP
     if (!estado.Nova_Pesagem && vazia(w, c)) rearma(r);
 }
 
-// A stable weight of Toledo and Digitron: an emptied scale re-arms and restarts the count; a complete weight
-// is shown and, above zero, counted.
+// A stable weight of Toledo and Digitron: an emptied scale re-arms, restarts the count and turns the lamp
+// off; a complete weight is shown and, above zero, counted.
 void ProtocolosBalanca::estavel(LeituraBalanca& r, double w, bool completo, const ContextoPesagem& c) {
     if (vazia(w, c)) rearmaContagem(r);
+    if (w <= 0) r.prontidao = Prontidao::NaoPronta;
     if (completo) {
         exibe(r, w, c);
         if (w > 0) registraLeitura(r, w, c);
@@ -282,7 +289,10 @@ void ProtocolosBalanca::registraLeitura(LeituraBalanca& r, double w, const Conte
 }
 
 double ProtocolosBalanca::divisor(const ContextoPesagem& c) const {
-    return c.parametrizado ? potencia10(p_.NumeroDecimais) : 100.0;
+    const double d = c.parametrizado ? potencia10(p_.NumeroDecimais) : 100.0;
+    // Decimals no scale has (hundreds either way): no weight can be read, rather than every weight read as
+    // zero (an emptied scale) or as infinite.
+    return std::isfinite(d) && d > 0 && std::isfinite(1 / d) ? d : 0;
 }
 
 LeituraBalanca ProtocolosBalanca::LeituraGenerica(const QString& quadro, const ContextoPesagem& c) {
@@ -291,18 +301,23 @@ LeituraBalanca ProtocolosBalanca::LeituraGenerica(const QString& quadro, const C
     try {
         // A frame of the wrong length or with an unreadable weight changes nothing: the processor would
         // repeat its last reading (and count it as one more equal reading).
-        if (!quadroGenericoLegivel(objBalanca, quadro)) return r;
+        if (!objBalanca.QuadroLegivel(quadro)) return r;
         objBalanca.processarString(quadro);
         const double w = objBalanca.Peso;
         EstadoPesagem& e = estado;
         if (objBalanca.PesoEstavel) {
             exibe(r, w, c);
-            // A stable zero (or less) only changes the captions.
-            if (w > 0) pronta(r, e.Nova_Pesagem && !(r.Peso_Gravar <= 0 && c.validaPesoMinimoMaximo), c);
+            if (w > 0) {
+                pronta(r, e.Nova_Pesagem && !(r.Peso_Gravar <= 0 && c.validaPesoMinimoMaximo), c);
+            } else {
+                // A stable zero or less: the scale was emptied.
+                r.prontidao = Prontidao::NaoPronta;
+                rearma(r);
+            }
         } else {
             r.prontidao = Prontidao::NaoPronta;
             exibe(r, w, c);
-            if (!e.Nova_Pesagem && (w == 0 || !c.detalhesAbertos || c.limite_peso >= w)) rearma(r);
+            if (!e.Nova_Pesagem && (w <= 0 || !c.detalhesAbertos || c.limite_peso >= w)) rearma(r);
         }
     } catch (const std::exception& ex) {
         r = LeituraBalanca();
@@ -330,7 +345,11 @@ LeituraBalanca ProtocolosBalanca::LeituraLider(const QString& quadro, const Cont
     const QChar status = carga.back();
     const QStringView texto = apara(QStringView(carga).chopped(1));
     double w = 0;
-    if (texto.isEmpty() || !TestaReal(texto, &w)) return r;
+    if (texto.isEmpty() || !TestaReal(texto, &w)) {
+        // A weight that cannot be read from a scale that says it moves: whatever was ready is not.
+        if (!texto.isEmpty() && osc && status == *osc) r.prontidao = Prontidao::NaoPronta;
+        return r;
+    }
 
     EstadoPesagem& e = estado;
     exibe(r, w, c, true);
@@ -350,10 +369,10 @@ LeituraBalanca ProtocolosBalanca::LeituraLider(const QString& quadro, const Cont
         r.prontidao = Prontidao::NaoPronta;
         e.habilita_botao = 0;
         e.contador1 = 0;
-        e.nPeso1 = 1;
-        e.nPeso2 = 2;
-        e.nPeso3 = 3;
-        e.npeso4 = 4;
+        e.nPeso1 = -1;
+        e.nPeso2 = -2;
+        e.nPeso3 = -3;
+        e.npeso4 = -4;
         return r;
     }
     switch (++e.contador1) {
@@ -392,15 +411,19 @@ LeituraBalanca ProtocolosBalanca::LeituraToledo(const QString& quadro, const Con
     // is not read.
     const QStringView linha = a > 0 && a < b ? copia(quadro, a + 2, b - a - 2) : QStringView();
     const double div = divisor(c);
+    if (div == 0) return r;
     double v = 0;
 
-    // A moving weight. A frame whose weight cannot be read changes nothing, not even the readiness.
+    // A moving weight. A whole frame whose weight cannot be read still says the weight is not settled: not
+    // ready (bytes too few for a weight are no frame and change nothing).
     if (const qsizetype pc = posicao(linha, primeiro(p_.CaracterOsc)); pc > 0) {
-        if (TestaReal(copia(linha, pc + 2, 6), &v)) emMovimento(r, v / div, c);
+        const QStringView texto = copia(linha, pc + 2, 6);
+        if (texto.size() == 6) r.prontidao = Prontidao::NaoPronta;
+        if (TestaReal(texto, &v) && std::isfinite(v / div)) emMovimento(r, v / div, c);
     }
     if (const qsizetype pe = posicao(linha, primeiro(p_.CaracterEstab)); pe > 0) {
         const QStringView texto = copia(linha, pe + 2, 6);
-        if (TestaReal(texto, &v)) estavel(r, v / div, texto.size() == 6, c);
+        if (TestaReal(texto, &v) && std::isfinite(v / div)) estavel(r, v / div, texto.size() == 6, c);
     }
     return r;
 }
@@ -432,12 +455,17 @@ LeituraBalanca ProtocolosBalanca::LeituraDigitron(const QString& quadro, const C
             negativo = true;
     }
     double v = 0;
-    const bool lido = TestaReal(QStringView(digitos.data(), digitos.size()), &v);
+    bool lido = TestaReal(QStringView(digitos.data(), digitos.size()), &v);
     if (negativo) v = -v;
     const double div = divisor(c);
+    if (div == 0) return r;
+    if (lido && !std::isfinite(v / div)) lido = false;
 
-    // A moving weight; as with Toledo, an unreadable weight changes nothing.
-    if ((!estab || linha[posEstab - 1] != *estab) && lido) emMovimento(r, v / div, c);
+    // A moving weight; as with Toledo, a whole frame with an unreadable one still turns the lamp off.
+    if (!estab || linha[posEstab - 1] != *estab) {
+        if (texto.size() == p_.TamanhoString) r.prontidao = Prontidao::NaoPronta;
+        if (lido) emMovimento(r, v / div, c);
+    }
     if (estab && linha.contains(*estab) && lido) estavel(r, v / div, texto.size() == p_.TamanhoString, c);
     return r;
 }
@@ -454,13 +482,17 @@ LeituraBalanca ProtocolosBalanca::LeituraLibraTek(const QString& quadro, const C
     const qsizetype b = posicao(quadro, caracterDoCodigo(p_.CaracterFim));
     const QStringView linha = a > 0 && a < b ? copia(quadro, a + 1, b - 2) : QStringView();
     const std::optional<QChar> estab = primeiro(p_.CaracterEstab);
-    // Only a 25-character body that says stable is read.
-    if (linha.size() != 25 || !estab || !linha.contains(*estab)) return r;
+    // Only a 25-character body that says stable is read; one that does not is a weight not settled.
+    if (linha.size() != 25) return r;
+    if (!estab || !linha.contains(*estab)) {
+        r.prontidao = Prontidao::NaoPronta;
+        return r;
+    }
     const QStringView texto = copia(linha, 19, 7);
     double v = 0;
     if (!TestaReal(texto, &v)) return r;
     const double w = c.parametrizado ? v : 0;
-    if (w == 0 || (w < c.limite_peso && c.validaPesoMinimoMaximo)) rearmaContagem(r);
+    if (w <= 0 || (w < c.limite_peso && c.validaPesoMinimoMaximo)) rearmaContagem(r);
     if (texto.size() == 7) {
         exibe(r, w, c);
         if (w <= 0)
@@ -477,9 +509,9 @@ LeituraBalanca ProtocolosBalanca::Liga() {
     EstadoPesagem& e = estado;
     e.ligou = 1;
     e.contador = 0;
-    e.nPeso1 = 1;
-    e.nPeso2 = 2;
-    e.nPeso3 = 3;
+    e.nPeso1 = -1;
+    e.nPeso2 = -2;
+    e.nPeso3 = -3;
     e.Gravou = false;
     e.habilita_botao = 0;
     LeituraBalanca r;
@@ -503,8 +535,16 @@ std::optional<double> ProtocolosBalanca::LePesoArquivo(QStringView linha, const 
 }
 
 bool ProtocolosBalanca::PesosArquivoConferem(double a, double b) {
-    // In grams, so that 10.1 and 10.0 match although their difference is not exactly 0.1 in binary.
-    return std::llround(std::fabs(a - b) * 1000.0) <= 100;
+    // In grams, so that 10.1 and 10.0 match although their difference is not exactly 0.1 in binary; a
+    // difference too large for grams is no match (and never reaches the conversion).
+    const double diferenca = std::fabs(a - b);
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(diferenca) || diferenca > 1.0) return false;
+    return std::llround(diferenca * 1000.0) <= 100;
+}
+
+bool ProtocolosBalanca::ModeloLeArquivo(const QString& nomeModelo) {
+    const QString m = nomeModelo.trimmed().toUpper();
+    return m == u"TOLEDO" || m == u"LIDER" || m == u"DIGITRON";
 }
 
 std::optional<LeituraBalanca> ProtocolosBalanca::LeituraArquivo(const QString& primeiraLinha,
@@ -526,9 +566,9 @@ std::optional<LeituraBalanca> ProtocolosBalanca::LeituraArquivo(const QString& p
             r.prontidao = Prontidao::NaoPronta;
             e.habilita_botao = 0;
             e.contador = 0;
-            e.nPeso1 = 1;
-            e.nPeso2 = 2;
-            e.nPeso3 = 3;
+            e.nPeso1 = -1;
+            e.nPeso2 = -2;
+            e.nPeso3 = -3;
         } else {
             switch (++e.contador) {
                 case 1:
@@ -550,7 +590,8 @@ std::optional<LeituraBalanca> ProtocolosBalanca::LeituraArquivo(const QString& p
         r.Peso_Gravar = -c.p_tara;
         r.textoPesoLiquido = FormataPeso(r.Peso_Gravar);
     }
-    if (PesosArquivoConferem(e.nPeso1, e.nPeso3)) {
+    // Matching readings of a weight that can be a weighing: zero, less or an absurd number never is.
+    if (PesoConfirmavel(e.nPeso) && PesoConfirmavel(e.nPeso1) && PesosArquivoConferem(e.nPeso1, e.nPeso3)) {
         r.prontidao = Prontidao::Pronta;
         e.habilita_botao = 1;
         r.disparaConfirmacao = true;

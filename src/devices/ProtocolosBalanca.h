@@ -66,9 +66,11 @@ struct LeituraBalanca {
     bool confirmaPrt1 = false;  // polled scale: call the confirm handler with the packet splitter as sender
     bool pendente = false;      // the frame waits TempoEspera: run a timer of EsperaPendente() ms
     QString erro;               // generic routine failure: show it in an error box
+    int quadros = 0;            // frames the data held (a packet is one; a network chunk may hold several)
 };
 
-// The weighing state the routines share with the confirmation (fields of the station screen).
+// The weighing state the routines share with the confirmation and the rest of the station: one home for
+// each fact (the station keeps it in its state; a ProtocolosBalanca made on its own keeps its own).
 struct EstadoPesagem {
     bool Nova_Pesagem = false;                              // armed: the previous box has been removed
     double ligou = 0;                                       // 1 right after the weighing switch was turned on
@@ -87,11 +89,22 @@ struct EstadoPesagem {
 class ProtocolosBalanca final {
 public:
     static inline const QString ErroGenerica = QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:");
+    // The heaviest reading that can be a weighing (kg): anything above it is a misread, never confirmed.
+    static constexpr double PesoMaximo = 99999.999;
 
-    ProtocolosBalanca() = default;
+    // Routines that keep the weighing state of their own.
+    ProtocolosBalanca() : estado(proprio_) {}
+    // Routines that read and write the station's weighing state.
+    explicit ProtocolosBalanca(EstadoPesagem& estadoDaEstacao) : estado(estadoDaEstacao) {}
+    ProtocolosBalanca(const ProtocolosBalanca&) = delete;
+    ProtocolosBalanca& operator=(const ProtocolosBalanca&) = delete;
 
-    TBalanca objBalanca;   // the generic frame processor; its previous reading survives scale changes
-    EstadoPesagem estado;  // shared by every routine, as the screen's fields are
+private:
+    EstadoPesagem proprio_;
+
+public:
+    TBalanca objBalanca;     // the generic frame processor
+    EstadoPesagem& estado;   // shared by every routine and the confirmation
 
     // The selected scale item: its configuration and the model name of its scale (the scale list's
     // NOME_MODELO_BALANCA; the first form takes the record's). With the generic routine ("G") the
@@ -102,13 +115,27 @@ public:
     const TParametrizacaoPeriferico& Parametros() const { return p_; }
     // Copies the generic settings of a configuration into a frame processor (16-bit fields narrowed).
     static void ConfiguraBalanca(TBalanca& balanca, const TParametrizacaoPeriferico& p);
+    // Every reading so far is forgotten: the counts of equal readings start over, the frame processor's
+    // previous reading and stream buffer go, frames waiting are dropped. Whether a new weighing is armed
+    // stays as it is. For a scale that was switched, went silent, dropped or came back: what it showed
+    // before is no reading of now.
+    void EsqueceLeituras();
+    // Drops the bytes of a frame begun on the network stream (a connection made or lost).
+    void LimpaFluxo() { objBalanca.LimpaFluxo(); }
+    // A weight that may be confirmed: a finite number above zero and not beyond PesoMaximo.
+    static bool PesoConfirmavel(double peso);
 
     // ---- frames as the devices deliver them ----------------------------------------------------------
     // A packet of the serial packet splitter (ComDataPacketBalancaPacket). agoraMs: a monotonic clock in
     // milliseconds, used only to schedule frames that wait TempoEspera.
     LeituraBalanca RecebePacote(const QString& pacote, const ContextoPesagem& c, qint64 agoraMs);
     // Data received on the TCP scale (ssClientBalancaRead): cut into frames by the processor, no PRT1 step.
+    // Every complete frame received is read in order (the counts see each one); the newest decides what
+    // the screen shows: the result is what applying each frame's reading in turn would leave.
     LeituraBalanca RecebeSocket(const QString& dados, const ContextoPesagem& c, qint64 agoraMs);
+    // The readings of several frames as one: the captions of the last that shows a weight, the readiness
+    // of the last that sets it, the last error, and whatever any of them asked for.
+    static LeituraBalanca Combina(const LeituraBalanca& antes, const LeituraBalanca& depois);
     // Frames of the generic routine waiting TempoEspera, in the order they arrived.
     qsizetype Pendentes() const { return static_cast<qsizetype>(fila_.size()); }
     // Milliseconds until the oldest waiting frame is due (0: now); -1 when none waits.
@@ -131,15 +158,21 @@ public:
     // Turning it off (Desliga) only stops that timer.
     LeituraBalanca Liga();
     // One poll of the file (Timer2Timer), when the product field is filled and the file exists: its first
-    // line, read by the configured model. Before calling, the caller refreshes the tare (Atualiza_Tara)
-    // unless verifica_tara, and passes it in c.p_tara. Nothing when the weight cannot be read; either way
-    // the caller then deletes the file.
+    // line as written (without its line break: the positions are fixed, a right-aligned weight keeps its
+    // blanks), read by the configured model. Before calling, the caller refreshes the tare (Atualiza_Tara)
+    // unless verifica_tara, and passes it in c.p_tara. Nothing when the weight cannot be read. Ready when
+    // the first and third readings match and the weight read is one that may be confirmed (above zero,
+    // finite, not absurd).
     std::optional<LeituraBalanca> LeituraArquivo(const QString& primeiraLinha, const ContextoPesagem& c);
     // The weight of a file line by model: Toledo the 6 characters from position 4 / 100 (/ 10 on "T"
     // lines), Lider and Digitron the first 8 characters; other models keep nPesoAnterior.
     static std::optional<double> LePesoArquivo(QStringView linha, const QString& nomeModelo, bool origemT,
                                                double nPesoAnterior);
-    // Two file readings match when they lie within 0.1 kg of each other (compared in grams).
+    // Whether the model's weight file has a format (Toledo, Lider, Digitron): only such a file is read.
+    static bool ModeloLeArquivo(const QString& nomeModelo);
+    const QString& Modelo() const { return modelo_; }
+    // Two file readings match when they lie within 0.1 kg of each other (compared in grams); readings that
+    // are not finite never match.
     static bool PesosArquivoConferem(double a, double b);
 
     // ---- confirmation ------------------------------------------------------------------------------

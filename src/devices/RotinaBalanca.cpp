@@ -36,10 +36,11 @@ std::optional<double> numero(QStringView texto) {
 }
 
 // A numeric field of a frame: n characters from the 1-based position pos of the frame without its line
-// breaks, less its first "," and first "." (the decimals are implied). Valid: digits and blanks with at
-// most one more "."; nothing otherwise. Scales send several frames a second, so this works on a small
-// local buffer instead of building strings.
-std::optional<double> campoNumerico(const QString& s, int pos, int n) {
+// breaks, less its first "," and first "." (the decimals are implied). Valid: digits with at most one more
+// ".", blanks around them; with comSinal, a "-" or "+" before the digits (blanks between them allowed), so
+// that a scale reading below zero reads with its sign. Nothing otherwise. Scales send several frames a
+// second, so this works on a small local buffer instead of building strings.
+std::optional<double> campoNumerico(const QString& s, int pos, int n, bool comSinal) {
     if (n <= 0) return std::nullopt;
     const qsizetype inicio = pos < 1 ? 0 : pos - 1;
     QVarLengthArray<QChar, 32> w;
@@ -59,16 +60,29 @@ std::optional<double> campoNumerico(const QString& s, int pos, int n) {
     };
     removeUm(u',');
     removeUm(u'.');
+    QStringView t = QStringView(w.data(), w.size()).trimmed();
+    double sinal = 1;
+    if (comSinal && !t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
+        if (t.front() == u'-') sinal = -1;
+        t = t.sliced(1).trimmed();
+    }
     bool pontoVisto = false;
-    for (const QChar c : w) {
-        if (c == u' ' || (c >= u'0' && c <= u'9')) continue;
+    bool digito = false;
+    for (const QChar c : t) {
+        if (c >= u'0' && c <= u'9') {
+            digito = true;
+            continue;
+        }
         if (c == u'.' && !pontoVisto) {
             pontoVisto = true;
             continue;
         }
-        return std::nullopt;
+        return std::nullopt;  // a blank inside the digits, a letter, a second sign, any other character
     }
-    return numero(QStringView(w.data(), w.size()));
+    if (!digito) return std::nullopt;
+    const auto v = numero(t);
+    if (!v) return std::nullopt;
+    return sinal * *v;
 }
 
 }  // namespace
@@ -94,9 +108,41 @@ bool TBalanca::caracterEstavel(const QString& s) const {
 
 double TBalanca::fatorDecimais() const { return std::pow(10.0, CasasDecimaisPeso); }
 
+std::optional<double> TBalanca::pesoDoCampo(const QString& s) const {
+    const auto v = campoNumerico(s, PosicaoInicioPeso, TamanhoPeso, true);
+    if (!v) return std::nullopt;
+    // Decimals the settings can hold but no scale has (hundreds either way) give no weight at all.
+    const double fator = fatorDecimais();
+    if (!std::isfinite(fator) || fator == 0) return std::nullopt;
+    const double peso = *v / fator;
+    if (!std::isfinite(peso)) return std::nullopt;
+    return peso;
+}
+
 double TBalanca::extrairPeso(const QString& s) {
-    const auto v = campoNumerico(s, PosicaoInicioPeso, TamanhoPeso);
-    return v ? *v / fatorDecimais() : FPesoAnterior;
+    return pesoDoCampo(s).value_or(FPesoAnterior);
+}
+
+bool TBalanca::QuadroLegivel(const QString& s) const {
+    if (ProtocoloCapturaPeso == 2 || FormaEnvioPeso == 1) return true;
+    if (TamanhoBuffer > 0) {
+        if (s.size() < TamanhoBuffer) return false;
+        if (s.size() > TamanhoBuffer) return pesoDoCampo(s.left(TamanhoBuffer)).has_value();
+    }
+    return pesoDoCampo(s).has_value();
+}
+
+void TBalanca::EsqueceLeituras() {
+    Peso = 0;
+    PesoEstavel = false;
+    StringProcessada = false;
+    QuantidadeVezesPesoVerificado = 0;
+    QuantidadeChecagemPeso = 0;
+    vSeqPesagemAnterior = 0;
+    FPesoAnterior = 0;
+    FPesoEstavelAnterior = false;
+    FPesoAnteriorChecagem = 0;
+    FStringSerial.clear();
 }
 
 double TBalanca::extrairSequenciaPesagem(const QString& s) {
@@ -104,7 +150,7 @@ double TBalanca::extrairSequenciaPesagem(const QString& s) {
     const QString resto = copia(limpo, PosicaoInicioIndicadorPesagem, static_cast<int>(limpo.size()) + 1);
     TamanhoIndicadorPesagem = static_cast<qint16>(resto.indexOf(u' ') + 1);
     PosicaoInicioPeso = static_cast<qint16>(PosicaoInicioIndicadorPesagem + TamanhoIndicadorPesagem);
-    const auto v = campoNumerico(limpo, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem);
+    const auto v = campoNumerico(limpo, PosicaoInicioIndicadorPesagem, TamanhoIndicadorPesagem, false);
     return v ? *v : vSeqPesagemAnterior;
 }
 
@@ -190,21 +236,31 @@ void TBalanca::processarString(const QString& stringBalanca) {
     }
 }
 
-QString TBalanca::geraStringLeitura(const QString& chunk) {
+QString TBalanca::proximoQuadro() {
     const int n = TamanhoBuffer > 0 ? TamanhoBuffer : 25;
-    FStringSerial += chunk;
-    QString frame;
-    if (FStringSerial.size() >= n && CaracterInicioString > 0 && CaracterInicioString <= 0xFFFF) {
-        const qsizetype i = FStringSerial.indexOf(QChar(static_cast<char16_t>(CaracterInicioString)));
-        if (i >= 0) {
-            if (i + 1 + n <= FStringSerial.size()) {
-                frame = FStringSerial.mid(i + 1, n);
-                FStringSerial.remove(0, i + 1 + n);
-            } else {
-                FStringSerial.remove(0, i);
-            }
-        }
+    if (FStringSerial.size() < n || CaracterInicioString <= 0 || CaracterInicioString > 0xFFFF) return {};
+    const qsizetype i = FStringSerial.indexOf(QChar(static_cast<char16_t>(CaracterInicioString)));
+    if (i < 0) return {};
+    if (i + 1 + n <= FStringSerial.size()) {
+        QString frame = FStringSerial.mid(i + 1, n);
+        FStringSerial.remove(0, i + 1 + n);
+        return frame;
     }
+    FStringSerial.remove(0, i);
+    return {};
+}
+
+QString TBalanca::geraStringLeitura(const QString& chunk) {
+    FStringSerial += chunk;
+    QString frame = proximoQuadro();
     if (FStringSerial.size() > 200) FStringSerial = FStringSerial.right(200);
     return frame;
+}
+
+QStringList TBalanca::geraStringsLeitura(const QString& chunk) {
+    FStringSerial += chunk;
+    QStringList frames;
+    for (QString f = proximoQuadro(); !f.isEmpty(); f = proximoQuadro()) frames << f;
+    if (FStringSerial.size() > 200) FStringSerial = FStringSerial.right(200);
+    return frames;
 }

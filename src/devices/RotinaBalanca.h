@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Turns the text frames a scale sends into a weight and a stability flag. It keeps the previous reading, so
 // a bad or incomplete frame leaves the last good weight in place, and counts repeated equal readings to
@@ -40,6 +43,18 @@ public:
     // Appends a received chunk to the stream buffer and returns the next complete frame (without its start
     // character), or empty text.
     QString geraStringLeitura(const QString& chunk);
+    // Appends a received chunk and returns every complete frame now in the stream buffer, oldest first: a
+    // burst of frames is read whole, not one frame per chunk.
+    QStringList geraStringsLeitura(const QString& chunk);
+    // Whether a frame carries a weight this processor reads: long enough when the frame length is fixed,
+    // and a weight field that reads as a number (frames of the sequence and Tru-Test formats are left to
+    // processarString).
+    bool QuadroLegivel(const QString& s) const;
+    // Drops what is waiting in the stream buffer (a connection made, lost or changed).
+    void LimpaFluxo() { FStringSerial.clear(); }
+    // Forgets every reading: the previous weight, stability, the repeat counts and the stream buffer. The
+    // next reading is counted as the first (another scale, or one that was silent).
+    void EsqueceLeituras();
 
     double PesoAnterior() const { return FPesoAnterior; }
     const QString& BufferSerial() const { return FStringSerial; }
@@ -48,7 +63,9 @@ private:
     void mantemAnterior();
     bool caracterEstavel(const QString& s) const;
     double fatorDecimais() const;
+    std::optional<double> pesoDoCampo(const QString& s) const;
     double extrairPeso(const QString& s);
+    QString proximoQuadro();
     double extrairSequenciaPesagem(const QString& s);
     double extrairPesoTruTest(const QString& s);
 

@@ -42,7 +42,12 @@ TEST(TBalanca, ConventionalFramesAndTheirEdgeCases) {
         {"oscillating", frame(QStringLiteral("012.350"), u'M'), 12.350, false, true},
         {"17 characters: kept as it was", frame(QStringLiteral("012.999"), u'S').left(17), 12.350, false, false},
         {"20 characters: the first 18 count", frame(QStringLiteral("001.500"), u'S') + QStringLiteral("XX"), 1.5, true, true},
-        {"a minus sign is invalid: previous weight", frame(QStringLiteral("-00.500"), u'S'), 1.5, true, true},
+        {"a minus sign reads a weight below zero", frame(QStringLiteral("-00.500"), u'S'), -0.5, true, true},
+        {"a sign before blanks and digits", frame(QStringLiteral("-  1250"), u'S'), -1.25, true, true},
+        {"a sign after the digits is invalid: previous weight", frame(QStringLiteral("001.50-"), u'S'), -1.25, true, true},
+        {"two signs are invalid", frame(QStringLiteral("--1.500"), u'S'), -1.25, true, true},
+        {"a sign alone is invalid", frame(QStringLiteral("   -   "), u'S'), -1.25, true, true},
+        {"a stable reading again", frame(QStringLiteral("001.500"), u'S'), 1.5, true, true},
         {"letters are invalid", frame(QStringLiteral("0A1.500"), u'S'), 1.5, true, true},
         {"a comma and a point", frame(QStringLiteral("1,2.345"), u'S'), 12.345, true, true},
         {"blanks inside the digits cannot be read", frame(QStringLiteral("01 .345"), u'S'), 12.345, true, true},
@@ -142,6 +147,67 @@ TEST(TBalanca, StreamCutting) {
     TBalanca nunca;
     for (int i = 0; i < 50; ++i) EXPECT_EQ(nunca.geraStringLeitura(QStringLiteral("0123456789")), QString());
     EXPECT_EQ(nunca.BufferSerial().size(), 200) << "the buffer keeps its last 200 characters";
+}
+
+// A network scale's chunk may hold many frames (a burst): every one of them is cut, oldest first, and only
+// the bytes of a frame not yet complete stay.
+TEST(TBalanca, ABurstIsCutIntoAllItsFrames) {
+    TBalanca b;
+    b.CaracterInicioString = 2;
+    b.TamanhoBuffer = 4;
+    QString rajada = QStringLiteral("xx");
+    for (int i = 0; i < 300; ++i) rajada += QChar(2) + QStringLiteral("%1").arg(i, 4, 10, QChar(u'0'));
+    rajada += QChar(2) + QStringLiteral("12");
+    const QStringList quadros = b.geraStringsLeitura(rajada);
+    ASSERT_EQ(quadros.size(), 300);
+    EXPECT_EQ(quadros.front(), QStringLiteral("0000"));
+    EXPECT_EQ(quadros.back(), QStringLiteral("0299"));
+    EXPECT_EQ(b.BufferSerial(), QChar(2) + QStringLiteral("12")) << "the frame begun waits for its end";
+    EXPECT_EQ(b.geraStringsLeitura(QStringLiteral("34")), QStringList{QStringLiteral("1234")});
+    EXPECT_TRUE(b.geraStringsLeitura(QString()).isEmpty());
+}
+
+// A connection made or lost, another scale: half a frame received before is never the start of the next.
+TEST(TBalanca, ForgettingReadingsAndTheStream) {
+    TBalanca b = convencional();
+    b.CaracterInicioString = 2;
+    b.UtilizaEstabilizacaoBalanca = 0;
+    b.QuantidadeVerificacoesPeso = 2;
+    b.TamanhoBuffer = 17;
+    for (int i = 0; i < 3; ++i) b.processarString(frame(QStringLiteral("012.345"), u'M'));
+    ASSERT_TRUE(b.PesoEstavel);
+    b.geraStringLeitura(QChar(2) + QStringLiteral("+011"));
+    b.LimpaFluxo();
+    EXPECT_TRUE(b.BufferSerial().isEmpty());
+    EXPECT_TRUE(b.PesoEstavel) << "the stream only";
+    b.geraStringLeitura(QChar(2) + QStringLiteral("+011"));
+    b.EsqueceLeituras();
+    EXPECT_TRUE(b.BufferSerial().isEmpty());
+    EXPECT_EQ(b.Peso, 0.0);
+    EXPECT_FALSE(b.PesoEstavel);
+    EXPECT_EQ(b.QuantidadeVezesPesoVerificado, 0);
+    b.processarString(frame(QStringLiteral("012.345"), u'M'));
+    EXPECT_FALSE(b.PesoEstavel) << "the readings before are not repeated by this one";
+    b.processarString(frame(QStringLiteral("012.345"), u'M'));
+    b.processarString(frame(QStringLiteral("012.345"), u'M'));
+    EXPECT_TRUE(b.PesoEstavel);
+}
+
+// Whatever the settings hold (the database keeps any integer for the decimals), a weight is a finite number
+// or no weight at all.
+TEST(TBalanca, DecimalsNoScaleHasGiveNoWeight) {
+    for (const qint16 decimais : {qint16(-400), qint16(400), qint16(32767), qint16(-32768)}) {
+        TBalanca b = convencional();
+        b.CasasDecimaisPeso = decimais;
+        EXPECT_FALSE(b.QuadroLegivel(frame(QStringLiteral("012.345"), u'S'))) << decimais;
+        b.processarString(frame(QStringLiteral("012.345"), u'S'));
+        EXPECT_EQ(b.Peso, 0.0) << decimais;
+    }
+    TBalanca menos = convencional();
+    menos.CasasDecimaisPeso = -2;
+    EXPECT_TRUE(menos.QuadroLegivel(frame(QStringLiteral("012.345"), u'S')));
+    menos.processarString(frame(QStringLiteral("012.345"), u'S'));
+    EXPECT_DOUBLE_EQ(menos.Peso, 1234500.0);
 }
 
 TEST(TBalanca, RandomBytesAndTruncatedFramesKeepTheLastGoodReading) {

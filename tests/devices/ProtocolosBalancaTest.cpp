@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -406,8 +407,10 @@ TEST(ProtocolosBalanca, WhatCountsAsAnEmptiedScaleInEachProtocol) {
     };
     // Weight limit 3 kg.
     const std::vector<Caso> casos{
-        {"stable zero", 0, true, false, true, {false, true, true, true, true}},
+        {"stable zero", 0, true, false, true, {true, true, true, true, true}},
         {"moving zero", 0, false, false, true, {true, true, true, false, true}},
+        {"stable below zero", -0.5, true, false, true, {true, true, true, true, true}},
+        {"moving below zero", -0.5, false, false, true, {true, true, true, false, true}},
         {"stable 2 kg", 2, true, false, true, {false, false, false, false, false}},
         {"stable 2 kg with weight validation", 2, true, true, true, {false, true, true, true, true}},
         {"moving 2 kg", 2, false, false, true, {true, false, false, false, false}},
@@ -498,19 +501,19 @@ TEST(ProtocolosBalanca, GenericNeedsAPositiveNetWhenWeightsAreValidated) {
     }
 }
 
-TEST(ProtocolosBalanca, ToledoStableZeroReArmsAndShowsTheTareAsNegativeNet) {
+TEST(ProtocolosBalanca, ToledoStableZeroReArmsTurnsTheLampOffAndShowsTheTareAsNegativeNet) {
     Bancada t(Protocolo::Toledo);
     t.tela.pronta = true;
     const LeituraBalanca r = t.envia(quadro(Protocolo::Toledo, 0, true));
     EXPECT_TRUE(r.rearmou);
     EXPECT_TRUE(t.b.estado.Nova_Pesagem);
-    EXPECT_EQ(r.prontidao, Prontidao::Inalterada) << "a zero only changes the captions";
+    EXPECT_EQ(r.prontidao, Prontidao::NaoPronta) << "the box was taken off";
     EXPECT_EQ(t.tela.bruto, QStringLiteral("0.000"));
     EXPECT_EQ(t.tela.liquido, QStringLiteral("-0.500"));
-    EXPECT_TRUE(t.tela.pronta);
+    EXPECT_FALSE(t.tela.pronta);
 }
 
-TEST(ProtocolosBalanca, GenericStableZeroChangesCaptionsButNotTheLamp) {
+TEST(ProtocolosBalanca, GenericStableZeroShowsTheTareAsNegativeNetAndTurnsTheLampOff) {
     for (const bool pronta : {true, false}) {
         Bancada t(Protocolo::Generico);
         t.tela.pronta = pronta;
@@ -518,9 +521,114 @@ TEST(ProtocolosBalanca, GenericStableZeroChangesCaptionsButNotTheLamp) {
         t.c.p_tara = 0.7;  // the product's tare changed meanwhile
         const LeituraBalanca r = t.envia(quadro(Protocolo::Generico, 0, true));
         EXPECT_TRUE(r.exibePeso);
-        EXPECT_EQ(r.prontidao, Prontidao::Inalterada);
+        EXPECT_EQ(r.prontidao, Prontidao::NaoPronta);
         EXPECT_EQ(t.tela.liquido, QStringLiteral("-0.700"));
-        EXPECT_EQ(t.tela.pronta, pronta);
+        EXPECT_FALSE(t.tela.pronta);
+        EXPECT_TRUE(t.b.estado.Nova_Pesagem);
+    }
+}
+
+// The box taken off leaves the scale at or below its zero (a stable -0.5 kg after the tray went with the
+// box): in every protocol that is an emptied scale. The box that was ready is not any more, and once it was
+// confirmed the next weighing is armed.
+TEST(ProtocolosBalanca, AStableReadingAtOrBelowZeroIsAnEmptiedScaleInEveryProtocol) {
+    for (const double abaixo : {-0.5, -0.01, 0.0}) {
+        for (const Protocolo p : kProtocolos) {
+            SCOPED_TRACE(nome(p) + " at " + std::to_string(abaixo));
+            Bancada t(p);
+            t.arma();
+            t.toca("estavel:12.34:4");
+            ASSERT_TRUE(t.tela.pronta);
+            // Taken off without a confirmation: the lamp goes off at the first reading below zero.
+            const LeituraBalanca r = t.envia(quadro(p, abaixo, true));
+            EXPECT_EQ(r.prontidao, Prontidao::NaoPronta);
+            EXPECT_FALSE(t.tela.pronta);
+            if (abaixo < 0) {
+                EXPECT_LT(r.pesoBalanca, 0) << "read with its sign";
+            }
+            t.toca("estavel:12.34:4");
+            ASSERT_TRUE(t.tela.pronta);
+            // Confirmed, then taken off: the reading below zero arms the next weighing.
+            t.b.PesagemConfirmada();
+            t.tela.pronta = false;
+            int rearmou = 0;
+            for (const auto& l : t.toca("estavel:" + std::to_string(abaixo) + ":3")) {
+                EXPECT_NE(l.prontidao, Prontidao::Pronta);
+                rearmou += l.rearmou ? 1 : 0;
+            }
+            EXPECT_EQ(rearmou, 1);
+            EXPECT_TRUE(t.b.estado.Nova_Pesagem);
+            t.toca("estavel:8.5:4");
+            EXPECT_TRUE(t.tela.pronta) << "the next box";
+        }
+    }
+}
+
+// A frame that says the weight moves but whose weight cannot be read: the weight is not settled, so a
+// weighing that was ready is not (the captions and the counts stay as they were).
+TEST(ProtocolosBalanca, AMovingFrameWithAnUnreadableWeightTurnsTheLampOff) {
+    auto semDigitos = [](QString q) {
+        for (QChar& ch : q)
+            if (ch.isDigit()) ch = u'Z';
+        return q;
+    };
+    for (const Protocolo p : {Protocolo::Toledo, Protocolo::Digitron, Protocolo::Lider, Protocolo::LibraTek}) {
+        SCOPED_TRACE(nome(p));
+        Bancada t(p);
+        t.arma();
+        t.toca("estavel:12.34:4");
+        ASSERT_TRUE(t.tela.pronta);
+        const Tela antes = t.tela;
+        const LeituraBalanca r = t.envia(semDigitos(quadro(p, 12.34, false)));
+        EXPECT_EQ(r.prontidao, Prontidao::NaoPronta);
+        EXPECT_FALSE(r.exibePeso);
+        EXPECT_FALSE(t.tela.pronta);
+        EXPECT_EQ(t.tela.bruto, antes.bruto);
+        EXPECT_TRUE(t.b.estado.Nova_Pesagem) << "nothing was confirmed";
+        t.toca("estavel:12.34:4");
+        EXPECT_TRUE(t.tela.pronta) << "settled again";
+    }
+}
+
+// What a scale showed before it was switched for another, went silent or dropped is no reading of now: the
+// counts start over, so one reading before and one after never make two equal readings. A box of exactly
+// 1, 2 or 3 kg, right after the scale was emptied, is counted like any other.
+TEST(ProtocolosBalanca, ForgottenReadingsAreNeverCountedAgain) {
+    struct Caso {
+        const char* what;
+        Protocolo p;
+        int verificacoes = -1;  // generic: stability from repeated readings
+    };
+    for (const Caso& c : {Caso{"Toledo", Protocolo::Toledo}, Caso{"Digitron", Protocolo::Digitron},
+                          Caso{"LibraTek", Protocolo::LibraTek}, Caso{"Lider", Protocolo::Lider},
+                          Caso{"generic by repeats", Protocolo::Generico, 3}}) {
+        SCOPED_TRACE(c.what);
+        TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(c.p);
+        if (c.verificacoes >= 0) {
+            conf.UtilizaEstabilizacaoBalanca = 0;
+            conf.QuantidadeVerificacaoPeso = c.verificacoes;
+        }
+        Bancada t(c.p, conf);
+        t.arma();
+        const int precisa = c.p == Protocolo::Lider ? 4 : c.p == Protocolo::Generico ? 4 : 2;
+        t.toca("estavel:12.34:" + std::to_string(precisa - 1));
+        ASSERT_FALSE(t.tela.pronta);
+        t.b.EsqueceLeituras();
+        EXPECT_TRUE(t.b.estado.Nova_Pesagem) << "forgetting readings arms nothing and disarms nothing";
+        t.toca("estavel:12.34:" + std::to_string(precisa - 1));
+        EXPECT_FALSE(t.tela.pronta) << "the readings before do not count";
+        t.toca("estavel:12.34:1");
+        EXPECT_TRUE(t.tela.pronta);
+    }
+    for (const double kg : {1.0, 2.0, 3.0}) {
+        for (const Protocolo p : {Protocolo::Toledo, Protocolo::Digitron, Protocolo::LibraTek}) {
+            SCOPED_TRACE(nome(p) + " " + std::to_string(kg) + " kg");
+            Bancada t(p);
+            t.c.limite_peso = 0.5;
+            t.arma();
+            EXPECT_NE(t.envia(quadro(p, kg, true)).prontidao, Prontidao::Pronta) << "one reading is not two";
+            EXPECT_EQ(t.envia(quadro(p, kg, true)).prontidao, Prontidao::Pronta);
+        }
     }
 }
 
@@ -616,9 +724,9 @@ TEST(ProtocolosBalanca, PlasticPackagingShowsGrossLessTheTarePlusTheOuterPackagi
 TEST(ProtocolosBalanca, NegativeWeightsAreShownButNeverReady) {
     struct Caso {
         Protocolo p;
-        const char* bruto;  // nothing: the frame is refused
+        const char* bruto;
     };
-    for (const Caso& c : {Caso{Protocolo::Generico, nullptr}, Caso{Protocolo::Toledo, "-1.500"},
+    for (const Caso& c : {Caso{Protocolo::Generico, "-1.500"}, Caso{Protocolo::Toledo, "-1.500"},
                           Caso{Protocolo::Lider, "-001.500"}, Caso{Protocolo::LibraTek, "-1.500"},
                           Caso{Protocolo::Digitron, "-1.500"}}) {
         SCOPED_TRACE(nome(c.p));
@@ -634,13 +742,9 @@ TEST(ProtocolosBalanca, NegativeWeightsAreShownButNeverReady) {
         }
         EXPECT_FALSE(t.tela.pronta);
         EXPECT_TRUE(t.tela.confirmacoes.empty());
-        if (c.bruto) {
-            EXPECT_EQ(t.tela.bruto, QString::fromLatin1(c.bruto));
-            EXPECT_EQ(t.tela.liquido,
-                      c.p == Protocolo::Lider ? QStringLiteral("-002.000") : QStringLiteral("-2.000"));
-        } else {
-            EXPECT_EQ(t.tela, antes) << "a sign in the generic weight field makes the frame unreadable";
-        }
+        EXPECT_EQ(t.tela.bruto, QString::fromLatin1(c.bruto));
+        EXPECT_EQ(t.tela.liquido, c.p == Protocolo::Lider ? QStringLiteral("-002.000") : QStringLiteral("-2.000"));
+        EXPECT_NE(t.tela, antes);
     }
 }
 
@@ -658,9 +762,10 @@ TEST(ProtocolosBalanca, GarbageAndTruncatedFramesChangeNothing) {
                 if (ch.isDigit()) ch = u'Z';
             return q;
         };
-        // Frames cut short or without an end, weights without digits (stable and moving), delimiters only.
-        ruins.insert(ruins.end(), {QString(), ctl("><"), vinte.chopped(1), semDigitos(vinte),
-                                   semDigitos(quadro(p, 20, false)), QString(40, QChar(2))});
+        // Frames cut short or without an end, stable weights without digits, delimiters only. (A moving
+        // frame without digits says the weight moves: AMovingFrameWithAnUnreadableWeightTurnsTheLampOff.)
+        ruins.insert(ruins.end(), {QString(), ctl("><"), vinte.chopped(1), semDigitos(vinte), QString(40, QChar(2))});
+        if (p == Protocolo::Generico) ruins.push_back(semDigitos(quadro(p, 20, false)));
         const Tela tela = t.tela;
         const EstadoPesagem estado = t.b.estado;
         const double peso = t.b.objBalanca.Peso;
@@ -735,6 +840,9 @@ TEST(ProtocolosBalanca, WeightFileLineIsReadByModel) {
     for (const Caso& c :
          {Caso{"TOLEDO", "ABC001234XYZ", false, 12.34}, Caso{" toledo ", "ABC001234", true, 123.4},
           Caso{"LIDER", "0012.340 kg", false, 12.34}, Caso{"DIGITRON", "0012.340", false, 12.34},
+          // Right-aligned, with a unit: the positions are those of the line as written.
+          Caso{"LIDER", "   12.34 KG", false, 12.34}, Caso{"DIGITRON", "  -12.34 KG", false, -12.34},
+          Caso{"TOLEDO", "P:   1234 KG", false, 12.34},
           Caso{"FILIZOLA", "0012.340", false, 7.0}, Caso{"LIDER", "ABC", false, std::nullopt},
           Caso{"TOLEDO", "ABC", false, std::nullopt}, Caso{"LIDER", "", false, std::nullopt}}) {
         const auto v = ProtocolosBalanca::LePesoArquivo(QString::fromLatin1(c.linha),
@@ -753,7 +861,10 @@ TEST(ProtocolosBalanca, WeightFileAcceptsReadingsWithinATenthOfAKilo) {
     };
     for (const Par& p : {Par{10.0, 10.1, true}, Par{10.1, 10.0, true}, Par{1.0, 1.1, true},
                          Par{10.0, 10.05, true}, Par{0, 0, true}, Par{-0.05, 0.05, true},
-                         Par{10.0, 10.11, false}, Par{10.0, 10.2, false}, Par{1, 3, false}}) {
+                         Par{10.0, 10.11, false}, Par{10.0, 10.2, false}, Par{1, 3, false},
+                         // Numbers no scale reads: no match, and no overflow on the way to grams.
+                         Par{1e300, 3, false}, Par{3, 1e300, false}, Par{-1e300, 1e300, false},
+                         Par{INFINITY, INFINITY, false}, Par{NAN, NAN, false}, Par{1e18, 1e18 + 1e3, false}}) {
         EXPECT_EQ(ProtocolosBalanca::PesosArquivoConferem(p.a, p.b), p.conferem) << p.a << " " << p.b;
     }
 
@@ -774,6 +885,36 @@ TEST(ProtocolosBalanca, WeightFileAcceptsReadingsWithinATenthOfAKilo) {
         EXPECT_EQ(r->prontidao, c.pronta ? Prontidao::Pronta : Prontidao::NaoPronta) << c.linhas.back();
         EXPECT_EQ(r->disparaConfirmacao, c.pronta);
         EXPECT_EQ(b.estado.habilita_botao, c.pronta ? 1 : 0);
+    }
+}
+
+// The weight file's readings make a weighing ready only when they are a weight that can be confirmed: a
+// finite number above zero, not an absurd one. An empty scale is never confirmed at 0.000, a scale below
+// its zero never at a negative weight, a misread 1E300 never at all (with automatic weighing each would be
+// confirmed and refused, over and over).
+TEST(ProtocolosBalanca, WeightFileReadingsMustBeAFiniteWeightAboveZeroToBeReady) {
+    for (const char* leitura : {"0000.000", "-001.000", "-0.001", "1E300", "1E30", "99999999", "1.7E308"}) {
+        SCOPED_TRACE(leitura);
+        ProtocolosBalanca b;
+        b.Configura(testsupport::configuracaoDoSimulador(Protocolo::Lider));
+        ContextoPesagem ctx = contexto();
+        ctx.pesagemAutomatica = true;
+        Tela tela;
+        tela.aplica(b.Liga());
+        // The emptied scale seen after switching on, then the reading over and over.
+        for (const char* linha : {"0000.000", leitura, leitura, leitura, leitura, leitura}) {
+            const auto r = b.LeituraArquivo(QString::fromLatin1(linha), ctx);
+            ASSERT_TRUE(r);
+            tela.aplica(*r);
+            EXPECT_NE(r->prontidao, Prontidao::Pronta);
+            EXPECT_FALSE(r->disparaConfirmacao);
+        }
+        EXPECT_FALSE(tela.pronta);
+        EXPECT_EQ(b.estado.habilita_botao, 0);
+        // A real box afterwards is weighed as ever.
+        for (const char* linha : {"0012.340", "0012.340", "0012.340"}) tela.aplica(*b.LeituraArquivo(QString::fromLatin1(linha), ctx));
+        EXPECT_TRUE(tela.pronta);
+        EXPECT_EQ(tela.confirmacoes.size(), 1u);
     }
 }
 
@@ -915,6 +1056,47 @@ TEST(ProtocolosBalanca, NetworkScaleFramesAreCutFromTheStream) {
     }
     EXPECT_EQ(pesos, (std::vector<double>{1.5, 2.25, 12.34}));
     EXPECT_TRUE(b.objBalanca.UltimaLeituraBalanca.isValid());
+}
+
+// A network scale's read may bring a burst of frames (the scale or the network held them back): every one is
+// read, the counts see them all, and the newest decides what the screen shows.
+TEST(ProtocolosBalanca, ABurstOfNetworkFramesIsReadWholeAndTheNewestDecides) {
+    TParametrizacaoPeriferico conf = testsupport::configuracaoDoSimulador(Protocolo::Generico);
+    conf.TamanhoBuffer = 9;
+    conf.PosicoesInicioEstab = 1;
+    conf.PosicoesInicioPeso = 2;
+    ProtocolosBalanca b;
+    b.Configura(conf);
+    b.estado.Nova_Pesagem = true;
+    const ContextoPesagem c = contexto();
+    QString rajada;
+    for (int i = 0; i < 200; ++i) rajada += quadro(Protocolo::Generico, 5 + 0.001 * i, i == 199);
+    LeituraBalanca r = b.RecebeSocket(rajada, c, 0);
+    EXPECT_EQ(r.quadros, 200);
+    EXPECT_DOUBLE_EQ(r.pesoBalanca, 5.199) << "the newest frame";
+    EXPECT_EQ(r.textoPesoBruto, QStringLiteral("5.199"));
+    EXPECT_EQ(r.prontidao, Prontidao::Pronta);
+    // Settled frames, and the newest moves: not ready.
+    rajada.clear();
+    for (int i = 0; i < 199; ++i) rajada += quadro(Protocolo::Generico, 7, true);
+    rajada += quadro(Protocolo::Generico, 7.5, false);
+    r = b.RecebeSocket(rajada, c, 0);
+    EXPECT_EQ(r.quadros, 200);
+    EXPECT_EQ(r.textoPesoBruto, QStringLiteral("7.500"));
+    EXPECT_EQ(r.prontidao, Prontidao::NaoPronta);
+    // A frame begun at the end of a burst is read when its end comes.
+    const QString ultimo = quadro(Protocolo::Generico, 8.25, true);
+    r = b.RecebeSocket(quadro(Protocolo::Generico, 8, true) + ultimo.left(4), c, 0);
+    EXPECT_EQ(r.quadros, 1);
+    EXPECT_EQ(r.textoPesoBruto, QStringLiteral("8.000"));
+    r = b.RecebeSocket(ultimo.mid(4), c, 0);
+    EXPECT_EQ(r.textoPesoBruto, QStringLiteral("8.250"));
+    // Unless the connection dropped in between: then its first half is gone.
+    b.RecebeSocket(ultimo.left(4), c, 0);
+    b.LimpaFluxo();
+    r = b.RecebeSocket(ultimo.mid(4), c, 0);
+    EXPECT_EQ(r.quadros, 0);
+    EXPECT_FALSE(r.exibePeso);
 }
 
 // ---- the simulator program on a pseudo-terminal -----------------------------------------------------------
