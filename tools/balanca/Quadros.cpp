@@ -190,19 +190,29 @@ std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const F
         Passo passo;
         const std::string& nome = partes[0];
         bool ok = true;
-        if (nome == "vazia" || nome == "lixo") {
-            passo.tipo = nome == "vazia" ? TipoPasso::Vazia : TipoPasso::Lixo;
+        if (nome == "vazia" || nome == "lixo" || nome == "silencio" || nome == "cai") {
+            passo.tipo = nome == "vazia"      ? TipoPasso::Vazia
+                         : nome == "lixo"     ? TipoPasso::Lixo
+                         : nome == "silencio" ? TipoPasso::Silencio
+                                              : TipoPasso::Cai;
             ok = partes.size() == 2 && lerInteiro(partes[1], passo.quantidade);
-        } else if (nome == "estavel" || nome == "oscilando" || nome == "estabilizando" || nome == "truncado") {
+        } else if (nome == "para") {
+            passo.tipo = TipoPasso::Para;
+            ok = partes.size() == 1;
+        } else if (nome == "estavel" || nome == "oscilando" || nome == "estabilizando" || nome == "truncado" ||
+                   nome == "resto" || nome == "rajada") {
             passo.tipo = nome == "estavel"         ? TipoPasso::Estavel
                          : nome == "oscilando"     ? TipoPasso::Oscilando
                          : nome == "estabilizando" ? TipoPasso::Estabilizando
-                                                   : TipoPasso::Truncado;
+                         : nome == "truncado"      ? TipoPasso::Truncado
+                         : nome == "resto"         ? TipoPasso::Resto
+                                                   : TipoPasso::Rajada;
             ok = partes.size() == 3 && lerNumero(partes[1], passo.peso) && lerInteiro(partes[2], passo.quantidade);
         } else {
             ok = false;
         }
-        if (!ok || passo.quantidade < 1) {
+        const bool tempo = passo.tipo == TipoPasso::Silencio || passo.tipo == TipoPasso::Cai;
+        if (!ok || passo.quantidade < (tempo ? 0 : 1)) {
             erro = "invalid step \"" + limpo + "\"";
             return std::nullopt;
         }
@@ -250,8 +260,16 @@ double Reprodutor::variacao(double peso, int indice, bool convergindo) {
 }
 
 std::optional<std::string> Reprodutor::proximo() {
+    for (;;) {
+        auto e = evento();
+        if (!e || e->acao == Acao::Para) return std::nullopt;
+        if (e->acao == Acao::Envia) return e->dados;
+    }
+}
+
+std::optional<Evento> Reprodutor::evento() {
     if (passos_.empty()) return std::nullopt;
-    while (passo_ < passos_.size() && indice_ >= passos_[passo_].quantidade) {
+    while (passo_ < passos_.size() && indice_ >= quantasVezes(passos_[passo_])) {
         ++passo_;
         indice_ = 0;
     }
@@ -262,30 +280,72 @@ std::optional<std::string> Reprodutor::proximo() {
     }
     const Passo& p = passos_[passo_];
     const int i = indice_++;
+    Evento e;
     switch (p.tipo) {
         case TipoPasso::Estavel:
             pesoAtual_ = p.peso;
-            return quadro(formato_, p.peso, true);
+            e.dados = quadro(formato_, p.peso, true);
+            break;
         case TipoPasso::Vazia:
             pesoAtual_ = 0;
-            return quadro(formato_, 0, true);
+            e.dados = quadro(formato_, 0, true);
+            break;
         case TipoPasso::Oscilando:
             pesoAtual_ = variacao(p.peso, i, false);
-            return quadro(formato_, pesoAtual_, false);
+            e.dados = quadro(formato_, pesoAtual_, false);
+            break;
         case TipoPasso::Estabilizando:
             if (i == p.quantidade - 1) {
                 pesoAtual_ = p.peso;
-                return quadro(formato_, p.peso, true);
+                e.dados = quadro(formato_, p.peso, true);
+            } else {
+                pesoAtual_ = variacao(p.peso, i, true);
+                e.dados = quadro(formato_, pesoAtual_, false);
             }
-            pesoAtual_ = variacao(p.peso, i, true);
-            return quadro(formato_, pesoAtual_, false);
-        case TipoPasso::Lixo: return lixo();
+            break;
+        case TipoPasso::Lixo:
+            e.dados = lixo();
+            break;
         case TipoPasso::Truncado: {
             const std::string q = quadro(formato_, p.peso, true);
-            return q.substr(0, q.size() / 2);
+            e.dados = q.substr(0, q.size() / 2);
+            break;
         }
+        case TipoPasso::Resto: {
+            const std::string q = quadro(formato_, p.peso, true);
+            e.dados = q.substr(q.size() / 2);
+            break;
+        }
+        case TipoPasso::Rajada:
+            for (int k = 0; k < p.quantidade - 1; ++k) e.dados += quadro(formato_, variacao(p.peso, k, false), false);
+            pesoAtual_ = p.peso;
+            e.dados += quadro(formato_, p.peso, true);
+            break;
+        case TipoPasso::Silencio:
+            e.acao = Acao::Silencio;
+            e.ms = p.quantidade;
+            break;
+        case TipoPasso::Cai:
+            e.acao = Acao::Cai;
+            e.ms = p.quantidade;
+            break;
+        case TipoPasso::Para:
+            e.acao = Acao::Para;
+            break;
     }
-    return std::nullopt;
+    return e;
+}
+
+int Reprodutor::quantasVezes(const Passo& p) {
+    switch (p.tipo) {
+        case TipoPasso::Rajada:  // one write of all its frames
+        case TipoPasso::Silencio:
+        case TipoPasso::Cai:
+        case TipoPasso::Para:
+            return 1;
+        default:
+            return p.quantidade;
+    }
 }
 
 }  // namespace simbalanca

@@ -49,30 +49,53 @@ Faixa faixaDoQuadro(const Formato& f);
 std::string foraDoQuadro(const Formato& f, double peso);
 const char* nomeDoProtocolo(Protocolo p);
 
-enum class TipoPasso { Estavel, Oscilando, Estabilizando, Vazia, Lixo, Truncado };
+enum class TipoPasso { Estavel, Oscilando, Estabilizando, Vazia, Lixo, Truncado, Resto, Rajada, Silencio, Cai, Para };
 
 struct Passo {
     TipoPasso tipo = TipoPasso::Estavel;
     double peso = 0;
-    int quantidade = 1;
+    int quantidade = 1;  // frames; for silencio and cai, milliseconds
 };
 
-// A script: steps separated by commas, each "estavel:PESO:N", "oscilando:PESO:N", "estabilizando:PESO:N"
-// (N-1 moving frames closing in on the weight, then a stable one), "vazia:N" (stable zero), "lixo:N"
-// (random bytes) or "truncado:PESO:N" (the first half of a frame). Returns nothing on a syntax error or a
-// weight the format's frame cannot carry, with the reason in erro.
+// A script: steps separated by commas, each
+//   "estavel:PESO:N", "oscilando:PESO:N", "estabilizando:PESO:N" (N-1 moving frames closing in on the
+//   weight, then a stable one), "vazia:N" (stable zero), "lixo:N" (random bytes),
+//   "truncado:PESO:N" (the first half of a frame), "resto:PESO:N" (the second half: a stream resumed in the
+//   middle of a frame), "rajada:PESO:N" (a burst: N-1 moving frames around the weight and a stable one, all
+//   in one write), "silencio:MS" (nothing sent for MS ms), "cai:MS" (the line drops: the TCP connection, or
+//   the pseudo-terminal, is closed; MS ms later the scale is back, on a new pseudo-terminal behind the same
+//   link) or "para" (nothing more is sent: the scale stops, in the middle of a frame after "truncado").
+// Weights may be negative (a scale reading below zero). Returns nothing on a syntax error or a weight the
+// format's frame cannot carry, with the reason in erro.
 std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato, std::string& erro);
+
+// What a script step does on the line.
+enum class Acao {
+    Envia,     // send dados
+    Silencio,  // send nothing for ms
+    Cai,       // close the line, back after ms
+    Para       // send nothing more
+};
+struct Evento {
+    Acao acao = Acao::Envia;
+    std::string dados;
+    int ms = 0;
+};
 
 // Plays a script frame by frame; with repetir it starts over at the end.
 class Reprodutor {
 public:
     Reprodutor(Formato formato, std::vector<Passo> passos, bool repetir, std::uint32_t semente = 12345);
-    // The next frame, or nothing at the end of a script that does not repeat.
+    // The next frame, or nothing at the end of a script that does not repeat (or at "para"). The steps
+    // that send nothing are passed over; a burst is one string of all its frames.
     std::optional<std::string> proximo();
+    // The next step's action on the line, or nothing at the end of a script that does not repeat.
+    std::optional<Evento> evento();
     double pesoAtual() const { return pesoAtual_; }
 
 private:
     std::string lixo();
+    static int quantasVezes(const Passo& p);
     double variacao(double peso, int indice, bool convergindo);
 
     Formato formato_;

@@ -14,13 +14,19 @@
 //   pty path or the TCP port. A frame goes out every --intervalo ms (default 100) while a station is
 //   connected; with --comando N the scale is polled: one frame per received byte N, nothing otherwise.
 //   Scripts: steps separated by commas, "estavel:KG:N", "oscilando:KG:N", "estabilizando:KG:N",
-//   "vazia:N", "lixo:N", "truncado:KG:N"; they repeat unless --uma-vez (the program then ends after the
-//   last frame). --peso KG plays a constant stable weight. With --comandos every line read on standard
-//   input is a script that takes over at once and plays once, its last frame then repeated (a driver puts
-//   boxes on the scale: "vazia:3,estabilizando:12.34:4,estavel:12.34:1"); each accepted line is answered
-//   "ok" on standard output, a wrong one "erro: ..." (the running script goes on). Negative weights keep their sign in every
-//   frame; a weight the chosen frame cannot carry (e.g. above 999.999 or below -99.999 kg for LibraTek)
-//   is refused when the options or the script are read.
+//   "vazia:N", "lixo:N", "truncado:KG:N" (half a frame), "resto:KG:N" (the other half), "rajada:KG:N" (N
+//   frames in one write, the last a stable KG), "silencio:MS", "cai:MS" (the line drops for MS ms: the TCP
+//   connection is closed and no connection is taken meanwhile; on a pseudo-terminal it is closed and a new
+//   one is opened after MS ms, behind the same --link, its path printed again as "pty PATH") and "para"
+//   (nothing more is sent; "truncado:12.34:1,para" stops in the middle of a frame). Scripts repeat unless
+//   --uma-vez (the program then ends after the last step). --peso KG plays a constant stable weight. With
+//   --comandos every line read on standard input is a script that takes over at once and plays once, its
+//   last frame then repeated unless it ended with "para" (a driver puts boxes on the scale:
+//   "vazia:3,estabilizando:12.34:4,estavel:12.34:1"); each accepted line is answered "ok" on standard
+//   output, a wrong one "erro: ..." (the running script goes on). Negative weights keep their sign in every
+//   frame ("estavel:-0.5:5": the box taken off, the scale below its zero); a weight the chosen frame
+//   cannot carry (e.g. above 999.999 or below -99.999 kg for LibraTek) is refused when the options or the
+//   script are read.
 //
 //   Station settings that read the generic frame (STX status sign digits CR): start 2, end 13, stability
 //   character at 2, weight at 4 with --digitos characters and --decimais decimals (one position less each
@@ -118,24 +124,21 @@ struct Opcoes {
     std::string sequencia = "vazia:10,estabilizando:12.340:8,estavel:12.340:20,oscilando:12.340:5,vazia:10";
 };
 
+// What serving a peer came to.
+enum class Fim {
+    Acabou,  // the script ended or a signal came: the program ends
+    Saiu,    // the peer left: wait for the next
+    Cai      // the script drops the line for a while
+};
+
 class Sessao {
 public:
     Sessao(const Opcoes& o, Reprodutor& r) : o_(o), r_(&r) {
         if (o_.comandos) fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     }
 
-    // Sends the next frame; false when the script has ended.
-    bool proximo(int fd, bool socket) {
-        lerComandos();
-        auto q = r_->proximo();
-        // Driven by commands, the last frame of a script stays on the line until the next command.
-        if (!q && o_.comandos && !ultimo_.empty()) q = ultimo_;
-        if (!q) return false;
-        ultimo_ = *q;
-        if (o_.verbose) std::fprintf(stderr, "%s\n", visivel(*q).c_str());
-        enviar(fd, *q, socket);
-        return true;
-    }
+    // How long the line stays down after a "cai" step (ms).
+    int quedaMs() const { return quedaMs_; }
 
     // Scripts on standard input (--comandos), read without waiting.
     void lerComandos() {
@@ -158,6 +161,8 @@ public:
             } else {
                 comandado_.emplace(o_.formato, std::move(*passos), false);
                 r_ = &*comandado_;
+                parado_ = false;
+                ultimo_.clear();
                 std::printf("ok\n");
             }
             std::fflush(stdout);
@@ -165,18 +170,19 @@ public:
         if (entrada_.size() > 65536) entrada_.clear();
     }
 
-    // Serves one connected peer until it leaves, the script ends or a signal arrives. Returns false when
-    // the program should end.
-    bool servir(int fd, bool socket) {
+    // Serves one connected peer until it leaves, the script ends or drops the line, or a signal arrives.
+    Fim servir(int fd, bool socket) {
         auto prox = std::chrono::steady_clock::now();
         for (;;) {
-            if (parar) return false;
+            if (parar) return Fim::Acabou;
             int espera = -1;
             if (o_.comando < 0) {
                 const auto agora = std::chrono::steady_clock::now();
                 if (agora >= prox) {
-                    if (!proximo(fd, socket)) return false;
-                    prox = agora + std::chrono::milliseconds(o_.intervalo);
+                    int pausa = o_.intervalo;
+                    const auto r = passo(fd, socket, pausa);
+                    if (r) return *r;
+                    prox = agora + std::chrono::milliseconds(pausa);
                 }
                 espera = static_cast<int>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(prox - std::chrono::steady_clock::now()).count());
@@ -191,30 +197,79 @@ public:
                 falha("poll");
             }
             if (n == 0) continue;
-            if (p.revents & (POLLHUP | POLLERR)) return true;  // the station closed the port
+            if (p.revents & (POLLHUP | POLLERR)) return Fim::Saiu;  // the station closed the port
             if (p.revents & POLLIN) {
                 char buf[256];
                 const ssize_t lidos = read(fd, buf, sizeof buf);
-                if (lidos == 0 && socket) return true;
+                if (lidos == 0 && socket) return Fim::Saiu;
                 if (lidos < 0) {
                     if (errno == EAGAIN || errno == EINTR) continue;
-                    return true;  // EIO on a pseudo-terminal: the station closed it
+                    return Fim::Saiu;  // EIO on a pseudo-terminal: the station closed it
                 }
                 for (ssize_t i = 0; i < lidos; ++i)
-                    if (o_.comando >= 0 && static_cast<unsigned char>(buf[i]) == o_.comando)
-                        if (!proximo(fd, socket)) return false;
+                    if (o_.comando >= 0 && static_cast<unsigned char>(buf[i]) == o_.comando) {
+                        int pausa = 0;
+                        if (const auto r = passo(fd, socket, pausa)) return *r;
+                    }
             }
         }
     }
 
 private:
+    // Plays the next step: sends a frame (or a burst), keeps quiet, or ends. pausa: the time until the next
+    // step (a "silencio" step lengthens it). Nothing while serving goes on.
+    std::optional<Fim> passo(int fd, bool socket, int& pausa) {
+        lerComandos();
+        if (parado_) return std::nullopt;
+        auto e = r_->evento();
+        // Driven by commands, the last frame of a script stays on the line until the next command.
+        if (!e && o_.comandos && !ultimo_.empty()) e = Evento{Acao::Envia, ultimo_, 0};
+        if (!e) return o_.comandos ? std::nullopt : std::optional<Fim>(Fim::Acabou);
+        switch (e->acao) {
+            case Acao::Envia:
+                ultimo_ = e->dados;
+                if (o_.verbose) std::fprintf(stderr, "%s\n", visivel(e->dados).c_str());
+                enviar(fd, e->dados, socket);
+                return std::nullopt;
+            case Acao::Silencio:
+                if (o_.verbose) std::fprintf(stderr, "(silence %d ms)\n", e->ms);
+                pausa = e->ms;
+                return std::nullopt;
+            case Acao::Cai:
+                if (o_.verbose) std::fprintf(stderr, "(line drops for %d ms)\n", e->ms);
+                quedaMs_ = e->ms;
+                return Fim::Cai;
+            case Acao::Para:
+                if (o_.verbose) std::fprintf(stderr, "(stopped)\n");
+                parado_ = true;
+                ultimo_.clear();
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     const Opcoes& o_;
     Reprodutor* r_;
     std::optional<Reprodutor> comandado_;
     std::string ultimo_, entrada_;
+    bool parado_ = false;
+    int quedaMs_ = 0;
 };
 
-int rodarPty(const Opcoes& o, Reprodutor& r) {
+// Waits ms milliseconds, reading commands meanwhile; false when a signal came.
+bool aguardar(Sessao& s, int ms) {
+    const auto ate = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < ate) {
+        if (parar) return false;
+        s.lerComandos();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !parar;
+}
+
+// A new pseudo-terminal in raw mode, linked from o.link when given; its path is printed (and written to the
+// port file). Returns the master side.
+int abrirPty(const Opcoes& o) {
     const int mestre = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (mestre < 0 || grantpt(mestre) != 0 || unlockpt(mestre) != 0) falha("pseudo-terminal");
     const char* nome = ptsname(mestre);
@@ -232,13 +287,19 @@ int rodarPty(const Opcoes& o, Reprodutor& r) {
     }
     close(e);
     if (!o.link.empty()) {
-        unlink(o.link.c_str());
-        if (symlink(escravo.c_str(), o.link.c_str()) != 0) falha("link");
+        // The link is replaced in one step: whoever opens it finds the old terminal or the new one.
+        const std::string novo = o.link + ".novo";
+        unlink(novo.c_str());
+        if (symlink(escravo.c_str(), novo.c_str()) != 0 || rename(novo.c_str(), o.link.c_str()) != 0) falha("link");
     }
     escreverArquivo(o.portFile, escravo);
     std::printf("pty %s\n", escravo.c_str());
     std::fflush(stdout);
+    return mestre;
+}
 
+int rodarPty(const Opcoes& o, Reprodutor& r) {
+    int mestre = abrirPty(o);
     Sessao s(o, r);
     while (!parar) {
         // Frames go out only while the station has the port open: with nobody on the other side the
@@ -250,25 +311,43 @@ int rodarPty(const Opcoes& o, Reprodutor& r) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(o.intervalo, 50)));
             continue;
         }
-        if (!s.servir(mestre, false)) break;
+        const Fim fim = s.servir(mestre, false);
+        if (fim == Fim::Acabou) break;
+        if (fim == Fim::Cai) {
+            // The terminal goes away (the station reading it gets an error), and a new one comes back.
+            close(mestre);
+            if (!o.link.empty()) unlink(o.link.c_str());
+            if (!aguardar(s, s.quedaMs())) {
+                mestre = -1;
+                break;
+            }
+            mestre = abrirPty(o);
+            continue;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!o.link.empty()) unlink(o.link.c_str());
-    close(mestre);
+    if (mestre >= 0) close(mestre);
     return 0;
 }
 
-int rodarTcp(const Opcoes& o, Reprodutor& r) {
+int ouvir(const Opcoes& o, int porta) {
     const int ouvinte = socket(AF_INET, SOCK_STREAM, 0);
     if (ouvinte < 0) falha("socket");
     int um = 1;
     setsockopt(ouvinte, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(o.porta));
+    a.sin_port = htons(static_cast<uint16_t>(porta));
     if (inet_pton(AF_INET, o.host.c_str(), &a.sin_addr) != 1) uso("invalid --host");
     if (bind(ouvinte, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) falha("bind");
     if (listen(ouvinte, 4) != 0) falha("listen");
+    return ouvinte;
+}
+
+int rodarTcp(const Opcoes& o, Reprodutor& r) {
+    int ouvinte = ouvir(o, o.porta);
+    sockaddr_in a{};
     socklen_t len = sizeof a;
     getsockname(ouvinte, reinterpret_cast<sockaddr*>(&a), &len);
     const int porta = ntohs(a.sin_port);
@@ -280,13 +359,20 @@ int rodarTcp(const Opcoes& o, Reprodutor& r) {
     while (!parar) {
         pollfd p{ouvinte, POLLIN, 0};
         const int n = poll(&p, 1, 200);
+        s.lerComandos();
         if (n <= 0) continue;
         const int cliente = accept(ouvinte, nullptr, nullptr);
         if (cliente < 0) continue;
         fcntl(cliente, F_SETFL, fcntl(cliente, F_GETFL) | O_NONBLOCK);
-        const bool seguir = s.servir(cliente, true);
+        const Fim fim = s.servir(cliente, true);
         close(cliente);
-        if (!seguir) break;
+        if (fim == Fim::Acabou) break;
+        if (fim == Fim::Cai) {
+            // No connection is taken while the line is down: the port is not listened on.
+            close(ouvinte);
+            if (!aguardar(s, s.quedaMs())) return 0;
+            ouvinte = ouvir(o, porta);
+        }
     }
     close(ouvinte);
     return 0;
