@@ -1,5 +1,6 @@
 #include "Balancas.h"
 
+#include "ArquivoPeso.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
 #include "Indicadores.h"
@@ -27,7 +28,8 @@
 Q_LOGGING_CATEGORY(lcBalancas, "zorva.balancas")
 
 BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
-    : qryBalanca(&ModuleDatabase()),
+    : protocolos(form.estado.pesagem),
+      qryBalanca(&ModuleDatabase()),
       ComPortBalanca(new TComPort(&form)),
       ComDataPacketBalanca(new TComDataPacket(&form)),
       SocketBalanca(new QTcpSocket(&form)),
@@ -41,38 +43,68 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     ComPortLeitor->SetDescartaNulos(true);
     relogio_.start();
     silencioMs_ = Settings::intValue(QStringLiteral("devices/scale_silence_ms"), 3000);
+    // Every handler below runs guarded: nothing a device or a timer brings escapes into the event loop.
     timerPendente_.setSingleShot(true);
     timerArquivo_.setInterval(500);
-    QObject::connect(&timerArquivo_, &QTimer::timeout, &form, [this] { LeArquivo(); });
-    QObject::connect(&timerPendente_, &QTimer::timeout, &form, [this] { ProcessaPendentes(); });
+    QObject::connect(&timerArquivo_, &QTimer::timeout, &form, [this] { Protegido([this] { LeArquivo(); }); });
+    QObject::connect(&timerPendente_, &QTimer::timeout, &form,
+                     [this] { Protegido([this] { ProcessaPendentes(); }); });
+    timerVigia_.setInterval(100);
+    QObject::connect(&timerVigia_, &QTimer::timeout, &form, [this] { Protegido([this] { Vigia(); }); });
+    timerVigia_.start();
+    timerReabertura_.setSingleShot(true);
+    QObject::connect(&timerReabertura_, &QTimer::timeout, &form,
+                     [this] { Protegido([this] { ReabreSerial(); }); });
     timerReconexao_.setSingleShot(true);
     QObject::connect(&timerReconexao_, &QTimer::timeout, &form, [this] {
-        const TParametrizacaoPeriferico& p = form_.estado.parametroPeriferico;
-        if (fechando_ || SocketBalanca->state() != QAbstractSocket::UnconnectedState) return;
-        qCInfo(lcBalancas) << "reconnecting the network scale" << p.balancaIP << p.balancaIpPorta;
-        SocketBalanca->connectToHost(p.balancaIP, p.balancaIpPorta);
+        Protegido([this] {
+            const TParametrizacaoPeriferico& p = form_.estado.parametroPeriferico;
+            if (fechando_ || SocketBalanca->state() != QAbstractSocket::UnconnectedState) return;
+            qCInfo(lcBalancas) << "reconnecting the network scale" << p.balancaIP << p.balancaIpPorta;
+            SocketBalanca->connectToHost(p.balancaIP, p.balancaIpPorta);
+        });
     });
+    // Another product: its tare is tried again by the weight file's reading.
+    QObject::connect(form.Edit2, &QLineEdit::textChanged, &form, [this] { taraFalhou_ = false; });
     QObject::connect(ComDataPacketBalanca, &TComDataPacket::Packet, &form,
-                     [this](const QString& s) { RecebePacote(s); });
+                     [this](const QString& s) { Protegido([this, &s] { RecebePacote(s); }); });
+    QObject::connect(ComPortBalanca, &QSerialPort::errorOccurred, &form, [this](QSerialPort::SerialPortError e) {
+        Protegido([this, e] { PortaSerialFalhou(e); });
+    });
     // A code read is handled after the port's handler (its messages open their own event loops).
     QObject::connect(
         ComDataPacketLeitor, &TComDataPacket::Packet, &form,
-        [this](const QString& s) { DataPacketLeitorPacket(s); }, Qt::QueuedConnection);
-    QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { RecebeSocket(); });
+        [this](const QString& s) { Protegido([this, s] { DataPacketLeitorPacket(s); }); }, Qt::QueuedConnection);
+    QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { Protegido([this] { RecebeSocket(); }); });
     QObject::connect(SocketBalanca, &QTcpSocket::connected, &form, [this] {
-        esperaReconexaoMs_ = 500;
-        reconectando_ = false;
-        qCInfo(lcBalancas) << "network scale connected";
+        Protegido([this] {
+            esperaReconexaoMs_ = 500;
+            reconectando_ = false;
+            // A new connection starts a new stream: nothing of the old one is the start of its frames.
+            protocolos.LimpaFluxo();
+            aberturaMs_ = Agora();
+            ultimoQuadroMs_ = -1;
+            qCInfo(lcBalancas) << "network scale connected";
+        });
     });
     QObject::connect(SocketBalanca, &QTcpSocket::errorOccurred, &form, [this](QAbstractSocket::SocketError) {
         qCWarning(lcBalancas) << "network scale:" << SocketBalanca->errorString();
     });
     // A network scale that drops is called again, waiting longer each time (0.5 s doubling up to 10 s).
-    QObject::connect(SocketBalanca, &QTcpSocket::disconnected, &form, [this] { ReconectaDepois(); });
-    QObject::connect(SocketBalanca, &QTcpSocket::stateChanged, &form,
-                     [this](QAbstractSocket::SocketState st) {
-                         if (st == QAbstractSocket::UnconnectedState && reconectando_) ReconectaDepois();
-                     });
+    // What it showed is no reading of now: the weighing is disarmed at once and half a frame received
+    // before the drop is dropped too.
+    QObject::connect(SocketBalanca, &QTcpSocket::disconnected, &form, [this] {
+        Protegido([this] {
+            protocolos.LimpaFluxo();
+            if (!fechando_) Desarma("the network scale disconnected");
+            ReconectaDepois();
+        });
+    });
+    QObject::connect(SocketBalanca, &QTcpSocket::stateChanged, &form, [this](QAbstractSocket::SocketState st) {
+        Protegido([this, st] {
+            if (st == QAbstractSocket::UnconnectedState && reconectando_) ReconectaDepois();
+        });
+    });
     qryBalanca.SetSQL(QStringLiteral(
         "SELECT /*PRG# 4902*/ PB.ID_PARAMETRO_BALANCA_ITEM, PB.ID_PARAMETRO_BALANCA, PB.ID_BALANCA, "
         "B.NOME_MODELO_BALANCA,"
@@ -139,6 +171,11 @@ void BalancasEstacao::Aplica(const LeituraBalanca& r) {
         form_.lblPesoBruto->setText(r.textoPesoBruto);
         form_.lblPesoLiq->setText(r.textoPesoLiquido);
         form_.estado.Peso_Gravar = Peso::Kg(r.Peso_Gravar);
+        if (desatualizado_) {
+            desatualizado_ = false;
+            form_.lblPesoBruto->setEnabled(true);
+            form_.lblPesoLiq->setEnabled(true);
+        }
     }
     if (r.prontidao != Prontidao::Inalterada) {
         const bool pronta = r.prontidao == Prontidao::Pronta;
@@ -156,7 +193,7 @@ void BalancasEstacao::Aplica(const LeituraBalanca& r) {
     if (r.disparaConfirmacao || r.confirmaPrt1) {
         const bool doPacote = r.confirmaPrt1;
         QTimer::singleShot(0, &form_, [form, doPacote] {
-            if (form) form->DisparaConfirmacaoPesagem(doPacote);
+            if (form) Guarded(form, [&] { form->DisparaConfirmacaoPesagem(doPacote); });
         });
     }
     if (r.pendente) {
@@ -171,9 +208,136 @@ void BalancasEstacao::RecebePacote(const QString& pacote) {
 }
 
 void BalancasEstacao::RecebeSocket() {
-    ultimoQuadroMs_ = Agora();
     const QString dados = QString::fromLatin1(SocketBalanca->readAll());
-    Aplica(protocolos.RecebeSocket(dados, Contexto(), Agora()));
+    const LeituraBalanca r = protocolos.RecebeSocket(dados, Contexto(), Agora());
+    // Bytes that make no frame are no reading: the scale stays silent until a frame is cut.
+    if (r.quadros > 0) ultimoQuadroMs_ = Agora();
+    Aplica(r);
+}
+
+template <typename F>
+void BalancasEstacao::Protegido(F&& f) {
+    try {
+        f();
+    } catch (const SilentAbort&) {
+    } catch (...) {
+        Reporta(std::current_exception());
+    }
+}
+
+void BalancasEstacao::Reporta(std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        qCWarning(lcBalancas) << "device handler failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcBalancas) << "device handler failed";
+        return;
+    }
+    // One report at a time: a failure repeated by every frame is not a pile of messages.
+    if (erroPendente_) return;
+    erroPendente_ = true;
+    QPointer<TF_ImpressaoEtiquetas> form(&form_);
+    QTimer::singleShot(0, &form_, [this, form, erro] {
+        if (!form) return;
+        try {
+            std::rethrow_exception(erro);
+        } catch (const std::exception& e) {
+            ModuleErrors::Handle(form, e);
+        } catch (...) {
+        }
+        erroPendente_ = false;
+    });
+}
+
+bool BalancasEstacao::BalancaFonteDoPeso() const {
+    const EstadoEstacao& s = form_.estado;
+    return s.parametroPeriferico.TerminalSemPortaSerial == 0 && s.parametroPeriferico.protocoloBalancaPrix != 1 &&
+           !form_.CheckBox5->isChecked() && form_.Login()->arquivo_balanca.isEmpty();
+}
+
+void BalancasEstacao::Desarma(const char* motivo) {
+    if (!BalancaFonteDoPeso()) {
+        // Not the weighing's weights: only the readings go.
+        protocolos.EsqueceLeituras();
+        return;
+    }
+    if (desatualizado_) return;
+    qCWarning(lcBalancas) << "weighing disarmed:" << motivo;
+    desatualizado_ = true;
+    protocolos.EsqueceLeituras();
+    timerPendente_.stop();
+    form_.BitBtn3->setEnabled(false);
+    form_.LedConfirma->Ligar(false);
+    form_.lblPesoBruto->setEnabled(false);
+    form_.lblPesoLiq->setEnabled(false);
+}
+
+// Every 100 ms: a scale whose frames stopped disarms the weighing; a serial scale whose port went away is
+// looked for again.
+void BalancasEstacao::Vigia() {
+    if (fechando_) return;
+    // Once per silence: the readings are forgotten again only after a frame came in between.
+    const bool silenciosa = Silenciosa();
+    if (silenciosa && !silencioVisto_) Desarma("the scale is silent");
+    silencioVisto_ = silenciosa;
+    if (serialAberta_ && !ComPortBalanca->isOpen() && !reabrindo_ &&
+        form_.estado.parametroPeriferico.balancaComunicacao != u"I") {
+        Desarma("the scale's serial port closed");
+        ReabreSerialDepois();
+    }
+}
+
+void BalancasEstacao::PortaSerialFalhou(QSerialPort::SerialPortError erro) {
+    // A port that can no longer be read (the device gone, the other side closed): closed, looked for again.
+    // (Failures to open it are the opening's business.)
+    if (fechando_ || !ComPortBalanca->isOpen()) return;
+    if (erro != QSerialPort::ResourceError && erro != QSerialPort::ReadError) return;
+    qCWarning(lcBalancas) << "scale serial port:" << ComPortBalanca->errorString();
+    ComDataPacketBalanca->SetComPort(nullptr);
+    ComPortBalanca->close();
+    Desarma("the scale's serial port closed");
+    ReabreSerialDepois();
+}
+
+void BalancasEstacao::ReabreSerialDepois() {
+    if (fechando_ || !serialAberta_ || timerReabertura_.isActive()) return;
+    reabrindo_ = true;
+    timerReabertura_.start(esperaReaberturaMs_);
+    esperaReaberturaMs_ = qMin(esperaReaberturaMs_ * 2, 5000);
+}
+
+// The serial scale's port again, with the settings it had: quietly (no warning box every few seconds) until
+// the port is back.
+void BalancasEstacao::ReabreSerial() {
+    reabrindo_ = false;
+    if (fechando_ || !serialAberta_ || form_.estado.parametroPeriferico.balancaComunicacao == u"I") return;
+    if (!ComPortBalanca->isOpen()) {
+        ComPortBalanca->clearError();
+        if (!ComPortBalanca->Abrir()) {
+            ReabreSerialDepois();
+            return;
+        }
+        qCInfo(lcBalancas) << "scale serial port open again:" << ComPortBalanca->Porta();
+    }
+    esperaReaberturaMs_ = 500;
+    ComPortBalanca->LimparBuffers();
+    ComDataPacketBalanca->SetComPort(ComPortBalanca);
+    protocolos.EsqueceLeituras();
+    aberturaMs_ = Agora();
+    ultimoQuadroMs_ = -1;
+}
+
+// What the previous scale showed and counted is no reading of the one selected now.
+void BalancasEstacao::EsqueceBalanca() {
+    protocolos.EsqueceLeituras();
+    timerPendente_.stop();
+    ComDataPacketBalanca->Limpar();
+    form_.estado.Peso_Gravar = Peso();
+    form_.lblPesoLiq->setText(QStringLiteral("0.000"));
+    desatualizado_ = false;
+    form_.lblPesoBruto->setEnabled(true);
+    form_.lblPesoLiq->setEnabled(true);
 }
 
 void BalancasEstacao::ProcessaPendentes() {
@@ -193,7 +357,7 @@ void BalancasEstacao::ReconectaDepois() {
 
 // An open scale that has sent no frame for the silence time (counted from its opening when it never sent).
 bool BalancasEstacao::Silenciosa() const {
-    if (!PortaBalancaAberta()) return false;
+    if (!PortaBalancaAberta() || form_.estado.parametroPeriferico.protocoloBalancaPrix == 1) return false;
     const qint64 desde = ultimoQuadroMs_ >= 0 ? ultimoQuadroMs_ : aberturaMs_;
     return desde >= 0 && relogio_.elapsed() - desde > silencioMs_;
 }
@@ -247,6 +411,7 @@ void BalancasEstacao::cmbBalancaClick() {
         static_cast<int>(form_.Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble()), NomeEstacao(),
         static_cast<int>(ItemSelecionado()));
     ConfiguraProtocolo();
+    EsqueceBalanca();
     if (s.parametroPeriferico.TerminalSemPortaSerial != 0) return;
     if (s.parametroPeriferico.TipoRotinaBalanca == u"G") ConfiguraBalanca();
     // The serial port of a scale left behind stays open; a network scale is dropped for a serial one.
@@ -262,10 +427,13 @@ void BalancasEstacao::cmbBalancaClick() {
 }
 
 void BalancasEstacao::Liga() {
-    const QString arquivo = form_.Login()->arquivo_balanca;
-    if (arquivo.isEmpty()) return;
+    if (form_.Login()->arquivo_balanca.isEmpty()) return;
+    taraFalhou_ = false;
+    arquivoIlegivel_ = false;
     Aplica(protocolos.Liga());
-    QFile::remove(arquivo);
+    // A weight written before the switch was turned on is no weight of now: read, it goes unused.
+    ArquivoPeso arquivo(form_.Login()->arquivo_balanca);
+    if (const auto linha = arquivo.LePrimeiraLinha(); linha && LinhaEhPeso(*linha)) arquivo.RemoveLido();
     timerArquivo_.start();
 }
 
@@ -273,18 +441,54 @@ void BalancasEstacao::Desliga() {
     timerArquivo_.stop();
 }
 
+bool BalancasEstacao::LinhaEhPeso(const QString& linha) const {
+    const QString& modelo = protocolos.Modelo();
+    return ProtocolosBalanca::ModeloLeArquivo(modelo) &&
+           ProtocolosBalanca::LePesoArquivo(linha, modelo, form_.Login()->v_origem == u"T", 0).has_value();
+}
+
 void BalancasEstacao::LeArquivo() {
-    const QString arquivo = form_.Login()->arquivo_balanca;
-    if (form_.Edit2->text().trimmed().isEmpty() || !QFile::exists(arquivo)) return;
-    QString linha;
-    {
-        QFile f(arquivo);
-        if (f.open(QIODevice::ReadOnly)) linha = QString::fromLatin1(f.readLine()).trimmed();
+    // A tick while the previous one waits (a message of the tare) is skipped.
+    if (lendoArquivo_ || form_.Edit2->text().trimmed().isEmpty()) return;
+    lendoArquivo_ = true;
+    const auto fim = qScopeGuard([this] { lendoArquivo_ = false; });
+    ArquivoPeso arquivo(form_.Login()->arquivo_balanca);
+    const std::optional<QString> linha = arquivo.LePrimeiraLinha();
+    if (!linha) return;
+    if (!LinhaEhPeso(*linha)) {
+        // Not a weight (a file being written, another file): left where it is, said once.
+        if (!arquivoIlegivel_)
+            qCWarning(lcBalancas) << "weight file" << arquivo.caminho() << "holds no weight of the model"
+                                  << protocolos.Modelo() << ":" << linha->left(40);
+        arquivoIlegivel_ = true;
+        return;
     }
-    if (!form_.estado.verifica_tara) form_.Atualiza_Tara();
-    const std::optional<LeituraBalanca> r = protocolos.LeituraArquivo(linha, Contexto());
-    // Read or not, the file goes (a few tries): the other program writes the next weight.
-    for (int i = 0; i < 3 && QFile::exists(arquivo); ++i) QFile::remove(arquivo);
+    arquivoIlegivel_ = false;
+    if (!form_.estado.verifica_tara) {
+        // Without the tare there is no net weight: no weight until the product (or the switch) changes, so
+        // that the tare's message is not repeated every half second.
+        if (taraFalhou_) return;
+        try {
+            form_.Atualiza_Tara();
+        } catch (...) {
+            taraFalhou_ = true;
+            protocolos.EsqueceLeituras();
+            form_.BitBtn3->setEnabled(false);
+            form_.LedConfirma->Ligar(false);
+            qCWarning(lcBalancas) << "no tare for the weight file's reading; waiting for the product to change";
+            try {
+                throw;
+            } catch (const SilentAbort&) {
+            } catch (...) {
+                Reporta(std::current_exception());
+            }
+            return;
+        }
+    }
+    const std::optional<LeituraBalanca> r = protocolos.LeituraArquivo(*linha, Contexto());
+    // The reading is taken: the file goes (unless a newer one replaced it meanwhile), so that the other
+    // program writes the next weight.
+    arquivo.RemoveLido();
     if (r) Aplica(*r);
 }
 
@@ -358,15 +562,30 @@ void BalancasEstacao::AbreBalancaSelecionada() {
     aberturaMs_ = Agora();
     ultimoQuadroMs_ = -1;
     ConfiguraProtocolo();
+    protocolos.EsqueceLeituras();
+    timerReabertura_.stop();
+    reabrindo_ = false;
+    esperaReaberturaMs_ = 500;
     if (p.balancaComunicacao == u"I") {
+        serialAberta_ = false;
         // Connecting goes on in the background; a scale that is not there yet is called again.
         reconectando_ = true;
         esperaReconexaoMs_ = 500;
         SocketBalanca->abort();
+        protocolos.LimpaFluxo();
         SocketBalanca->connectToHost(p.balancaIP, p.balancaIpPorta);
         return;
     }
-    if (AbrirDispositivoBalanca(ComPortBalanca, p)) ComDataPacketBalanca->SetComPort(ComPortBalanca);
+    // The packets of this scale's frames, whatever its routine: the delimiters of the scale before it
+    // would never find a frame of this one.
+    ConfiguraBalanca();
+    serialAberta_ = !p.PortaComunicacao.trimmed().isEmpty();
+    if (AbrirDispositivoBalanca(ComPortBalanca, p)) {
+        ComDataPacketBalanca->SetComPort(ComPortBalanca);
+    } else if (serialAberta_) {
+        // The port is not there now: it is looked for again, quietly, until it is.
+        ReabreSerialDepois();
+    }
 }
 
 void BalancasEstacao::ConfiguraBalanca() {
@@ -411,15 +630,19 @@ QString BalancasEstacao::Situacao(bool* bom) const {
     }
     if (bom) *bom = PortaBalancaAberta();
     if (PortaBalancaAberta()) return QStringLiteral("Balança: %1 conectada").arg(nome);
-    if (reconectando_) return QStringLiteral("Balança: %1 reconectando...").arg(nome);
+    if (reconectando_ || reabrindo_) return QStringLiteral("Balança: %1 reconectando...").arg(nome);
     return QStringLiteral("Balança: %1 desconectada").arg(nome);
 }
 
 void BalancasEstacao::FechaTudo() {
     fechando_ = true;
     reconectando_ = false;
+    reabrindo_ = false;
+    serialAberta_ = false;
     timerReconexao_.stop();
+    timerReabertura_.stop();
     timerPendente_.stop();
+    timerArquivo_.stop();
     ComDataPacketBalanca->SetComPort(nullptr);
     ComDataPacketLeitor->SetComPort(nullptr);
     FecharDispositivo(ComPortBalanca);

@@ -5,9 +5,11 @@
 #include "db/Query.h"
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QString>
 #include <QTimer>
 
+#include <exception>
 #include <vector>
 
 class QTcpSocket;
@@ -36,9 +38,13 @@ public:
     // that is not the case.
     bool AguardaPesagemConsultada();
     // Frames seen lately: a scale that stopped sending for this long (ms, setting devices/scale_silence_ms)
-    // shows as silent.
+    // shows as silent. A polled scale, which sends only when asked, is never silent.
     int SilencioMs() const { return silencioMs_; }
     bool Silenciosa() const;
+    // The weights on the screen are no reading of now: the scale went silent, dropped or its port closed.
+    // The weighing was disarmed (the confirmation off, the readings forgotten) and the weight captions are
+    // greyed until the scale's next weight shows.
+    bool PesosDesatualizados() const { return desatualizado_; }
 
     zdb::Query qryBalanca;  // the station's scale items, the default first
     TComPort* ComPortBalanca;
@@ -89,20 +95,49 @@ private:
     void RecebeSocket();
     void ProcessaPendentes();
     void ReconectaDepois();
+    void Vigia();
+    // The weighing can no longer trust what the screen shows: the confirmation off, the readings forgotten,
+    // the weights greyed (once, until the next weight shows).
+    void Desarma(const char* motivo);
+    // Whether the selected scale's frames are the weighing's weights (not a standard weight, a weight file
+    // or a polled scale, which the operator asks).
+    bool BalancaFonteDoPeso() const;
+    void PortaSerialFalhou(QSerialPort::SerialPortError erro);
+    void ReabreSerialDepois();
+    void ReabreSerial();
+    void EsqueceBalanca();
     qint64 Agora() const { return relogio_.elapsed(); }
+    // Runs a device or timer handler: nothing it throws escapes into the event loop. A failure is reported
+    // after the handler (never a message inside it), one at a time.
+    template <typename F>
+    void Protegido(F&& f);
+    void Reporta(std::exception_ptr erro);
 
     TF_ImpressaoEtiquetas& form_;
     QElapsedTimer relogio_;
     QTimer timerPendente_;
     QTimer timerReconexao_;
+    QTimer timerReabertura_;
+    QTimer timerVigia_;
     QTimer timerArquivo_;
     void LeArquivo();
+    // Whether a line of the weight file is a weight of the configured model.
+    bool LinhaEhPeso(const QString& linha) const;
     qint64 ultimoQuadroMs_ = -1;
     qint64 aberturaMs_ = -1;
     int silencioMs_ = 3000;
     int esperaReconexaoMs_ = 500;
+    int esperaReaberturaMs_ = 500;
     bool reconectando_ = false;
+    bool reabrindo_ = false;   // the serial scale's port closed under it; it is opened again
+    bool serialAberta_ = false;  // the serial scale's port was opened (and should stay so)
     bool fechando_ = false;
+    bool desatualizado_ = false;
+    bool silencioVisto_ = false;
+    bool lendoArquivo_ = false;
+    bool taraFalhou_ = false;  // the tare could not be had: no weight from the file until it can
+    bool arquivoIlegivel_ = false;
+    bool erroPendente_ = false;
     struct Item {
         double id = 0;
         QString descricao;

@@ -70,7 +70,7 @@ ConfirmacaoPesagem::ConfirmacaoPesagem(TF_ImpressaoEtiquetas& form)
     rearme_.setSingleShot(true);
     QObject::connect(&rearme_, &QTimer::timeout, &form, [this] {
         // Re-arm of a polled scale (as product entry does): the lamp and the waiting captions.
-        form_.Balancas().AguardaPesagemConsultada();
+        Guarded(&form_, [this] { form_.Balancas().AguardaPesagemConsultada(); });
     });
 }
 

@@ -205,7 +205,7 @@ void EntradaProduto::Edit2Change() {
     if (s.parametroPeriferico.trocarProdBalancaZerada == 1) {
         form_.BitBtn3->setEnabled(false);
         form_.LedConfirma->Ligar(false);
-        s.Nova_Pesagem = false;
+        s.pesagem.Nova_Pesagem = false;
     }
     form_.Balancas().LimpaBuffersBalanca();
     if (form_.IdentificaProdutoCodigoBarra() && !TimerLeitorUSB->isActive()) TimerLeitorUSB->start();

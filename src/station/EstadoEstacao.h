@@ -2,6 +2,7 @@
 
 #include "CodigoBarras.h"
 #include "Peso.h"
+#include "ProtocolosBalanca.h"
 #include "RotinasBalanca.h"
 #include "db/Value.h"
 
@@ -43,7 +44,6 @@ struct EstadoEstacao {
     bool reimpressao = false;
     bool reprocessa = false;
     int replicar = 0;
-    int contador_botao = 0;
 
     // Weighing-flow flags.
     bool multiplas_etiquetas = false;
@@ -55,7 +55,9 @@ struct EstadoEstacao {
     bool pesagemAtiva = false;
     bool vUtilizaPrePesagem = false;
     bool vAumomatizarLeituraPreEtiquetaSaidaProducao = false;
-    bool Nova_Pesagem = false;
+    // The weighing the scale routines, the confirmation and product entry share: whether a new weighing
+    // is armed (Nova_Pesagem: the previous box was taken off), the recent readings and their counts.
+    EstadoPesagem pesagem;
 
     double generica = 1;  // the order in force is generic
     Peso p_tara;

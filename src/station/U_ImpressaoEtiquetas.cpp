@@ -97,7 +97,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     LigaEventos();
     auto* relogio = new QTimer(this);
     relogio->setObjectName(QStringLiteral("TimerDispositivos"));
-    connect(relogio, &QTimer::timeout, this, [this] { AtualizaStatusDispositivos(); });
+    connect(relogio, &QTimer::timeout, this, [this] { Guarded(this, [this] { AtualizaStatusDispositivos(); }); });
     relogio->start(1000);
 }
 
@@ -501,7 +501,7 @@ void TF_ImpressaoEtiquetas::DisparaConfirmacaoPesagem(bool doPacote) {
     if (automatica) {
         if (BitBtn3->isEnabled()) BitBtn3->click();
         if (estado.parametrizado) b_Liga->setChecked(true);
-    } else if (balancas_->protocolos.estado.contador_botao == 1 && BitBtn3->isEnabled()) {
+    } else if (estado.pesagem.contador_botao == 1 && BitBtn3->isEnabled()) {
         BitBtn3->click();
     }
 }

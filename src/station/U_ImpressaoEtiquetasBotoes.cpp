@@ -105,7 +105,7 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
         if (!b.PortaBalancaAberta()) b.AbreBalancaSelecionada();
         if (!b.PortaLeitorAberta()) ConectaLeitor();
     }
-    estado.Nova_Pesagem = true;
+    estado.pesagem.Nova_Pesagem = true;
     estado.pesagemAtiva = true;
     // Production starts in the ready state, whatever an idle reset (a product without order, an inactive
     // order) left: the product field, the pieces, the lot button and the reversals as the ready state has

@@ -159,7 +159,7 @@ TEST_P(Estacao, ProductionStartAndTheReadyAndIdleStates) {
     QTest::keyClick(f, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(f->estado.pesagemAtiva);
     EXPECT_TRUE(f->estado.producao);
-    EXPECT_TRUE(f->estado.Nova_Pesagem);
+    EXPECT_TRUE(f->estado.pesagem.Nova_Pesagem);
     EXPECT_FALSE(f->B_Producao->isEnabled());
     EXPECT_TRUE(f->Edit2->isEnabled());
     EXPECT_TRUE(f->SpeedButton1->isEnabled());

@@ -211,7 +211,7 @@ TEST_P(OrdensLotesEstacao, AnItemProducedIsClosedAndTheProductHasNoOrderLeft) {
         if (c.viaConfirmacao) {
             // The scale's confirmation checks it first (here without pressing the confirm button).
             f->CheckBox2->setChecked(false);
-            f->estado.contador_botao = 0;
+            f->estado.pesagem.contador_botao = 0;
             f->DisparaConfirmacaoPesagem();
         } else {
             f->VerificaQuantidadeProduzida();
