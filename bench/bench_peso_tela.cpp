@@ -4,6 +4,11 @@
 // configured wait (TempoEspera, 0 and 100 ms). With a wait, the frames queue behind one another: each one is
 // still shown its wait after it arrived, never later (the waits do not add up). Meanwhile a key typed into
 // the product field is handled at once (key_p99_ms): the wait never blocks the screen.
+//
+// RajadaAteTela: a burst of 200 frames in one write (a scale, or the network, that held them back), the
+// newest with a weight of its own: the time from the write until the gross weight caption shows the newest
+// frame's weight, on a serial scale (pseudo-terminal) and on a network scale (a TCP connection the station
+// opened to the benchmark). Every frame of the burst is read; the newest decides the screen.
 
 #include "ModuloBench.h"
 
@@ -24,7 +29,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <pty.h>
@@ -32,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -161,5 +170,129 @@ void QuadroAteTela(benchmark::State& state) {
 }
 
 BENCHMARK(QuadroAteTela)->Arg(0)->Arg(100)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Bursts of 200 frames, each burst's newest frame a stable weight of its own; the ms from the write until
+// the caption shows it.
+std::vector<double> mideRajadas(QWidget* estacao, const std::function<void(const std::string&)>& envia,
+                                const std::function<bool()>& pronto, const simbalanca::Formato& formato, int rajadas) {
+    std::vector<double> r;
+    auto* f = qobject_cast<TF_ImpressaoEtiquetas*>(estacao);
+    if (!f) return r;
+    f->B_ProducaoClick();
+    f->Label5->setText(QStringLiteral("PICANHA BOVINA RESFRIADA"));
+    f->estado.detalhesProdutoAbertos = true;
+    QElapsedTimer relogio;
+    relogio.start();
+    auto ms = [&] { return static_cast<double>(relogio.nsecsElapsed()) / 1e6; };
+    auto processa = [&](double ate) {
+        while (ms() < ate) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    };
+    // The scale connected, an empty scale shown.
+    while (!pronto() && ms() < 10000) processa(ms() + 10);
+    envia(simbalanca::quadro(formato, 0, true));
+    processa(ms() + 300);
+    for (int k = 0; k < rajadas; ++k) {
+        std::string rajada;
+        for (int i = 0; i < 199; ++i) rajada += simbalanca::quadro(formato, 20 + 0.01 * i, false);
+        const double novo = 10.0 + 0.001 * (k + 1);
+        rajada += simbalanca::quadro(formato, novo, true);
+        const QString texto = QString::number(novo, 'f', 3);
+        const double inicio = ms();
+        envia(rajada);
+        bool visto = false;
+        while (ms() - inicio < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (f->lblPesoBruto->text().trimmed() == texto) {
+                visto = true;
+                break;
+            }
+        }
+        r.push_back(visto ? ms() - inicio : 2000.0);
+        processa(ms() + 30);
+    }
+    return r;
+}
+
+void RajadaAteTela(benchmark::State& state) {
+    const bool rede = state.range(0) == 1;
+    int mestre = -1, escravo = -1;
+    char nome[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (!rede) {
+        if (openpty(&mestre, &escravo, nome, &raw, nullptr) != 0) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        qputenv("ZORVA_DEVICES_COM9", nome);
+    }
+    QTcpServer servidor;
+    QPointer<QTcpSocket> conexao;
+    if (rede) {
+        servidor.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&servidor, &QTcpServer::newConnection, [&] { conexao = servidor.nextPendingConnection(); });
+    }
+    bench::ModuloNaBase modulo(zdb::Backend::SQLite, true);
+    // The simulator's generic frame; on the network it reaches the processor without its start character.
+    modulo.balancaDaEstacao(
+        rede ? QString() : QStringLiteral("COM9"),
+        QStringLiteral(", descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, "
+                       "tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, "
+                       "bits_dados, bits_parada, comunicacao, ip, ip_porta"),
+        QStringLiteral(", 'BALANÇA', 2, 13, 'E', :estab, :peso, 7, 3, 1, :buffer, 9600, 8, 1, :com, '127.0.0.1', :ip_porta"),
+        [&](zdb::Query& i) {
+            i.ParamByName(QStringLiteral("estab")).SetAsFloat(rede ? 1 : 2);
+            i.ParamByName(QStringLiteral("peso")).SetAsFloat(rede ? 2 : 3);
+            i.ParamByName(QStringLiteral("buffer")).SetAsFloat(rede ? 9 : 10);
+            i.ParamByName(QStringLiteral("com")).SetValue(rede ? zdb::Value(QStringLiteral("I")) : zdb::Value());
+            i.ParamByName(QStringLiteral("ip_porta")).SetAsFloat(rede ? servidor.serverPort() : 0);
+        });
+    Mensagens::SetAnswerer([](const MessageRequest&) { return 1; });
+    const simbalanca::Formato formato = simbalanca::Formato::padrao(simbalanca::Protocolo::Generico);
+    auto envia = [&](const std::string& dados) {
+        if (rede) {
+            if (conexao) {
+                conexao->write(dados.data(), static_cast<qint64>(dados.size()));
+                conexao->flush();
+            }
+        } else if (::write(mestre, dados.data(), dados.size()) != static_cast<ssize_t>(dados.size())) {
+            state.SkipWithError("pseudo-terminal write");
+        }
+    };
+    auto pronto = [&] { return !rede || !conexao.isNull(); };
+    std::vector<double> total;
+    for (auto _ : state) {
+        std::vector<double> m;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"F_ImpressaoEtiquetas" && w->isVisible()) {
+                    vigia.stop();
+                    m = mideRajadas(w, envia, pronto, formato, 20);
+                    if (auto* sair = w->findChild<QAbstractButton*>(QStringLiteral("B_Sair"))) sair->click();
+                    return;
+                }
+        });
+        vigia.start(10);
+        TF_ImpressaoEtiquetasLogin login;
+        login.show();
+        login.Edit2->setText(QStringLiteral("operador"));
+        login.SpeedButton2->click();
+        total.insert(total.end(), m.begin(), m.end());
+        state.SetIterationTime(std::max(bench::percentil(m, 0.99), 0.0) / 1e3);
+    }
+    state.counters["bursts"] = static_cast<double>(total.size());
+    state.counters["p50_ms_to_newest"] = bench::percentil(total, 0.50);
+    state.counters["p99_ms_to_newest"] = bench::percentil(total, 0.99);
+    state.counters["max_ms_to_newest"] = total.empty() ? 0 : *std::max_element(total.begin(), total.end());
+    Mensagens::SetAnswerer({});
+    if (!rede) {
+        qunsetenv("ZORVA_DEVICES_COM9");
+        ::close(mestre);
+        ::close(escravo);
+    }
+}
+
+BENCHMARK(RajadaAteTela)->Arg(0)->Arg(1)->ArgName("rede")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,16 @@
-// Fuzz target: any bytes as scale frames and stream chunks. The processor must never crash, never grow its
-// stream buffer past 200 characters, and on a conventional frame its weight must be what the frame's weight
-// field says: the field read here on its own, or, for a refused frame, the last good weight left in place.
+// Fuzz target: any bytes as scale frames and stream chunks through the generic frame processor, with any
+// settings the database can hold: the configuration record's 32-bit values (start character, frame length,
+// positions and length of the weight, decimals, stability position and character, repeat count, stability
+// rule, polled scale) go through the station's own copy into the processor's 16-bit settings, and the
+// sequence and Tru-Test settings take any 16-bit value. The processor must never crash, never grow its
+// stream buffer past 200 characters, every frame it cuts from a burst must be there in the stream, and on a
+// conventional frame its weight must be what the frame's weight field says: the field read here on its own,
+// or, for a refused frame, the last good weight left in place.
 
+#include "ProtocolosBalanca.h"
 #include "RotinaBalanca.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,15 +19,36 @@
 
 namespace {
 
-constexpr int kDecimais = 3;
+struct Leitor {
+    const uint8_t* p;
+    size_t n;
+    uint8_t byte() {
+        if (n == 0) return 0;
+        --n;
+        return *p++;
+    }
+    qint32 int32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+        return static_cast<qint32>(v);
+    }
+    // Small values most of the time, any 32-bit value now and then.
+    qint32 configuracao() {
+        const uint8_t b = byte();
+        if (b < 220) return b % 40 - 4;
+        return int32();
+    }
+};
 
 // The weight a conventional frame carries, read without the processor: the frame cut to its fixed length,
 // without CR and LF; the field of `tamanho` characters from the 1-based position `posicao`; its first ","
-// and then its first "." taken out (the decimals are implied). What is left, blanks around it trimmed, must
-// be digits with at most one decimal point. Nothing when the frame is short or the field holds anything
-// else: the processor must then keep the last good weight.
-std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int posicao, int tamanho) {
-    std::string s = frame.toLatin1().toStdString();
+// and then its first "." taken out (the decimals are implied). What is left, blanks around it trimmed, may
+// start with a sign ("-" or "+", blanks after it allowed), then digits with at most one decimal point.
+// Divided by 10 to the decimals, it must be a finite number. Nothing when the frame is short or the field
+// holds anything else: the processor must then keep the last good weight.
+std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int posicao, int tamanho, int decimais) {
+    std::string s;
+    for (const QChar ch : frame) s += static_cast<char>(ch.unicode() < 256 ? ch.unicode() : '?');
     if (tamanhoBuffer > 0) {
         if (static_cast<int>(s.size()) < tamanhoBuffer) return std::nullopt;
         s.resize(static_cast<std::size_t>(tamanhoBuffer));
@@ -36,9 +64,21 @@ std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int 
         const std::size_t i = campo.find(tirar);
         if (i != std::string::npos) campo.erase(i, 1);
     }
-    const std::size_t a = campo.find_first_not_of(' ');
-    if (a == std::string::npos) return std::nullopt;
-    campo = campo.substr(a, campo.find_last_not_of(' ') - a + 1);
+    auto apara = [](std::string& t) {
+        const std::size_t a = t.find_first_not_of(' ');
+        if (a == std::string::npos) {
+            t.clear();
+            return;
+        }
+        t = t.substr(a, t.find_last_not_of(' ') - a + 1);
+    };
+    apara(campo);
+    double sinal = 1;
+    if (!campo.empty() && (campo[0] == '-' || campo[0] == '+')) {
+        if (campo[0] == '-') sinal = -1;
+        campo.erase(0, 1);
+        apara(campo);
+    }
     int pontos = 0, digitos = 0;
     for (char c : campo) {
         if (c >= '0' && c <= '9') {
@@ -46,47 +86,73 @@ std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int 
         } else if (c == '.') {
             ++pontos;
         } else {
-            return std::nullopt;  // a blank inside, a sign, a letter, any other byte
+            return std::nullopt;  // a blank inside, a second sign, a letter, any other byte
         }
     }
     if (digitos == 0 || pontos > 1) return std::nullopt;
-    return std::strtod(campo.c_str(), nullptr) / 1000.0;
+    const double v = std::strtod(campo.c_str(), nullptr);
+    if (!std::isfinite(v)) return std::nullopt;
+    const double fator = std::pow(10.0, decimais);
+    if (!std::isfinite(fator) || fator == 0) return std::nullopt;
+    const double peso = sinal * v / fator;
+    if (!std::isfinite(peso)) return std::nullopt;
+    return peso;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+    if (size < 16) return 0;
+    Leitor in{data, size};
+    // The station's configuration record, as the database may hold it.
+    TParametrizacaoPeriferico p;
+    p.TamanhoBuffer = in.configuracao();
+    p.PosicoesInicioPeso = in.configuracao();
+    p.TamanhoString = in.configuracao();
+    p.NumeroDecimais = in.byte() < 200 ? 3 : in.configuracao();
+    p.PosicoesInicioEstab = in.configuracao();
+    const uint8_t estab = in.byte();
+    p.CaracterEstab = estab < 8 ? QString() : QString(QChar(static_cast<char16_t>(estab)));
+    p.UtilizaEstabilizacaoBalanca = in.byte() < 128 ? 1 : in.configuracao();
+    p.QuantidadeVerificacaoPeso = in.configuracao();
+    p.protocoloBalancaPrix = in.byte() % 3;
+    p.CaracterInicio = in.byte() < 200 ? 2 : in.int32();
     TBalanca b;
-    // The first bytes choose a configuration; the rest is the data.
-    b.TamanhoBuffer = static_cast<qint16>(data[0] % 40);
-    b.PosicaoInicioPeso = static_cast<qint16>(data[1] % 20);
-    b.TamanhoPeso = static_cast<qint16>(data[2] % 12);
-    b.ProtocoloCapturaPeso = static_cast<qint16>(data[3] % 3);
-    b.FormaEnvioPeso = static_cast<qint16>((data[3] >> 2) % 2);
-    b.PosicaoInicioIndicadorPesagem = static_cast<qint16>((data[3] >> 3) % 8);
-    b.UtilizaEstabilizacaoBalanca = static_cast<qint16>((data[3] >> 6) % 3);
-    b.QuantidadeVerificacoesPeso = 2;
-    b.CasasDecimaisPeso = kDecimais;
-    b.PosicaoCaracterEstabilizacao = 10;
-    b.CaracterPesoEstavel = QStringLiteral("S");
-    b.CaracterInicioString = 2;
+    ProtocolosBalanca::ConfiguraBalanca(b, p);
+    // The settings the station does not give the processor, any 16-bit value.
+    const uint8_t modo = in.byte();
+    b.ProtocoloCapturaPeso = static_cast<qint16>(modo % 3);
+    b.FormaEnvioPeso = static_cast<qint16>((modo >> 2) % 2);
+    b.PosicaoInicioIndicadorPesagem = static_cast<qint16>((modo >> 3) % 8);
+    if (modo >= 0xF0) b.PosicaoInicioIndicadorPesagem = static_cast<qint16>(in.int32());
+    const int pedacoMax = 1 + in.byte() % 64;
     // Conventional frames: neither the Tru-Test format nor weighing sequence numbers (which move the field).
     const bool convencional = b.ProtocoloCapturaPeso != 2 && b.FormaEnvioPeso == 0;
-    const QString texto = QString::fromLatin1(reinterpret_cast<const char*>(data + 4), static_cast<qsizetype>(size - 4));
-    for (qsizetype i = 0; i < texto.size(); i += 7) {
-        const QString pedaco = texto.mid(i, 7);
-        const QString frame = b.geraStringLeitura(pedaco);
+    const QString texto =
+        QString::fromLatin1(reinterpret_cast<const char*>(in.p), static_cast<qsizetype>(in.n));
+    for (qsizetype i = 0; i < texto.size(); i += pedacoMax) {
+        const QString pedaco = texto.mid(i, pedacoMax);
+        const QString antesDoPedaco = b.BufferSerial() + pedaco;
+        const QStringList frames = b.geraStringsLeitura(pedaco);
         if (b.BufferSerial().size() > 200) std::abort();
-        const QString entrada = frame.isEmpty() ? pedaco : frame;
-        const double anterior = b.PesoAnterior();
-        b.processarString(entrada);
-        if (!convencional) continue;
-        // The weight check: a valid field gives its weight, anything else leaves the last good weight.
-        const bool curto = b.TamanhoBuffer > 0 && entrada.size() < b.TamanhoBuffer;
-        if (b.StringProcessada == curto) std::abort();
-        const std::optional<double> esperado = pesoDoQuadro(entrada, b.TamanhoBuffer, b.PosicaoInicioPeso, b.TamanhoPeso);
-        if (b.Peso != esperado.value_or(anterior)) std::abort();
+        for (const QString& f : frames)
+            if (!antesDoPedaco.contains(f)) std::abort();  // a frame that was never in the stream
+        QStringList entradas = frames;
+        if (entradas.isEmpty()) entradas << pedaco;
+        for (const QString& entrada : entradas) {
+            const double anterior = b.PesoAnterior();
+            const bool legivel = b.QuadroLegivel(entrada);
+            b.processarString(entrada);
+            if (!std::isfinite(b.Peso)) std::abort();
+            if (!convencional) continue;
+            // The weight check: a valid field gives its weight, anything else leaves the last good weight.
+            const bool curto = b.TamanhoBuffer > 0 && entrada.size() < b.TamanhoBuffer;
+            if (b.StringProcessada == curto) std::abort();
+            const std::optional<double> esperado =
+                pesoDoQuadro(entrada, b.TamanhoBuffer, b.PosicaoInicioPeso, b.TamanhoPeso, b.CasasDecimaisPeso);
+            if (b.Peso != esperado.value_or(anterior)) std::abort();
+            if (legivel != esperado.has_value()) std::abort();
+        }
     }
     return 0;
 }
