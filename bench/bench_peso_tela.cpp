@@ -125,13 +125,14 @@ void QuadroAteTela(benchmark::State& state) {
     bench::ModuloNaBase modulo(zdb::Backend::SQLite, true);
     // The simulator's generic frame: start 2, end 13, stability E at 2, weight at 3 (7 characters, 3
     // decimals); the wait under test.
-    modulo.balancaDaEstacao(QStringLiteral("COM9"),
-                            QStringLiteral(", descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, "
-                                           "posicoes_peso, tamanho_string, numero_decimais, "
-                                           "utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, "
-                                           "bits_dados, bits_parada, sleep"),
-                            QStringLiteral(", 'BALANÇA', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, :espera"),
-                            [&](zdb::Query& i) { i.ParamByName(QStringLiteral("espera")).SetAsFloat(espera); });
+    modulo.balancaDaEstacao(
+        QStringLiteral("COM9"),
+        QStringLiteral(", descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, "
+                       "posicoes_peso, tamanho_string, numero_decimais, "
+                       "utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, "
+                       "bits_dados, bits_parada, sleep"),
+        QStringLiteral(", 'BALANÇA', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, :espera"),
+        [&](zdb::Query& i) { i.ParamByName(QStringLiteral("espera")).SetAsFloat(espera); });
     Mensagens::SetAnswerer([](const MessageRequest&) { return 1; });
     Medida total;
     for (auto _ : state) {
@@ -174,7 +175,8 @@ BENCHMARK(QuadroAteTela)->Arg(0)->Arg(100)->Iterations(3)->UseManualTime()->Unit
 // Bursts of 200 frames, each burst's newest frame a stable weight of its own; the ms from the write until
 // the caption shows it.
 std::vector<double> mideRajadas(QWidget* estacao, const std::function<void(const std::string&)>& envia,
-                                const std::function<bool()>& pronto, const simbalanca::Formato& formato, int rajadas) {
+                                const std::function<bool()>& pronto, const simbalanca::Formato& formato,
+                                int rajadas) {
     std::vector<double> r;
     auto* f = qobject_cast<TF_ImpressaoEtiquetas*>(estacao);
     if (!f) return r;
@@ -230,21 +232,25 @@ void RajadaAteTela(benchmark::State& state) {
     QPointer<QTcpSocket> conexao;
     if (rede) {
         servidor.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&servidor, &QTcpServer::newConnection, [&] { conexao = servidor.nextPendingConnection(); });
+        QObject::connect(&servidor, &QTcpServer::newConnection,
+                         [&] { conexao = servidor.nextPendingConnection(); });
     }
     bench::ModuloNaBase modulo(zdb::Backend::SQLite, true);
     // The simulator's generic frame; on the network it reaches the processor without its start character.
     modulo.balancaDaEstacao(
         rede ? QString() : QStringLiteral("COM9"),
-        QStringLiteral(", descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, "
-                       "tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, "
-                       "bits_dados, bits_parada, comunicacao, ip, ip_porta"),
-        QStringLiteral(", 'BALANÇA', 2, 13, 'E', :estab, :peso, 7, 3, 1, :buffer, 9600, 8, 1, :com, '127.0.0.1', :ip_porta"),
+        QStringLiteral(
+            ", descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, "
+            "tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, bits_segundos, "
+            "bits_dados, bits_parada, comunicacao, ip, ip_porta"),
+        QStringLiteral(", 'BALANÇA', 2, 13, 'E', :estab, :peso, 7, 3, 1, :buffer, 9600, 8, 1, :com, "
+                       "'127.0.0.1', :ip_porta"),
         [&](zdb::Query& i) {
             i.ParamByName(QStringLiteral("estab")).SetAsFloat(rede ? 1 : 2);
             i.ParamByName(QStringLiteral("peso")).SetAsFloat(rede ? 2 : 3);
             i.ParamByName(QStringLiteral("buffer")).SetAsFloat(rede ? 9 : 10);
-            i.ParamByName(QStringLiteral("com")).SetValue(rede ? zdb::Value(QStringLiteral("I")) : zdb::Value());
+            i.ParamByName(QStringLiteral("com"))
+                .SetValue(rede ? zdb::Value(QStringLiteral("I")) : zdb::Value());
             i.ParamByName(QStringLiteral("ip_porta")).SetAsFloat(rede ? servidor.serverPort() : 0);
         });
     Mensagens::SetAnswerer([](const MessageRequest&) { return 1; });
@@ -293,6 +299,12 @@ void RajadaAteTela(benchmark::State& state) {
     }
 }
 
-BENCHMARK(RajadaAteTela)->Arg(0)->Arg(1)->ArgName("rede")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RajadaAteTela)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("rede")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

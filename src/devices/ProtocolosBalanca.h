@@ -103,8 +103,8 @@ private:
     EstadoPesagem proprio_;
 
 public:
-    TBalanca objBalanca;     // the generic frame processor
-    EstadoPesagem& estado;   // shared by every routine and the confirmation
+    TBalanca objBalanca;    // the generic frame processor
+    EstadoPesagem& estado;  // shared by every routine and the confirmation
 
     // The selected scale item: its configuration and the model name of its scale (the scale list's
     // NOME_MODELO_BALANCA; the first form takes the record's). With the generic routine ("G") the

@@ -106,7 +106,9 @@ bool TBalanca::caracterEstavel(const QString& s) const {
     return c == CaracterPesoEstavel;
 }
 
-double TBalanca::fatorDecimais() const { return std::pow(10.0, CasasDecimaisPeso); }
+double TBalanca::fatorDecimais() const {
+    return std::pow(10.0, CasasDecimaisPeso);
+}
 
 std::optional<double> TBalanca::pesoDoCampo(const QString& s) const {
     const auto v = campoNumerico(s, PosicaoInicioPeso, TamanhoPeso, true);
@@ -165,7 +167,8 @@ double TBalanca::extrairPesoTruTest(const QString& s) {
     const double pesoAntes = Peso;
     QuantidadeVezesPesoVerificado = *v == FPesoAnterior ? QuantidadeVezesPesoVerificado + 1 : 0;
     PesoEstavel = estavel;
-    if (UtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado < QuantidadeVerificacoesPeso) PesoEstavel = false;
+    if (UtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado < QuantidadeVerificacoesPeso)
+        PesoEstavel = false;
     if (QuantidadeVerificacoesPeso == 0 && UtilizaEstabilizacaoBalanca == 0) PesoEstavel = false;
     FPesoAnterior = pesoAntes;
     return *v;
@@ -212,7 +215,8 @@ void TBalanca::processarString(const QString& stringBalanca) {
             PesoEstavel = true;
         else if (UtilizaEstabilizacaoBalanca == 1 && caracterEstavel(s))
             PesoEstavel = true;
-        else if (UtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado >= QuantidadeVerificacoesPeso)
+        else if (UtilizaEstabilizacaoBalanca == 0 &&
+                 QuantidadeVezesPesoVerificado >= QuantidadeVerificacoesPeso)
             PesoEstavel = true;
         else
             PesoEstavel = false;

@@ -68,14 +68,16 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
     QObject::connect(form.Edit2, &QLineEdit::textChanged, &form, [this] { taraFalhou_ = false; });
     QObject::connect(ComDataPacketBalanca, &TComDataPacket::Packet, &form,
                      [this](const QString& s) { Protegido([this, &s] { RecebePacote(s); }); });
-    QObject::connect(ComPortBalanca, &QSerialPort::errorOccurred, &form, [this](QSerialPort::SerialPortError e) {
-        Protegido([this, e] { PortaSerialFalhou(e); });
-    });
+    QObject::connect(
+        ComPortBalanca, &QSerialPort::errorOccurred, &form,
+        [this](QSerialPort::SerialPortError e) { Protegido([this, e] { PortaSerialFalhou(e); }); });
     // A code read is handled after the port's handler (its messages open their own event loops).
     QObject::connect(
         ComDataPacketLeitor, &TComDataPacket::Packet, &form,
-        [this](const QString& s) { Protegido([this, s] { DataPacketLeitorPacket(s); }); }, Qt::QueuedConnection);
-    QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form, [this] { Protegido([this] { RecebeSocket(); }); });
+        [this](const QString& s) { Protegido([this, s] { DataPacketLeitorPacket(s); }); },
+        Qt::QueuedConnection);
+    QObject::connect(SocketBalanca, &QTcpSocket::readyRead, &form,
+                     [this] { Protegido([this] { RecebeSocket(); }); });
     QObject::connect(SocketBalanca, &QTcpSocket::connected, &form, [this] {
         Protegido([this] {
             esperaReconexaoMs_ = 500;
@@ -100,11 +102,12 @@ BalancasEstacao::BalancasEstacao(TF_ImpressaoEtiquetas& form)
             ReconectaDepois();
         });
     });
-    QObject::connect(SocketBalanca, &QTcpSocket::stateChanged, &form, [this](QAbstractSocket::SocketState st) {
-        Protegido([this, st] {
-            if (st == QAbstractSocket::UnconnectedState && reconectando_) ReconectaDepois();
-        });
-    });
+    QObject::connect(SocketBalanca, &QTcpSocket::stateChanged, &form,
+                     [this](QAbstractSocket::SocketState st) {
+                         Protegido([this, st] {
+                             if (st == QAbstractSocket::UnconnectedState && reconectando_) ReconectaDepois();
+                         });
+                     });
     qryBalanca.SetSQL(QStringLiteral(
         "SELECT /*PRG# 4902*/ PB.ID_PARAMETRO_BALANCA_ITEM, PB.ID_PARAMETRO_BALANCA, PB.ID_BALANCA, "
         "B.NOME_MODELO_BALANCA,"
@@ -252,8 +255,9 @@ void BalancasEstacao::Reporta(std::exception_ptr erro) {
 
 bool BalancasEstacao::BalancaFonteDoPeso() const {
     const EstadoEstacao& s = form_.estado;
-    return s.parametroPeriferico.TerminalSemPortaSerial == 0 && s.parametroPeriferico.protocoloBalancaPrix != 1 &&
-           !form_.CheckBox5->isChecked() && form_.Login()->arquivo_balanca.isEmpty();
+    return s.parametroPeriferico.TerminalSemPortaSerial == 0 &&
+           s.parametroPeriferico.protocoloBalancaPrix != 1 && !form_.CheckBox5->isChecked() &&
+           form_.Login()->arquivo_balanca.isEmpty();
 }
 
 void BalancasEstacao::Desarma(const char* motivo) {
@@ -475,7 +479,8 @@ void BalancasEstacao::LeArquivo() {
             protocolos.EsqueceLeituras();
             form_.BitBtn3->setEnabled(false);
             form_.LedConfirma->Ligar(false);
-            qCWarning(lcBalancas) << "no tare for the weight file's reading; waiting for the product to change";
+            qCWarning(lcBalancas)
+                << "no tare for the weight file's reading; waiting for the product to change";
             try {
                 throw;
             } catch (const SilentAbort&) {

@@ -129,7 +129,7 @@ private:
     int esperaReconexaoMs_ = 500;
     int esperaReaberturaMs_ = 500;
     bool reconectando_ = false;
-    bool reabrindo_ = false;   // the serial scale's port closed under it; it is opened again
+    bool reabrindo_ = false;     // the serial scale's port closed under it; it is opened again
     bool serialAberta_ = false;  // the serial scale's port was opened (and should stay so)
     bool fechando_ = false;
     bool desatualizado_ = false;

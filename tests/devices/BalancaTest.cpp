@@ -40,17 +40,21 @@ TEST(TBalanca, ConventionalFramesAndTheirEdgeCases) {
     const std::vector<Passo> passos = {
         {"a stable frame", frame(QStringLiteral("012.345"), u'S'), 12.345, true, true},
         {"oscillating", frame(QStringLiteral("012.350"), u'M'), 12.350, false, true},
-        {"17 characters: kept as it was", frame(QStringLiteral("012.999"), u'S').left(17), 12.350, false, false},
-        {"20 characters: the first 18 count", frame(QStringLiteral("001.500"), u'S') + QStringLiteral("XX"), 1.5, true, true},
+        {"17 characters: kept as it was", frame(QStringLiteral("012.999"), u'S').left(17), 12.350, false,
+         false},
+        {"20 characters: the first 18 count", frame(QStringLiteral("001.500"), u'S') + QStringLiteral("XX"),
+         1.5, true, true},
         {"a minus sign reads a weight below zero", frame(QStringLiteral("-00.500"), u'S'), -0.5, true, true},
         {"a sign before blanks and digits", frame(QStringLiteral("-  1250"), u'S'), -1.25, true, true},
-        {"a sign after the digits is invalid: previous weight", frame(QStringLiteral("001.50-"), u'S'), -1.25, true, true},
+        {"a sign after the digits is invalid: previous weight", frame(QStringLiteral("001.50-"), u'S'), -1.25,
+         true, true},
         {"two signs are invalid", frame(QStringLiteral("--1.500"), u'S'), -1.25, true, true},
         {"a sign alone is invalid", frame(QStringLiteral("   -   "), u'S'), -1.25, true, true},
         {"a stable reading again", frame(QStringLiteral("001.500"), u'S'), 1.5, true, true},
         {"letters are invalid", frame(QStringLiteral("0A1.500"), u'S'), 1.5, true, true},
         {"a comma and a point", frame(QStringLiteral("1,2.345"), u'S'), 12.345, true, true},
-        {"blanks inside the digits cannot be read", frame(QStringLiteral("01 .345"), u'S'), 12.345, true, true},
+        {"blanks inside the digits cannot be read", frame(QStringLiteral("01 .345"), u'S'), 12.345, true,
+         true},
     };
     for (const Passo& p : passos) {
         SCOPED_TRACE(p.what);
@@ -70,9 +74,11 @@ TEST(TBalanca, StabilityFromRepeatedReadings) {
         qint16 forma;
         int primeiraEstavel;  // 1-based reading that is first stable; 0 = never
     };
-    for (const Caso& c : {Caso{"three checks: the fourth equal reading", 0, 3, false, 0, 4},
-                          Caso{"no checks: never", 0, 0, false, 0, 0}, Caso{"no checks but PRT1: always", 0, 0, true, 0, 1},
-                          Caso{"neither 0 nor 1: never", 2, 3, false, 0, 0}, Caso{"neither 0 nor 1, PRT1", 2, 3, true, 0, 1}}) {
+    for (const Caso& c :
+         {Caso{"three checks: the fourth equal reading", 0, 3, false, 0, 4},
+          Caso{"no checks: never", 0, 0, false, 0, 0}, Caso{"no checks but PRT1: always", 0, 0, true, 0, 1},
+          Caso{"neither 0 nor 1: never", 2, 3, false, 0, 0},
+          Caso{"neither 0 nor 1, PRT1", 2, 3, true, 0, 1}}) {
         SCOPED_TRACE(c.what);
         TBalanca b = convencional();
         b.UtilizaEstabilizacaoBalanca = c.utiliza;
@@ -140,8 +146,10 @@ TEST(TBalanca, StreamCutting) {
     fixo.CaracterInicioString = 2;
     fixo.TamanhoBuffer = 5;
     EXPECT_EQ(fixo.geraStringLeitura(QStringLiteral("ab") + QChar(2) + QStringLiteral("123")), QString());
-    EXPECT_EQ(fixo.BufferSerial(), QChar(2) + QStringLiteral("123")) << "what stood before the start character goes";
-    EXPECT_EQ(fixo.geraStringLeitura(QStringLiteral("45") + QChar(2) + QStringLiteral("6789")), QStringLiteral("12345"));
+    EXPECT_EQ(fixo.BufferSerial(), QChar(2) + QStringLiteral("123"))
+        << "what stood before the start character goes";
+    EXPECT_EQ(fixo.geraStringLeitura(QStringLiteral("45") + QChar(2) + QStringLiteral("6789")),
+              QStringLiteral("12345"));
     EXPECT_EQ(fixo.geraStringLeitura(QStringLiteral("0")), QStringLiteral("67890"));
 
     TBalanca nunca;
@@ -221,7 +229,8 @@ TEST(TBalanca, RandomBytesAndTruncatedFramesKeepTheLastGoodReading) {
         const int n = static_cast<int>(rng.bounded(40));
         for (int k = 0; k < n; ++k) lixo += QChar(static_cast<char16_t>(rng.bounded(256)));
         b.geraStringLeitura(lixo);
-        b.processarString(i % 2 ? lixo : frame(QStringLiteral("025.000"), u'S').left(static_cast<int>(rng.bounded(18))));
+        b.processarString(
+            i % 2 ? lixo : frame(QStringLiteral("025.000"), u'S').left(static_cast<int>(rng.bounded(18))));
         EXPECT_TRUE(b.Peso == 25.0 || b.StringProcessada) << "a refused frame keeps the last weight";
         ASSERT_LE(b.BufferSerial().size(), 200);
     }

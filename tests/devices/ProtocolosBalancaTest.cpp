@@ -3,9 +3,9 @@
 // generic routine's wait on a timer; polled and network scales; and every protocol read from the simulator
 // program on a pseudo-terminal.
 
+#include "ConfiguracaoSimulador.h"
 #include "PortaSerial.h"
 #include "ProtocolosBalanca.h"
-#include "ConfiguracaoSimulador.h"
 #include "Quadros.h"
 #include "RotinasBalanca.h"
 
@@ -572,7 +572,8 @@ TEST(ProtocolosBalanca, AMovingFrameWithAnUnreadableWeightTurnsTheLampOff) {
             if (ch.isDigit()) ch = u'Z';
         return q;
     };
-    for (const Protocolo p : {Protocolo::Toledo, Protocolo::Digitron, Protocolo::Lider, Protocolo::LibraTek}) {
+    for (const Protocolo p :
+         {Protocolo::Toledo, Protocolo::Digitron, Protocolo::Lider, Protocolo::LibraTek}) {
         SCOPED_TRACE(nome(p));
         Bancada t(p);
         t.arma();
@@ -743,7 +744,8 @@ TEST(ProtocolosBalanca, NegativeWeightsAreShownButNeverReady) {
         EXPECT_FALSE(t.tela.pronta);
         EXPECT_TRUE(t.tela.confirmacoes.empty());
         EXPECT_EQ(t.tela.bruto, QString::fromLatin1(c.bruto));
-        EXPECT_EQ(t.tela.liquido, c.p == Protocolo::Lider ? QStringLiteral("-002.000") : QStringLiteral("-2.000"));
+        EXPECT_EQ(t.tela.liquido,
+                  c.p == Protocolo::Lider ? QStringLiteral("-002.000") : QStringLiteral("-2.000"));
         EXPECT_NE(t.tela, antes);
     }
 }
@@ -764,7 +766,8 @@ TEST(ProtocolosBalanca, GarbageAndTruncatedFramesChangeNothing) {
         };
         // Frames cut short or without an end, stable weights without digits, delimiters only. (A moving
         // frame without digits says the weight moves: AMovingFrameWithAnUnreadableWeightTurnsTheLampOff.)
-        ruins.insert(ruins.end(), {QString(), ctl("><"), vinte.chopped(1), semDigitos(vinte), QString(40, QChar(2))});
+        ruins.insert(ruins.end(),
+                     {QString(), ctl("><"), vinte.chopped(1), semDigitos(vinte), QString(40, QChar(2))});
         if (p == Protocolo::Generico) ruins.push_back(semDigitos(quadro(p, 20, false)));
         const Tela tela = t.tela;
         const EstadoPesagem estado = t.b.estado;
@@ -842,9 +845,9 @@ TEST(ProtocolosBalanca, WeightFileLineIsReadByModel) {
           Caso{"LIDER", "0012.340 kg", false, 12.34}, Caso{"DIGITRON", "0012.340", false, 12.34},
           // Right-aligned, with a unit: the positions are those of the line as written.
           Caso{"LIDER", "   12.34 KG", false, 12.34}, Caso{"DIGITRON", "  -12.34 KG", false, -12.34},
-          Caso{"TOLEDO", "P:   1234 KG", false, 12.34},
-          Caso{"FILIZOLA", "0012.340", false, 7.0}, Caso{"LIDER", "ABC", false, std::nullopt},
-          Caso{"TOLEDO", "ABC", false, std::nullopt}, Caso{"LIDER", "", false, std::nullopt}}) {
+          Caso{"TOLEDO", "P:   1234 KG", false, 12.34}, Caso{"FILIZOLA", "0012.340", false, 7.0},
+          Caso{"LIDER", "ABC", false, std::nullopt}, Caso{"TOLEDO", "ABC", false, std::nullopt},
+          Caso{"LIDER", "", false, std::nullopt}}) {
         const auto v = ProtocolosBalanca::LePesoArquivo(QString::fromLatin1(c.linha),
                                                         QString::fromLatin1(c.modelo), c.origemT, 7.0);
         ASSERT_EQ(v.has_value(), c.peso.has_value()) << c.modelo << " " << c.linha;
@@ -859,12 +862,13 @@ TEST(ProtocolosBalanca, WeightFileAcceptsReadingsWithinATenthOfAKilo) {
         double a, b;
         bool conferem;
     };
-    for (const Par& p : {Par{10.0, 10.1, true}, Par{10.1, 10.0, true}, Par{1.0, 1.1, true},
-                         Par{10.0, 10.05, true}, Par{0, 0, true}, Par{-0.05, 0.05, true},
-                         Par{10.0, 10.11, false}, Par{10.0, 10.2, false}, Par{1, 3, false},
-                         // Numbers no scale reads: no match, and no overflow on the way to grams.
-                         Par{1e300, 3, false}, Par{3, 1e300, false}, Par{-1e300, 1e300, false},
-                         Par{INFINITY, INFINITY, false}, Par{NAN, NAN, false}, Par{1e18, 1e18 + 1e3, false}}) {
+    for (const Par& p :
+         {Par{10.0, 10.1, true}, Par{10.1, 10.0, true}, Par{1.0, 1.1, true}, Par{10.0, 10.05, true},
+          Par{0, 0, true}, Par{-0.05, 0.05, true}, Par{10.0, 10.11, false}, Par{10.0, 10.2, false},
+          Par{1, 3, false},
+          // Numbers no scale reads: no match, and no overflow on the way to grams.
+          Par{1e300, 3, false}, Par{3, 1e300, false}, Par{-1e300, 1e300, false},
+          Par{INFINITY, INFINITY, false}, Par{NAN, NAN, false}, Par{1e18, 1e18 + 1e3, false}}) {
         EXPECT_EQ(ProtocolosBalanca::PesosArquivoConferem(p.a, p.b), p.conferem) << p.a << " " << p.b;
     }
 
@@ -912,7 +916,8 @@ TEST(ProtocolosBalanca, WeightFileReadingsMustBeAFiniteWeightAboveZeroToBeReady)
         EXPECT_FALSE(tela.pronta);
         EXPECT_EQ(b.estado.habilita_botao, 0);
         // A real box afterwards is weighed as ever.
-        for (const char* linha : {"0012.340", "0012.340", "0012.340"}) tela.aplica(*b.LeituraArquivo(QString::fromLatin1(linha), ctx));
+        for (const char* linha : {"0012.340", "0012.340", "0012.340"})
+            tela.aplica(*b.LeituraArquivo(QString::fromLatin1(linha), ctx));
         EXPECT_TRUE(tela.pronta);
         EXPECT_EQ(tela.confirmacoes.size(), 1u);
     }

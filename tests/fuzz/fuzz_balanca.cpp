@@ -46,7 +46,8 @@ struct Leitor {
 // start with a sign ("-" or "+", blanks after it allowed), then digits with at most one decimal point.
 // Divided by 10 to the decimals, it must be a finite number. Nothing when the frame is short or the field
 // holds anything else: the processor must then keep the last good weight.
-std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int posicao, int tamanho, int decimais) {
+std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int posicao, int tamanho,
+                                   int decimais) {
     std::string s;
     for (const QChar ch : frame) s += static_cast<char>(ch.unicode() < 256 ? ch.unicode() : '?');
     if (tamanhoBuffer > 0) {
@@ -148,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The weight check: a valid field gives its weight, anything else leaves the last good weight.
             const bool curto = b.TamanhoBuffer > 0 && entrada.size() < b.TamanhoBuffer;
             if (b.StringProcessada == curto) std::abort();
-            const std::optional<double> esperado =
-                pesoDoQuadro(entrada, b.TamanhoBuffer, b.PosicaoInicioPeso, b.TamanhoPeso, b.CasasDecimaisPeso);
+            const std::optional<double> esperado = pesoDoQuadro(entrada, b.TamanhoBuffer, b.PosicaoInicioPeso,
+                                                                b.TamanhoPeso, b.CasasDecimaisPeso);
             if (b.Peso != esperado.value_or(anterior)) std::abort();
             if (legivel != esperado.has_value()) std::abort();
         }

@@ -97,14 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const EstadoPesagem antes = b.estado;
         const LeituraBalanca r = b.Leitura(q, c);
         if (!c.pesagemAtiva) {
-            if (r.exibePeso || r.prontidao != Prontidao::Inalterada || r.disparaConfirmacao || !(b.estado == antes))
+            if (r.exibePeso || r.prontidao != Prontidao::Inalterada || r.disparaConfirmacao ||
+                !(b.estado == antes))
                 falha("a frame read while the weighing is off");
             return;
         }
         if (r.exibePeso) {
             if (!std::isfinite(r.pesoBalanca) || !std::isfinite(r.Peso_Gravar) || !std::isfinite(r.pesoBruto))
                 falha("a weight shown that is not a number");
-            if (r.Peso_Gravar != r.pesoBalanca - c.p_tara) falha("the weight to record is not the net weight");
+            if (r.Peso_Gravar != r.pesoBalanca - c.p_tara)
+                falha("the weight to record is not the net weight");
             const bool lider = b.Rotina() == RotinaLeitura::Lider;
             if (r.textoPesoBruto != ProtocolosBalanca::FormataPeso(r.pesoBruto, lider) ||
                 r.textoPesoLiquido != ProtocolosBalanca::FormataPeso(r.Peso_Gravar, lider))

@@ -13,10 +13,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -113,7 +113,8 @@ protected:
         zdb::Query q(&ownerDatabase());
         q.SetSQL(QStringLiteral(
             "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, caracter_zerada, "
+            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
+            "caracter_zerada, "
             "posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, "
             "tamanho_buffer, bits_segundos, bits_dados, bits_parada, comunicacao, ip, ip_porta) "
             "VALUES (:id, 50, :modelo, :porta, :padrao, :descricao, 2, :fim, 'E', :osc, :estab, :peso, 7, "
@@ -125,7 +126,8 @@ protected:
         q.ParamByName(QStringLiteral("padrao")).SetAsFloat(padrao);
         q.ParamByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("BALANÇA %1").arg(id));
         q.ParamByName(QStringLiteral("fim")).SetAsFloat(modelo == 1 ? 13 : 3);
-        q.ParamByName(QStringLiteral("osc")).SetAsString(modelo == 3 ? QStringLiteral("I") : QStringLiteral("M"));
+        q.ParamByName(QStringLiteral("osc"))
+            .SetAsString(modelo == 3 ? QStringLiteral("I") : QStringLiteral("M"));
         q.ParamByName(QStringLiteral("estab")).SetAsFloat(rede ? 1 : 2);
         q.ParamByName(QStringLiteral("peso")).SetAsFloat(rede ? 2 : 3);
         q.ParamByName(QStringLiteral("decimais")).SetAsFloat(modelo == 2 ? 2 : 3);
@@ -138,7 +140,8 @@ protected:
     std::unique_ptr<Simulador> simuladorSerial(const QString& com, QStringList args) {
         const QString link = tmp_.filePath(QStringLiteral("balanca-") + com);
         args << QStringLiteral("--link") << link;
-        if (!args.contains(QStringLiteral("--intervalo"))) args << QStringLiteral("--intervalo") << QStringLiteral("20");
+        if (!args.contains(QStringLiteral("--intervalo")))
+            args << QStringLiteral("--intervalo") << QStringLiteral("20");
         auto sim = std::make_unique<Simulador>(args);
         EXPECT_TRUE(sim->linha().startsWith(QStringLiteral("pty "))) << qPrintable(sim->linha());
         qputenv(("ZORVA_DEVICES_" + com).toLatin1().constData(), link.toLocal8Bit());
@@ -146,13 +149,18 @@ protected:
     }
     std::unique_ptr<Simulador> simuladorRede(QStringList args) {
         args << QStringLiteral("--tcp") << QStringLiteral("0");
-        if (!args.contains(QStringLiteral("--intervalo"))) args << QStringLiteral("--intervalo") << QStringLiteral("20");
+        if (!args.contains(QStringLiteral("--intervalo")))
+            args << QStringLiteral("--intervalo") << QStringLiteral("20");
         auto sim = std::make_unique<Simulador>(args);
         EXPECT_TRUE(sim->linha().startsWith(QStringLiteral("listening on"))) << qPrintable(sim->linha());
         return sim;
     }
-    static bool armada(TF_ImpressaoEtiquetas* f) { return f->BitBtn3->isEnabled() && f->LedConfirma->Ligada(); }
-    static bool desarmada(TF_ImpressaoEtiquetas* f) { return !f->BitBtn3->isEnabled() && !f->LedConfirma->Ligada(); }
+    static bool armada(TF_ImpressaoEtiquetas* f) {
+        return f->BitBtn3->isEnabled() && f->LedConfirma->Ligada();
+    }
+    static bool desarmada(TF_ImpressaoEtiquetas* f) {
+        return !f->BitBtn3->isEnabled() && !f->LedConfirma->Ligada();
+    }
     // This machine's station with one generic scale item: on COM9, or on the network ("I").
     void balanca(const QString& comunicacao = QString(), quint16 portaTcp = 0) {
         configuraEstacao(QStringLiteral("LPT1"), 0);
@@ -247,8 +255,8 @@ TEST_P(BalancaEstacao, LiveWeightAndAScaleThatStopsSending) {
 // again by itself.
 TEST_P(BalancaEstacao, ASerialScaleWhosePortClosesDisarmsAtOnceAndIsReadAgainWhenItComesBack) {
     qputenv("ZORVA_DEVICES_SCALE_SILENCE_MS", "60000");
-    auto sim = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--comandos"), QStringLiteral("--peso"),
-                                                        QStringLiteral("12.345")});
+    auto sim = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--comandos"),
+                                                        QStringLiteral("--peso"), QStringLiteral("12.345")});
     item(501, 1, QStringLiteral("COM9"));
     configuraEstacao(QStringLiteral("LPT1"), 0);
     TF_ImpressaoEtiquetas* f = produz();
@@ -313,8 +321,10 @@ TEST_P(BalancaEstacao, TheWeightFileWhileTheSwitchIsOn) {
     arquivoBalanca(QStringLiteral("C:\\BALANCA\\peso.txt"));
     const QString arquivo = QDir(pastaPesos_).filePath(QStringLiteral("peso.txt"));
     configuraEstacao(QStringLiteral("LPT1"), 0);
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, "
-                        "porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
+    exec(
+        QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                       "id_parametro_balanca, id_balanca, "
+                       "porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
     TF_ImpressaoEtiquetas* f = produz();
     f->Edit2->setText(QStringLiteral("1001"));
     ASSERT_TRUE(f->b_Liga->isChecked()) << "production start switches the weighing on";
@@ -341,41 +351,47 @@ TEST_P(BalancaEstacao, TheWeightFileWhileTheSwitchIsOn) {
 // The operator picks another scale: the station reads it at once.
 TEST_P(BalancaEstacao, PickingAnotherScale) {
     const QString link = tmp_.filePath(QStringLiteral("balanca"));
-    Simulador serial({QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("20"), QStringLiteral("--peso"),
-                      QStringLiteral("12.345")});
-    Simulador rede({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--intervalo"), QStringLiteral("20"),
-                    QStringLiteral("--peso"), QStringLiteral("8.5")});
+    Simulador serial({QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("20"),
+                      QStringLiteral("--peso"), QStringLiteral("12.345")});
+    Simulador rede({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--intervalo"),
+                    QStringLiteral("20"), QStringLiteral("--peso"), QStringLiteral("8.5")});
     qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
     balanca();
     zdb::Query q(&ownerDatabase());
-    q.SetSQL(QStringLiteral(
-        "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, id_balanca, porta, padrao, "
-        "descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, "
-        "utiliza_estabilizacao_balanca, tamanho_buffer, comunicacao, ip, ip_porta) "
-        "VALUES (502, 50, 1, NULL, 0, 'BALANÇA 2', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 'I', '127.0.0.1', :porta)"));
+    q.SetSQL(
+        QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, "
+                       "id_parametro_balanca, id_balanca, porta, padrao, "
+                       "descricao, inicio_string, fim_string, caracter_estab, posicoes_estab, posicoes_peso, "
+                       "tamanho_string, numero_decimais, "
+                       "utiliza_estabilizacao_balanca, tamanho_buffer, comunicacao, ip, ip_porta) "
+                       "VALUES (502, 50, 1, NULL, 0, 'BALANÇA 2', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 'I', "
+                       "'127.0.0.1', :porta)"));
     q.ParamByName(QStringLiteral("porta")).SetAsFloat(rede.porta());
     q.ExecSQL();
     TF_ImpressaoEtiquetas* f = produz();
     EXPECT_TRUE(f->cmbBalanca->isEnabled()) << "two scales to choose from";
-    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM9 conectada"); }));
+    EXPECT_TRUE(
+        espera([&] { return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM9 conectada"); }));
     f->cmbBalanca->setCurrentIndex(1);
     Q_EMIT f->cmbBalanca->activated(1);
     const QString conectada = QStringLiteral("Balança: 127.0.0.1:%1 conectada").arg(rede.porta());
-    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == conectada; })) << qPrintable(f->lblStatusBalanca->text());
+    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == conectada; }))
+        << qPrintable(f->lblStatusBalanca->text());
 }
 
 // The box taken off leaves the scale reading below its zero (the generic frame carries the sign in its
 // weight field): that is an emptied scale, read with its sign. The box that was ready is not any more, and
 // the next box is weighed.
 TEST_P(BalancaEstacao, AScaleReadingBelowZeroIsAnEmptiedScale) {
-    auto sim = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--comandos"), QStringLiteral("--peso"),
-                                                        QStringLiteral("12.34")});
+    auto sim = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--comandos"),
+                                                        QStringLiteral("--peso"), QStringLiteral("12.34")});
     configuraEstacao(QStringLiteral("LPT1"), 0);
     item(501, 1, QStringLiteral("COM9"));
     TF_ImpressaoEtiquetas* f = produz();
     ASSERT_TRUE(espera([&] { return armada(f) && f->lblPesoBruto->text() == u"12.340"; }));
     ASSERT_TRUE(sim->Comanda(QStringLiteral("estavel:-0.5:1")));
-    EXPECT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"-0.500"; })) << qPrintable(f->lblPesoBruto->text());
+    EXPECT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"-0.500"; }))
+        << qPrintable(f->lblPesoBruto->text());
     EXPECT_TRUE(desarmada(f)) << "the box is gone";
     EXPECT_TRUE(f->estado.pesagem.Nova_Pesagem);
     // Confirmed and taken off: the reading below zero arms the next weighing.
@@ -395,8 +411,8 @@ TEST_P(BalancaEstacao, AScaleReadingBelowZeroIsAnEmptiedScale) {
 // product changes only with the scale emptied, a box left on the scale after the product changed is never
 // confirmable as the new product until it is taken off.
 TEST_P(BalancaEstacao, ProductChangeWithTheScaleZeroedWaitsForTheBoxToBeTakenOff) {
-    auto sim = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--comandos"), QStringLiteral("--peso"),
-                                                        QStringLiteral("12.34")});
+    auto sim = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--comandos"),
+                                                        QStringLiteral("--peso"), QStringLiteral("12.34")});
     configuraEstacao(QStringLiteral("LPT1"), 0);
     item(501, 1, QStringLiteral("COM9"));
     exec(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET trocar_prod_balanca_zerada = 1"));
@@ -437,7 +453,8 @@ TEST_P(BalancaEstacao, ANetworkBurstShowsTheNewestWeight) {
     configuraEstacao(QStringLiteral("LPT1"), 0);
     item(501, 1, QString(), sim->porta());
     TF_ImpressaoEtiquetas* f = produz();
-    EXPECT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"8.500"; })) << qPrintable(f->lblPesoBruto->text());
+    EXPECT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"8.500"; }))
+        << qPrintable(f->lblPesoBruto->text());
     EXPECT_TRUE(armada(f)) << "the newest frame is a settled weight";
 }
 
@@ -445,8 +462,9 @@ TEST_P(BalancaEstacao, ANetworkBurstShowsTheNewestWeight) {
 // delimiters, so its weights show.
 TEST_P(BalancaEstacao, SwitchingToAFixedProtocolScaleTakesItsDelimiters) {
     auto generica = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--peso"), QStringLiteral("5")});
-    auto lider = simuladorSerial(QStringLiteral("COM8"), {QStringLiteral("--protocolo"), QStringLiteral("lider"),
-                                                          QStringLiteral("--peso"), QStringLiteral("12.34")});
+    auto lider =
+        simuladorSerial(QStringLiteral("COM8"), {QStringLiteral("--protocolo"), QStringLiteral("lider"),
+                                                 QStringLiteral("--peso"), QStringLiteral("12.34")});
     configuraEstacao(QStringLiteral("LPT1"), 0);
     item(501, 1, QStringLiteral("COM9"));
     item(502, 3, QStringLiteral("COM8"), 0, 0);
@@ -454,9 +472,11 @@ TEST_P(BalancaEstacao, SwitchingToAFixedProtocolScaleTakesItsDelimiters) {
     ASSERT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"5.000"; }));
     f->cmbBalanca->setCurrentIndex(1);
     Q_EMIT f->cmbBalanca->activated(1);
-    EXPECT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"012.340"; })) << qPrintable(f->lblPesoBruto->text());
-    EXPECT_TRUE(espera([&] { return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM8 conectada"); }))
-        << qPrintable(f->lblStatusBalanca->text());
+    EXPECT_TRUE(espera([&] { return f->lblPesoBruto->text() == u"012.340"; }))
+        << qPrintable(f->lblPesoBruto->text());
+    EXPECT_TRUE(espera([&] {
+        return f->lblStatusBalanca->text() == QStringLiteral("Balança: COM8 conectada");
+    })) << qPrintable(f->lblStatusBalanca->text());
     EXPECT_TRUE(espera([&] { return armada(f); })) << "four equal Lider readings";
 }
 
@@ -465,9 +485,9 @@ TEST_P(BalancaEstacao, SwitchingToAFixedProtocolScaleTakesItsDelimiters) {
 TEST_P(BalancaEstacao, SwitchingScalesForgetsTheOldScalesWeightAndReadings) {
     auto a = simuladorSerial(QStringLiteral("COM9"), {QStringLiteral("--protocolo"), QStringLiteral("toledo"),
                                                       QStringLiteral("--peso"), QStringLiteral("12.34")});
-    auto b = simuladorSerial(QStringLiteral("COM8"),
-                             {QStringLiteral("--protocolo"), QStringLiteral("toledo"), QStringLiteral("--sequencia"),
-                              QStringLiteral("silencio:1500,estavel:12.34:1,para")});
+    auto b = simuladorSerial(QStringLiteral("COM8"), {QStringLiteral("--protocolo"), QStringLiteral("toledo"),
+                                                      QStringLiteral("--sequencia"),
+                                                      QStringLiteral("silencio:1500,estavel:12.34:1,para")});
     configuraEstacao(QStringLiteral("LPT1"), 0);
     item(501, 2, QStringLiteral("COM9"));
     item(502, 2, QStringLiteral("COM8"), 0, 0);
@@ -489,8 +509,9 @@ TEST_P(BalancaEstacao, TheWeightFileRightAlignedWithAUnit) {
     arquivoBalanca(QStringLiteral("peso.txt"));
     const QString arquivo = QDir(pastaPesos_).filePath(QStringLiteral("peso.txt"));
     configuraEstacao(QStringLiteral("LPT1"), 0);
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-                        "id_balanca, porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
+    exec(QStringLiteral(
+        "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+        "id_balanca, porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
     TF_ImpressaoEtiquetas* f = produz();
     f->Edit2->setText(QStringLiteral("1001"));
     ASSERT_TRUE(f->Balancas().LendoArquivo());
@@ -520,13 +541,15 @@ TEST_P(BalancaEstacao, TheWeightFileSettingCannotMakeTheStationDeleteAnyOtherFil
     }
     arquivoBalanca(alheio);
     configuraEstacao(QStringLiteral("LPT1"), 0);
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-                        "id_balanca, porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
+    exec(QStringLiteral(
+        "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+        "id_balanca, porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
     TF_ImpressaoEtiquetas* f = produz();
     f->Edit2->setText(QStringLiteral("1001"));
     ASSERT_TRUE(f->Balancas().LendoArquivo());
     // The weight in the installation's folder is read (and taken); the file elsewhere is untouched.
-    EXPECT_TRUE(espera([&] { return !QFile::exists(QDir(pastaPesos_).filePath(QStringLiteral("importante.txt"))); }));
+    EXPECT_TRUE(
+        espera([&] { return !QFile::exists(QDir(pastaPesos_).filePath(QStringLiteral("importante.txt"))); }));
     EXPECT_TRUE(mantem([&] { return QFile::exists(alheio); }, 1500));
     f->b_Liga->setChecked(false);
     f->b_Liga->setChecked(true);
@@ -549,8 +572,9 @@ TEST_P(BalancaEstacao, TheWeightFileWithAnInvalidTareTakesNoWeightAndKeepsTheSta
     arquivoBalanca(QStringLiteral("peso.txt"));
     const QString arquivo = QDir(pastaPesos_).filePath(QStringLiteral("peso.txt"));
     configuraEstacao(QStringLiteral("LPT1"), 0);
-    exec(QStringLiteral("INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-                        "id_balanca, porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
+    exec(QStringLiteral(
+        "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+        "id_balanca, porta, padrao, descricao) VALUES (501, 50, 3, 'COM9', 1, 'LIDER')"));
     TF_ImpressaoEtiquetas* f = produz();
     testsupport::MessageLog log;
     f->Edit2->setText(QStringLiteral("1001"));
@@ -571,7 +595,8 @@ TEST_P(BalancaEstacao, TheWeightFileWithAnInvalidTareTakesNoWeightAndKeepsTheSta
     f->Edit2->setText(QStringLiteral("1003"));
     f->estado.pesagemAtiva = true;
     EXPECT_TRUE(espera([&] { return !QFile::exists(arquivo); }));
-    EXPECT_EQ(f->lblPesoBruto->text(), QStringLiteral("0.000")) << "switched on: a weight counts once the scale was emptied";
+    EXPECT_EQ(f->lblPesoBruto->text(), QStringLiteral("0.000"))
+        << "switched on: a weight counts once the scale was emptied";
 }
 
 INSTANTIATE_BOTH_BACKENDS(BalancaEstacao);
@@ -594,14 +619,16 @@ TEST_P(BalancaEstacao, TheSerialReaderDropsNullsAndAnUnknownCodeSwitchesTheWeigh
     balanca();
     {
         zdb::Query q(&ownerDatabase());
-        q.SetSQL(QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
-                                "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
-                                "bits_parada_leitor = 1 WHERE id_parametro_balanca = 50"));
+        q.SetSQL(
+            QStringLiteral("UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
+                           "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
+                           "bits_parada_leitor = 1 WHERE id_parametro_balanca = 50"));
         q.ParamByName(QStringLiteral("fim")).SetAsString(QStringLiteral("\r"));
         q.ExecSQL();
     }
-    exec(QStringLiteral("UPDATE zorva_pcp.linha_producao SET localiza_op_said_prod_codbarra = 0, "
-                        "identifica_produto_produzir = 'B'"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.linha_producao SET localiza_op_said_prod_codbarra = 0, "
+                       "identifica_produto_produzir = 'B'"));
     TF_ImpressaoEtiquetas* f = produz();
     ASSERT_TRUE(f->Balancas().PortaLeitorAberta());
     ASSERT_TRUE(f->b_Liga->isChecked());
@@ -615,18 +642,27 @@ TEST_P(BalancaEstacao, TheSerialReaderDropsNullsAndAnUnknownCodeSwitchesTheWeigh
         }
     });
     operador.start(20);
-    const QByteArray desconhecido("\0" "7891234599990" "\0\r", 16);
+    const QByteArray desconhecido(
+        "\0"
+        "7891234599990"
+        "\0\r",
+        16);
     ASSERT_EQ(::write(mestre, desconhecido.constData(), desconhecido.size()), desconhecido.size());
     EXPECT_TRUE(espera([&] { return !avisos.isEmpty(); }));
-    EXPECT_EQ(avisos.value(0), QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."));
+    EXPECT_EQ(avisos.value(0),
+              QStringLiteral("Produto não localizado. Verifique o código GTIN-13 informado."));
     EXPECT_FALSE(f->b_Liga->isChecked()) << "an unknown code switches the weighing off";
     EXPECT_TRUE(f->Edit2->text().isEmpty());
     // What the reader sends while its code is handled is dropped with the port's buffers: the next code
     // comes once the notice is answered.
     EXPECT_TRUE(espera([&] { return QApplication::activeModalWidget() == nullptr; }));
     QTest::qWait(100);
-    const QByteArray conhecido("78912345\0" "00021\r", 15);
+    const QByteArray conhecido(
+        "78912345\0"
+        "00021\r",
+        15);
     ASSERT_EQ(::write(mestre, conhecido.constData(), conhecido.size()), conhecido.size());
-    EXPECT_TRUE(espera([&] { return f->Edit2->text() == QStringLiteral("1002"); })) << qPrintable(f->Edit2->text());
+    EXPECT_TRUE(espera([&] { return f->Edit2->text() == QStringLiteral("1002"); }))
+        << qPrintable(f->Edit2->text());
     EXPECT_EQ(avisos.size(), 1) << qPrintable(avisos.join(u'|'));
 }

@@ -78,7 +78,8 @@ Formato Formato::padrao(Protocolo p) {
     Formato f;
     f.protocolo = p;
     switch (p) {
-        case Protocolo::Generico: break;
+        case Protocolo::Generico:
+            break;
         case Protocolo::Toledo:
         case Protocolo::Digitron:
             f.decimais = 2;
@@ -86,18 +87,24 @@ Formato Formato::padrao(Protocolo p) {
         case Protocolo::Lider:
             f.oscilando = 'I';
             break;
-        case Protocolo::LibraTek: break;
+        case Protocolo::LibraTek:
+            break;
     }
     return f;
 }
 
 const char* nomeDoProtocolo(Protocolo p) {
     switch (p) {
-        case Protocolo::Generico: return "generic";
-        case Protocolo::Toledo: return "Toledo";
-        case Protocolo::Lider: return "Lider";
-        case Protocolo::LibraTek: return "LibraTek";
-        case Protocolo::Digitron: return "Digitron";
+        case Protocolo::Generico:
+            return "generic";
+        case Protocolo::Toledo:
+            return "Toledo";
+        case Protocolo::Lider:
+            return "Lider";
+        case Protocolo::LibraTek:
+            return "LibraTek";
+        case Protocolo::Digitron:
+            return "Digitron";
     }
     return "?";
 }
@@ -138,8 +145,8 @@ std::string foraDoQuadro(const Formato& f, double peso) {
     const Faixa r = faixaDoQuadro(f);
     const auto n = passos(peso, r.decimais);
     if (n && *n >= r.minimo && *n <= r.maximo) return {};
-    return std::string("does not fit the ") + nomeDoProtocolo(f.protocolo) + " frame (" + textoPassos(r.minimo, r.decimais) +
-           " to " + textoPassos(r.maximo, r.decimais) + " kg)";
+    return std::string("does not fit the ") + nomeDoProtocolo(f.protocolo) + " frame (" +
+           textoPassos(r.minimo, r.decimais) + " to " + textoPassos(r.maximo, r.decimais) + " kg)";
 }
 
 std::string quadro(const Formato& f, double peso, bool estavel) {
@@ -158,7 +165,8 @@ std::string quadro(const Formato& f, double peso, bool estavel) {
             if (f.fim > 0) s += static_cast<char>(f.fim);
             break;
         case Protocolo::Toledo:
-            s = std::string(1, STX) + 'A' + status + ' ' + (n < 0 ? '-' + digitos(n, 5) : digitos(n, 6)) + ETX;
+            s = std::string(1, STX) + 'A' + status + ' ' + (n < 0 ? '-' + digitos(n, 5) : digitos(n, 6)) +
+                ETX;
             break;
         case Protocolo::Lider:
             s = std::string(1, STX) + pontoFixo(n, 3, 8) + status + ETX;
@@ -173,7 +181,8 @@ std::string quadro(const Formato& f, double peso, bool estavel) {
     return s;
 }
 
-std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato, std::string& erro) {
+std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato,
+                                               std::string& erro) {
     std::vector<Passo> passos;
     std::stringstream ss(texto);
     std::string item;
@@ -199,15 +208,16 @@ std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const F
         } else if (nome == "para") {
             passo.tipo = TipoPasso::Para;
             ok = partes.size() == 1;
-        } else if (nome == "estavel" || nome == "oscilando" || nome == "estabilizando" || nome == "truncado" ||
-                   nome == "resto" || nome == "rajada") {
+        } else if (nome == "estavel" || nome == "oscilando" || nome == "estabilizando" ||
+                   nome == "truncado" || nome == "resto" || nome == "rajada") {
             passo.tipo = nome == "estavel"         ? TipoPasso::Estavel
                          : nome == "oscilando"     ? TipoPasso::Oscilando
                          : nome == "estabilizando" ? TipoPasso::Estabilizando
                          : nome == "truncado"      ? TipoPasso::Truncado
                          : nome == "resto"         ? TipoPasso::Resto
                                                    : TipoPasso::Rajada;
-            ok = partes.size() == 3 && lerNumero(partes[1], passo.peso) && lerInteiro(partes[2], passo.quantidade);
+            ok = partes.size() == 3 && lerNumero(partes[1], passo.peso) &&
+                 lerInteiro(partes[2], passo.quantidade);
         } else {
             ok = false;
         }
@@ -317,7 +327,8 @@ std::optional<Evento> Reprodutor::evento() {
             break;
         }
         case TipoPasso::Rajada:
-            for (int k = 0; k < p.quantidade - 1; ++k) e.dados += quadro(formato_, variacao(p.peso, k, false), false);
+            for (int k = 0; k < p.quantidade - 1; ++k)
+                e.dados += quadro(formato_, variacao(p.peso, k, false), false);
             pesoAtual_ = p.peso;
             e.dados += quadro(formato_, p.peso, true);
             break;

@@ -16,12 +16,12 @@ std::optional<Protocolo> protocoloDoNome(const std::string& nome);
 
 struct Formato {
     Protocolo protocolo = Protocolo::Generico;
-    int inicio = 2;          // start character code, 0: none (generic only; the fixed protocols use STX)
-    int fim = 13;            // end character code, 0: none (generic only; the fixed protocols use ETX)
-    char estavel = 'E';      // status character of a stable weight
-    char oscilando = 'M';    // status character of a moving weight
-    int digitos = 6;         // weight digits (generic, Toledo, Digitron)
-    int decimais = 3;        // implied decimals of those digits
+    int inicio = 2;        // start character code, 0: none (generic only; the fixed protocols use STX)
+    int fim = 13;          // end character code, 0: none (generic only; the fixed protocols use ETX)
+    char estavel = 'E';    // status character of a stable weight
+    char oscilando = 'M';  // status character of a moving weight
+    int digitos = 6;       // weight digits (generic, Toledo, Digitron)
+    int decimais = 3;      // implied decimals of those digits
 
     // Defaults of a protocol (status characters and decimals its station configuration usually has).
     static Formato padrao(Protocolo p);
@@ -49,7 +49,19 @@ Faixa faixaDoQuadro(const Formato& f);
 std::string foraDoQuadro(const Formato& f, double peso);
 const char* nomeDoProtocolo(Protocolo p);
 
-enum class TipoPasso { Estavel, Oscilando, Estabilizando, Vazia, Lixo, Truncado, Resto, Rajada, Silencio, Cai, Para };
+enum class TipoPasso {
+    Estavel,
+    Oscilando,
+    Estabilizando,
+    Vazia,
+    Lixo,
+    Truncado,
+    Resto,
+    Rajada,
+    Silencio,
+    Cai,
+    Para
+};
 
 struct Passo {
     TipoPasso tipo = TipoPasso::Estavel;
@@ -67,7 +79,8 @@ struct Passo {
 //   link) or "para" (nothing more is sent: the scale stops, in the middle of a frame after "truncado").
 // Weights may be negative (a scale reading below zero). Returns nothing on a syntax error or a weight the
 // format's frame cannot carry, with the reason in erro.
-std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato, std::string& erro);
+std::optional<std::vector<Passo>> lerSequencia(const std::string& texto, const Formato& formato,
+                                               std::string& erro);
 
 // What a script step does on the line.
 enum class Acao {

@@ -61,7 +61,9 @@ namespace {
 
 volatile std::sig_atomic_t parar = 0;
 
-void aoSinal(int) { parar = 1; }
+void aoSinal(int) {
+    parar = 1;
+}
 
 [[noreturn]] void falha(const char* oque) {
     std::fprintf(stderr, "zorva-balanca: %s: %s\n", oque, std::strerror(errno));
@@ -69,7 +71,8 @@ void aoSinal(int) { parar = 1; }
 }
 
 [[noreturn]] void uso(const std::string& motivo) {
-    std::fprintf(stderr, "zorva-balanca: %s (see the comment at the top of tools/balanca/main.cpp)\n", motivo.c_str());
+    std::fprintf(stderr, "zorva-balanca: %s (see the comment at the top of tools/balanca/main.cpp)\n",
+                 motivo.c_str());
     std::exit(2);
 }
 
@@ -184,8 +187,9 @@ public:
                     if (r) return *r;
                     prox = agora + std::chrono::milliseconds(pausa);
                 }
-                espera = static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(prox - std::chrono::steady_clock::now()).count());
+                espera = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              prox - std::chrono::steady_clock::now())
+                                              .count());
                 if (espera < 0) espera = 0;
             } else {
                 espera = 200;  // wake up now and then to notice a signal
@@ -290,7 +294,8 @@ int abrirPty(const Opcoes& o) {
         // The link is replaced in one step: whoever opens it finds the old terminal or the new one.
         const std::string novo = o.link + ".novo";
         unlink(novo.c_str());
-        if (symlink(escravo.c_str(), novo.c_str()) != 0 || rename(novo.c_str(), o.link.c_str()) != 0) falha("link");
+        if (symlink(escravo.c_str(), novo.c_str()) != 0 || rename(novo.c_str(), o.link.c_str()) != 0)
+            falha("link");
     }
     escreverArquivo(o.portFile, escravo);
     std::printf("pty %s\n", escravo.c_str());
@@ -405,21 +410,37 @@ int main(int argc, char** argv) {
             if (v.empty() || *f || n < minimo || n > maximo) uso("invalid value for " + a);
             return static_cast<int>(n);
         };
-        if (a == "--pty") o.tcp = false;
-        else if (a == "--tcp") { o.tcp = true; o.porta = inteiro(0, 65535); }
-        else if (a == "--host") o.host = valor();
-        else if (a == "--link") o.link = valor();
-        else if (a == "--port-file") o.portFile = valor();
-        else if (a == "--protocolo") protocolo = valor();
-        else if (a == "--inicio") inicio = inteiro(0, 255);
-        else if (a == "--fim") fim = inteiro(0, 255);
-        else if (a == "--estavel") estavel = caracter();
-        else if (a == "--oscilando") oscilando = caracter();
-        else if (a == "--digitos") digitos = inteiro(1, 12);
-        else if (a == "--decimais") decimais = inteiro(0, 6);
-        else if (a == "--intervalo") o.intervalo = inteiro(1, 60000);
-        else if (a == "--comando") o.comando = inteiro(0, 255);
-        else if (a == "--sequencia") o.sequencia = valor();
+        if (a == "--pty")
+            o.tcp = false;
+        else if (a == "--tcp") {
+            o.tcp = true;
+            o.porta = inteiro(0, 65535);
+        } else if (a == "--host")
+            o.host = valor();
+        else if (a == "--link")
+            o.link = valor();
+        else if (a == "--port-file")
+            o.portFile = valor();
+        else if (a == "--protocolo")
+            protocolo = valor();
+        else if (a == "--inicio")
+            inicio = inteiro(0, 255);
+        else if (a == "--fim")
+            fim = inteiro(0, 255);
+        else if (a == "--estavel")
+            estavel = caracter();
+        else if (a == "--oscilando")
+            oscilando = caracter();
+        else if (a == "--digitos")
+            digitos = inteiro(1, 12);
+        else if (a == "--decimais")
+            decimais = inteiro(0, 6);
+        else if (a == "--intervalo")
+            o.intervalo = inteiro(1, 60000);
+        else if (a == "--comando")
+            o.comando = inteiro(0, 255);
+        else if (a == "--sequencia")
+            o.sequencia = valor();
         else if (a == "--arquivo-sequencia") {
             std::ifstream f(valor());
             if (!f) uso("cannot read the script file");
@@ -429,11 +450,14 @@ int main(int argc, char** argv) {
         } else if (a == "--peso") {
             peso = valor();
             o.sequencia = "estavel:" + *peso + ":1";
-        }
-        else if (a == "--uma-vez") o.umaVez = true;
-        else if (a == "--comandos") o.comandos = true;
-        else if (a == "--verbose") o.verbose = true;
-        else uso("unknown option " + a);
+        } else if (a == "--uma-vez")
+            o.umaVez = true;
+        else if (a == "--comandos")
+            o.comandos = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else
+            uso("unknown option " + a);
     }
     const auto p = protocoloDoNome(protocolo);
     if (!p) uso("unknown protocol " + protocolo);
