@@ -569,7 +569,24 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         form_.edtEtiqueta->clear();
     }
     e.pnlConfirmaPesagem = painel_.get();
-    if (!form_.pnlTaraRecipienteIndustrial->isHidden()) e.pesoRecipiente = s.pesoRecipiente.kg();
+    if (!form_.pnlTaraRecipienteIndustrial->isHidden()) {
+        e.idRecipienteIndustrial = s.idRecipienteIndustrial;
+        e.pesoRecipiente = s.pesoRecipiente.kg();
+    }
+    // The raw-material receipt the line's orders must come from.
+    if (form_.Linha(QStringLiteral("OBRIGA_ORDEM_RECEBIMENTO_OP")).toDouble() == 1) {
+        Query q(&ModuleDatabase());
+        q.SetSQL(QStringList{QStringLiteral("SELECT ID_RECEPCAO_PRODUTO , ID_RECEPCAO_ITEM_RASTREADO "),
+                             QStringLiteral("  FROM ZORVA_PCP.ORDEM_PRODUCAO P  "),
+                             QStringLiteral(" WHERE P.ID_TABELA_PCP = :ID_TABELA_PCP "),
+                             QStringLiteral("   AND ID_RECEPCAO_PRODUTO IS NOT NULL  ")});
+        q.ParamByName(QStringLiteral("ID_TABELA_PCP")).SetAsFloat(e.idTabelaPcp.toDouble());
+        q.Open();
+        if (!q.IsEmpty()) {
+            e.idRecepcaoOrigem = q.Fields(0).GetValue();
+            if (q.Fields(1).AsFloat() != 0) e.idRastreioOrigem = q.Fields(1).GetValue();
+        }
+    }
     e.taraTotalVara = s.vTaraTotalVara.kg();
     e.qtdeVara = form_.edtVaras->value();
     // The run's own copy of the internal labels read for this box.

@@ -79,6 +79,7 @@ struct EstadoEstacao {
     Peso vTaraTotalRecipiente;
     Peso vTaraTotalVara;
     Peso pesoRecipiente;
+    double idRecipienteIndustrial = 0;  // the container chosen (0: none)
 
     // ---- the product in force (product entry)
     QString codigo_produto_new_pecas;

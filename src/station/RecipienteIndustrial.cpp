@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "Formato.h"
+#include "RegrasOrdem.h"
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
 
@@ -80,8 +81,12 @@ void RecipienteIndustrial::SugereRecipienteIndustrial() {
                        " WHERE le.data_producao = :data_producao AND t.id_linha_producao = :id_linha_producao"
                        "   AND pr.codigo_produto = :codigo_produto"
                        " ORDER BY le.id_lote_entrada DESC LIMIT 1"));
+    // The boxes of the production day (before the day's start hour, the day before).
+    const zdb::Value empresa = form_.Linha(QStringLiteral("CODIGO_EMPRESA"));
     q.ParamByName(QStringLiteral("data_producao"))
-        .SetAsDateTime(QDateTime(DataServidor().date(), QTime(0, 0)));
+        .SetAsDateTime(QDateTime(
+            RegrasOrdem::DiaProducaoAtual(empresa.isNull() ? EmpresaAtual().toDouble() : empresa.toDouble()),
+            QTime(0, 0)));
     q.ParamByName(QStringLiteral("id_linha_producao"))
         .SetAsFloat(form_.Linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
     q.ParamByName(QStringLiteral("codigo_produto")).SetAsString(form_.Edit2->text().trimmed());
@@ -112,10 +117,15 @@ void RecipienteIndustrial::CalculaTaraRecipiente() {
             Q_RecipienteIndustrial.IsEmpty()
                 ? Peso()
                 : Peso::Kg(Q_RecipienteIndustrial.FieldByName(QStringLiteral("peso")).AsFloat());
+        s.idRecipienteIndustrial =
+            Q_RecipienteIndustrial.IsEmpty()
+                ? 0
+                : Q_RecipienteIndustrial.FieldByName(QStringLiteral("id_recipiente_industrial")).AsFloat();
         s.vTaraTotalRecipiente = s.vtaraVara * varas + s.pesoRecipiente;
         s.vTaraTotalVara = s.vtaraVara * varas;
     } else {
         s.pesoRecipiente = Peso();
+        s.idRecipienteIndustrial = 0;
         s.vTaraTotalRecipiente = Peso();
         s.vTaraTotalVara = Peso();
         const QSignalBlocker bloqueio(form_.edtVaras);

@@ -8,6 +8,7 @@
 #include "Confirmacao.h"
 #include "GeradorEtiqueta.h"
 #include "Lotes.h"
+#include "Ordens.h"
 #include "RegrasLote.h"
 
 #include <QDateEdit>
@@ -404,6 +405,58 @@ TEST_P(CaixaEstacao, AFixedStandardWeightBoxRecordsItsNominalWeightWhateverTheTa
         EXPECT_EQ(pesoImpresso(etiquetaDa(etiquetas(), r[0].numero)), QStringLiteral("5,000"));
         fecha();
     }
+}
+
+// ---- what the box comes from and hangs on
+// --------------------------------------------------------------------------------------
+
+// The box row records the container it was weighed in (its id, its weight and the rods) and, on a line whose
+// orders must come from a raw-material receipt, the receipt and traced item of its order; the next entry of
+// the product proposes that container and those rods.
+TEST_P(CaixaEstacao, TheBoxRecordsItsContainerAndItsReceipt) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_rh.funcionario SET imprimir_etiqueta_embutidos = 1, utiliza_peso_padrao = 1 WHERE "
+        "username = 'OPERADOR'; INSERT INTO zorva_pcp.usuario_linha_producao (id_linha_producao, usuario) "
+        "VALUES (4, 'OPERADOR'); UPDATE zorva_pcp.linha_producao SET obriga_ordem_recebimento_op = 1 WHERE "
+        "id_linha_producao = 4;"));
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(4);
+    digita(f, QStringLiteral("3001"));
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    const double ordem = f->Ordens().IdTabelaPcp();
+    ASSERT_GT(ordem, 0);
+    exec(QStringLiteral("INSERT INTO zorva_pcp.ordem_producao (id_ordem_producao, id_tabela_pcp, "
+                        "id_recepcao_produto, id_recepcao_item_rastreado) VALUES (90, %1, 7, 70)")
+             .arg(ordem));
+    f->edtVaras->setFocus();
+    f->edtVaras->selectAll();
+    QTest::keyClicks(f->edtVaras, QStringLiteral("4"));
+    QTest::keyClick(f->edtVaras, Qt::Key_Return);
+    f->cmbRecipienteIndustrial->setFocus();
+    QTest::keyClick(f->cmbRecipienteIndustrial, Qt::Key_Down);
+    ASSERT_EQ(f->cmbRecipienteIndustrial->currentText(), QStringLiteral("GANCHEIRA 10 VARAS"));
+    f->ndtPesoPadrao->setFocus();
+    QTest::keyClick(f->ndtPesoPadrao, Qt::Key_Return);
+    confirma(f);
+    semMensagens(log);
+    ASSERT_EQ(caixas().size(), 1u);
+    zdb::Query q(&DataModule_Library->Database1);
+    q.SetSQL(
+        QStringLiteral("SELECT id_recipiente_industrial, peso_recipiente, qtde_vara, id_recepcao_origem, "
+                       "id_rastreio_origem FROM zorva_pcp.lote_entrada"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsFloat(), 2);
+    EXPECT_EQ(q.Fields(1).AsFloat(), 12.0);
+    EXPECT_EQ(q.Fields(2).AsFloat(), 4);
+    EXPECT_EQ(q.Fields(3).AsFloat(), 7);
+    EXPECT_EQ(q.Fields(4).AsFloat(), 70);
+    EXPECT_FALSE(etiquetaDa(etiquetas(), caixas()[0].numero).isEmpty());
+    // The next entry of the product proposes the same container and rods.
+    fecha();
+    f = produz(4);
+    digita(f, QStringLiteral("3001"));
+    EXPECT_EQ(f->cmbRecipienteIndustrial->currentText(), QStringLiteral("GANCHEIRA 10 VARAS"));
+    EXPECT_EQ(f->edtVaras->value(), 4);
 }
 
 // ---- pallets
