@@ -1,6 +1,21 @@
 #include "Mensagens.h"
 
+#include <QApplication>
 #include <QMessageBox>
+
+DevolveTeclado::DevolveTeclado()
+    : janela_(QApplication::activeWindow()), campo_(QApplication::focusWidget()) {}
+
+DevolveTeclado::~DevolveTeclado() {
+    QWidget* janela = janela_.data();
+    if (!janela || !janela->isVisible()) return;
+    // Another message still up keeps the keyboard until it closes (and then gives it back itself).
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != janela) return;
+    if (QApplication::activeWindow() != janela) janela->activateWindow();
+    QWidget* campo = campo_.data();
+    if (campo && campo->window() == janela && campo->isVisible() && campo->isEnabled())
+        campo->setFocus(Qt::OtherFocusReason);
+}
 
 namespace Mensagens {
 
@@ -24,6 +39,7 @@ QString TextoExibido(const QString& texto) {
 
 int Show(const MessageRequest& r) {
     if (answerer()) return answerer()(r);
+    const DevolveTeclado devolve;
     QMessageBox box(r.parent);
     box.setWindowTitle(r.caption);
     box.setTextFormat(Qt::PlainText);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -24,6 +26,21 @@ struct MessageRequest {
 enum MessageResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 using MessageAnswerer = std::function<int(const MessageRequest&)>;
+
+// While a message is up the keyboard is the message's; when it closes, the window and the field the operator
+// was in get it back (a station worked by keyboard must not lose its keys to no window). Hold one around a
+// message's exec().
+class DevolveTeclado final {
+public:
+    DevolveTeclado();
+    ~DevolveTeclado();
+    DevolveTeclado(const DevolveTeclado&) = delete;
+    DevolveTeclado& operator=(const DevolveTeclado&) = delete;
+
+private:
+    QPointer<QWidget> janela_;
+    QPointer<QWidget> campo_;
+};
 
 namespace Mensagens {
 

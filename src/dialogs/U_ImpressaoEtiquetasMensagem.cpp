@@ -106,6 +106,7 @@ int TF_ImpressaoEtiquetasMensagem::Mostra() {
                                 f.pointSize() > 0 ? f.pointSize() : f.pixelSize(), QStringLiteral("Erro"), buttons,
                                 parentWidget()});
     }
+    const DevolveTeclado devolve;
     const int r = exec();
     return r == mrOk ? mrOk : mrCancel;
 }

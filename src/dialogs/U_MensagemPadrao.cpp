@@ -80,6 +80,9 @@ void MensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro) {
     form->btnSim->hide();
     form->btnNao->hide();
     form->btnOk->show();
-    form->exec();
+    {
+        const DevolveTeclado devolve;
+        form->exec();
+    }
     delete form;
 }

@@ -11,6 +11,7 @@
 #include "Mensagens.h"
 #include "RawTcp.h"
 #include "RegistroExecucoes.h"
+#include "U_ImpressaoEtiquetasMensagem.h"
 #include "U_MensagemPadrao.h"
 
 #include <QElapsedTimer>
@@ -315,6 +316,57 @@ TEST_P(ImpressoraEstacao, ClosingWaitsForEveryConfirmedBoxAndShowsTheCount) {
             if (job.contains(QStringLiteral("Caixa ") + n)) ++deles;
         EXPECT_EQ(deles, 1) << "label " << i << " names one recorded box";
     }
+}
+
+// The message of a failed label is a real window: when the operator closes it, the keyboard is the station's
+// again, in the field it was in. The next product typed where the focus is gets in, and its box is weighed
+// and labelled.
+TEST_P(ImpressoraEstacao, AfterAFailedLabelsMessageTheKeyboardIsTheStationsAgain) {
+    testsupport::CapturePrinter recusa({QStringLiteral("--mode"), QStringLiteral("refuse")});
+    testsupport::CapturePrinter boa;
+    TF_ImpressaoEtiquetas* f = producao(recusa.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    ASSERT_TRUE(caixa(f, QStringLiteral("20.340")));
+    // The operator reads each message and presses its Ok.
+    QStringList lidas;
+    QTimer operador;
+    QObject::connect(&operador, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<TF_MensagemPadrao*>(w); m && m->isVisible()) {
+                lidas << m->lblMsg->text();
+                m->btnOk->click();
+            }
+            if (auto* m = qobject_cast<TF_ImpressaoEtiquetasMensagem*>(w); m && m->isVisible()) {
+                lidas << m->Panel1->text();
+                m->SpeedButton1->click();
+            }
+        }
+    });
+    operador.start(20);
+    confirma(f);
+    ASSERT_EQ(lidas.size(), 1) << qPrintable(lidas.join(u'|'));
+    EXPECT_TRUE(lidas[0].startsWith(QStringLiteral("Problemas ao "))) << qPrintable(lidas[0]);
+    EXPECT_EQ(QApplication::activeWindow(), f) << "the station's window has the keyboard";
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_EQ(foco, f->Edit2) << "in the product field, where it was";
+
+    // The next product, typed where the focus is, and its box.
+    esvazia(f);
+    f->Login()->ComboBox1->setCurrentText(boa.address());
+    const QString antes = f->Label5->text();
+    QTest::keyClick(foco, Qt::Key_A, Qt::ControlModifier);  // the previous code selected, typed over
+    QTest::keyClicks(foco, QStringLiteral("1002"));
+    QTest::keyClick(foco, Qt::Key_Return);
+    EXPECT_TRUE(espera([&] { return !f->Label5->text().isEmpty() && f->Label5->text() != antes; }, 10000))
+        << qPrintable(f->Label5->text()) << qPrintable(lidas.join(u'|'));
+    const double depois = ultimoId();
+    ASSERT_TRUE(caixa(f, QStringLiteral("26.000")));
+    confirma(f);
+    operador.stop();
+    const QStringList numeros = numerosGravados(depois);
+    ASSERT_EQ(numeros.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(boa.job(1)).contains(QStringLiteral("Caixa ") + numeros[0]));
 }
 
 INSTANTIATE_BOTH_BACKENDS(ImpressoraEstacao);
