@@ -613,6 +613,12 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
                        18, true);
         return {};
     }
+    // The status bar counts the labels to come from now until the run ends.
+    QObject::connect(run_.data(), &TGeraEtiquetaTesteira::Terminou, &form_,
+                     [f = QPointer<TF_ImpressaoEtiquetas>(&form_)] {
+                         if (f) f->AtualizaStatusDispositivos();
+                     });
+    form_.AtualizaStatusDispositivos();
     s.vProdutoExigeLeituraEtiqueta = Detalhe("EXIGE_ETIQUETA_INTERNA").toDouble() == 1;
     if (s.vProdutoExigeLeituraEtiqueta) {
         s.etiquetaInterna.clear();

@@ -420,6 +420,9 @@ void TF_ImpressaoEtiquetas::AtualizaStatusDispositivos() {
     QString texto = QStringLiteral("Impressora: ") + (porta.isEmpty() ? QStringLiteral("não informada") : porta);
     if (conhecida)
         texto += ultima.falhou ? QStringLiteral(" com falha: ") + ultima.motivo : QStringLiteral(" pronta");
+    // Labels confirmed and not yet out (a slow or failing printer) are in sight too.
+    const int pendentes = RegistroExecucoes::EtiquetasPendentes();
+    if (pendentes > 0) texto += QStringLiteral(" - imprimindo %1 etiqueta(s)").arg(pendentes);
     lblImpressora->setText(texto);
     lblImpressora->setStyleSheet(conhecida && ultima.falhou ? QStringLiteral("color: rgb(229, 57, 53);")
                                                             : QString());

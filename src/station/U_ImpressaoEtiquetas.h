@@ -169,6 +169,8 @@ public:
     int LinhasVisiveisProdutos() const { return linhasProdutos_; }
     // The station is closing: no box is confirmed any more.
     bool Fechando() const { return fechado_; }
+    // The scale's and the printer's state in the status bar (the labels still to come too).
+    void AtualizaStatusDispositivos();
 
     // The line layout, as the login applies it.
     void LayoutSemEtapas();
@@ -250,7 +252,6 @@ private:
     void EscondeAcoesIndisponiveis();
     bool CarregaParametros();
     void FormClose();
-    void AtualizaStatusDispositivos();
 
     TF_ImpressaoEtiquetasLogin* login_;
     std::unique_ptr<EntradaProduto> entrada_;
