@@ -18,6 +18,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -435,9 +438,17 @@ TEST(HostProgram, MainJobOnTheEmbeddedDemoDatabase) {
         EXPECT_EQ(r.err.contains(QStringLiteral("creating the demo plant database")), run == 1);
         if (run == 1) {
             // The demo shift: 50 boxes typed and scanned, weighed on the simulator, each on its own label.
-            EXPECT_TRUE(r.out.contains(QStringLiteral(
-                "50 boxes confirmed; 50 box rows recorded, 0 cancelled; 50 labels captured, 50 showing their own "
-                "box number and net weight; 0 duplicated box numbers; 0 messages")))
+            EXPECT_TRUE(
+                r.out.contains(QStringLiteral("50 confirmations: 50 recorded, 0 refused with their message, "
+                                              "0 cancelled with their reason, 0 "
+                                              "unaccounted")))
+                << qPrintable(r.out);
+            EXPECT_TRUE(
+                r.out.contains(QStringLiteral("50 box rows, 0 cancelled boxes; 50 labels in 50 printed jobs "
+                                              "(0 dropped by the printer), 50 matched "
+                                              "to their box by number and net weight")))
+                << qPrintable(r.out);
+            EXPECT_TRUE(r.out.contains(QStringLiteral("0 windows opened by the station, 0 answered")))
                 << qPrintable(r.out);
             EXPECT_TRUE(r.out.contains(QStringLiteral("confirmation to printer: median"))) << qPrintable(r.out);
             EXPECT_EQ(QDir(QDir(home.path()).filePath(QStringLiteral("etiquetas")))
@@ -463,9 +474,15 @@ TEST(HostProgram, ShiftOfTwoStationsOnPostgreSQL) {
                  {QStringLiteral("ZORVA_HOME"), home.path()}},
                 turno, &vistos);
     EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
-    EXPECT_TRUE(r.out.contains(QStringLiteral(
-        "shift report (2 stations): 10 boxes confirmed; 10 box rows recorded, 0 cancelled; 10 labels captured, 10 "
-        "showing their own box number and net weight; 0 duplicated box numbers; 0 messages")))
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("shift report (2 stations): 10 confirmations: 10 recorded, 0 refused "
+                                      "with their message, 0 cancelled with "
+                                      "their reason, 0 unaccounted")))
+        << qPrintable(r.out);
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("shift report (2 stations): 10 box rows, 0 cancelled boxes; 10 labels "
+                                      "in 10 printed jobs (0 dropped by the "
+                                      "printer), 10 matched to their box by number and net weight")))
         << qPrintable(r.out);
     EXPECT_TRUE(r.out.contains(QStringLiteral("10 box rows in the database, 10 distinct box numbers")))
         << qPrintable(r.out);
@@ -517,6 +534,116 @@ TEST(HostProgram, ShiftOfTwoStationsWithThePasswordOnlyInTheConnectionString) {
         EXPECT_EQ(a.limiteCore, QStringLiteral("Max core file size 0 0 bytes")) << a.pid;
     }
     EXPECT_GT(filhas, 0) << "the stations' processes were seen";
+}
+
+// A shift that repeats a product on consecutive lines, meets two refused products (the station shows the
+// same message window again), a printer that refuses and one that stalls: every window is answered, every
+// confirmation accounted for (recorded, or cancelled with its reason), every label matched, and the shift
+// adds up (exit 0).
+TEST(HostProgram, TheShiftReportAccountsForEveryConfirmationThroughRefusalsAndPrinterFaults) {
+    QTemporaryDir home;
+    const QString turno = home.filePath(QStringLiteral("turno.txt"));
+    {
+        QFile f(turno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "1001 20.340 2\n1001 21.000 1\n9999 10.000 1\n8888 10.000 1\nimpressora refuse\n1001 20.500 1\n"
+            "impressora stall\n1001 20.600 1\nimpressora normal\n7891234500021 26.000 2 lido\n");
+    }
+    const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--turno"), turno},
+                              {{QStringLiteral("ZORVA_HOME"), home.path()}});
+    EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
+    for (const QString& linha :
+         {QStringLiteral(
+              "7 confirmations: 5 recorded, 0 refused with their message, 2 cancelled with their reason, 0 "
+              "unaccounted"),
+          QStringLiteral(
+              "5 box rows, 2 cancelled boxes; 5 labels in 5 printed jobs (0 dropped by the printer), 5 "
+              "matched to their box by number and net weight"),
+          QStringLiteral("4 windows opened by the station, 4 answered"),
+          QStringLiteral("station message (1x): \"Não existe Ordem de Produção ativa para o Produto 8888!\""),
+          QStringLiteral(
+              "station message (1x): \"Não existe Ordem de Produção ativa para o Produto 9999!\"")})
+        EXPECT_TRUE(r.out.contains(linha)) << qPrintable(linha) << "\n" << qPrintable(r.out);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("MISMATCH"))) << qPrintable(r.out);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("station message (1x): \"the product field")))
+        << "the driver's notes are not the station's messages";
+}
+
+namespace {
+// The demo devices' process ids, as the host names them when it starts them.
+std::vector<qint64> pidsDosDispositivos(const QString& err) {
+    std::vector<qint64> pids;
+    static const QRegularExpression re(
+        QStringLiteral("demo (?:scale simulator|capture printer) \\(pid (\\d+)\\)"));
+    for (auto it = re.globalMatch(err); it.hasNext();) pids.push_back(it.next().captured(1).toLongLong());
+    return pids;
+}
+// Gone: no such process, or one that has ended and only waits to be reaped.
+bool terminou(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray t = stat.readAll();
+    const qsizetype fecha = t.lastIndexOf(')');
+    return fecha > 0 && t.mid(fecha + 2, 1) == "Z";
+}
+bool todosTerminam(const std::vector<qint64>& pids) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        if (std::all_of(pids.begin(), pids.end(), terminou)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+}  // namespace
+
+// The demo scale simulator and capture printer end with the host, whether the host times out or is killed.
+TEST(HostProgram, TheDemoDevicesEndWithTheHost) {
+    QTemporaryDir home;
+    const QString turno = home.filePath(QStringLiteral("turno.txt"));
+    {
+        QFile f(turno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1001 20.340 10000\n");
+    }
+    const QMap<QString, QString> env{{QStringLiteral("ZORVA_HOME"), home.path()}};
+    {
+        SCOPED_TRACE("timed out");
+        const HostRun r = runHost({QStringLiteral("--headless"), QStringLiteral("--turno"), turno,
+                                   QStringLiteral("--timeout"), QStringLiteral("20")},
+                                  env);
+        EXPECT_EQ(r.code, 6) << qPrintable(r.err);
+        const auto pids = pidsDosDispositivos(r.err);
+        ASSERT_EQ(pids.size(), 2u) << qPrintable(r.err);
+        EXPECT_TRUE(todosTerminam(pids));
+    }
+    {
+        SCOPED_TRACE("killed");
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.remove(QStringLiteral("DISPLAY"));
+        e.insert(QStringLiteral("ZORVA_HOME"), home.path());
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(ESTACAO_BIN),
+                {QStringLiteral("--headless"), QStringLiteral("--turno"), turno});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        p.closeWriteChannel();
+        QString out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains(QStringLiteral("shift: production start")) && t.elapsed() < 120000 &&
+               p.state() == QProcess::Running) {
+            p.waitForReadyRead(500);
+            out += QString::fromUtf8(p.readAllStandardOutput());
+        }
+        ASSERT_TRUE(out.contains(QStringLiteral("shift: production start"))) << qPrintable(out);
+        const auto pids = pidsDosDispositivos(QString::fromUtf8(p.readAllStandardError()));
+        ASSERT_EQ(pids.size(), 2u);
+        p.kill();
+        p.waitForFinished(10000);
+        EXPECT_TRUE(todosTerminam(pids));
+    }
 }
 
 TEST(HostProgram, FailuresAreOneClearLineAndANonZeroCode) {

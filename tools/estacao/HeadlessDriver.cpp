@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <cstdio>
@@ -15,12 +19,18 @@
 
 HeadlessDriver::HeadlessDriver(int timeoutSeconds, QString senha)
     : timeoutMs_(timeoutSeconds * 1000), senha_(std::move(senha)) {
+    respostas_ = {{QStringLiteral("mensagem"), QStringLiteral("ok")},
+                  {QStringLiteral("pergunta"), QStringLiteral("nao")},
+                  {QStringLiteral("erro"), QStringLiteral("ok")},
+                  {QStringLiteral("dialogo"), QStringLiteral("cancelar")}};
     clock_.start();
+    qApp->installEventFilter(this);
     connect(&timer_, &QTimer::timeout, this, &HeadlessDriver::poll);
     timer_.start(20);
 }
 
 HeadlessDriver::~HeadlessDriver() {
+    if (qApp) qApp->removeEventFilter(this);
     senha_.fill(u'\0');
 }
 
@@ -29,12 +39,31 @@ void HeadlessDriver::report(const QString& line) {
     std::fflush(stdout);
 }
 
+void HeadlessDriver::DefineResposta(const QString& tipoEResposta) {
+    const QStringList p = tipoEResposta.split(u' ', Qt::SkipEmptyParts);
+    if (p.size() == 2) respostas_.insert(p[0], p[1]);
+}
+
+// Every time a window is shown it is a new opening to answer, whatever its address.
+bool HeadlessDriver::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            aberturas_.push_back({QPointer<QWidget>(w), false});
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 namespace {
-// What a window says: its captions, top to bottom.
+// What a window says: its captions and texts, top to bottom.
 QString textoJanela(QWidget* w) {
     QStringList t;
     for (QLabel* l : w->findChildren<QLabel*>())
         if (l->isVisible() && !l->text().trimmed().isEmpty()) t << l->text().trimmed();
+    for (QPlainTextEdit* e : w->findChildren<QPlainTextEdit*>())
+        if (e->isVisible() && !e->toPlainText().trimmed().isEmpty()) t << e->toPlainText().trimmed();
+    for (QTextEdit* e : w->findChildren<QTextEdit*>())
+        if (e->isVisible() && !e->toPlainText().trimmed().isEmpty()) t << e->toPlainText().trimmed();
     return t.join(QLatin1Char('\n'));
 }
 
@@ -42,6 +71,72 @@ QString texto(QWidget* raiz, const char* nome) {
     if (auto* l = raiz->findChild<QLabel*>(QString::fromLatin1(nome))) return l->text();
     if (auto* c = raiz->findChild<QComboBox*>(QString::fromLatin1(nome))) return c->currentText();
     return {};
+}
+
+// A visible, enabled button of the window by its object name or its caption (without the & mark).
+QAbstractButton* botao(QWidget* w, const QString& nome, const QStringList& legendas) {
+    if (!nome.isEmpty())
+        if (auto* b = w->findChild<QAbstractButton*>(nome); b && b->isVisible() && b->isEnabled()) return b;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || !b->isEnabled()) continue;
+        const QString t = b->text().remove(u'&').trimmed();
+        for (const QString& l : legendas)
+            if (t.compare(l, Qt::CaseInsensitive) == 0) return b;
+    }
+    return nullptr;
+}
+
+QString tipoJanela(QWidget* w) {
+    const QByteArray classe = w->metaObject()->className();
+    if (auto* m = qobject_cast<QMessageBox*>(w))
+        return m->icon() == QMessageBox::Question ? QStringLiteral("pergunta") : QStringLiteral("mensagem");
+    if (classe == "TF_MensagemPadrao")
+        return botao(w, QStringLiteral("btnSim"), {}) ? QStringLiteral("pergunta")
+                                                      : QStringLiteral("mensagem");
+    if (classe == "TF_ImpressaoEtiquetasMensagem")
+        return botao(w, QStringLiteral("SpeedButton2"), {}) ? QStringLiteral("pergunta")
+                                                            : QStringLiteral("mensagem");
+    if (classe == "TF_Erro") return QStringLiteral("erro");
+    return QStringLiteral("dialogo");
+}
+
+// Answers the window; returns the answer given.
+QString responde(QWidget* w, const QString& tipo, QString resposta) {
+    if (tipo == u"mensagem" || tipo == u"erro") {
+        if (resposta == u"sim" || resposta == u"nao") resposta = QStringLiteral("ok");
+    }
+    QAbstractButton* b = nullptr;
+    if (resposta == u"ok") {
+        if (auto* m = qobject_cast<QMessageBox*>(w)) b = m->button(QMessageBox::Ok);
+        if (!b) b = botao(w, QStringLiteral("btnOk"), {QStringLiteral("OK")});
+        if (!b) b = botao(w, QStringLiteral("SpeedButton1"), {});  // the station's message, the error form
+    } else if (resposta == u"sim") {
+        if (auto* m = qobject_cast<QMessageBox*>(w)) b = m->button(QMessageBox::Yes);
+        if (!b) b = botao(w, QStringLiteral("btnSim"), {QStringLiteral("Sim")});
+        if (!b) b = botao(w, QStringLiteral("SpeedButton2"), {});
+    } else if (resposta == u"nao") {
+        if (auto* m = qobject_cast<QMessageBox*>(w)) b = m->button(QMessageBox::No);
+        if (!b) b = botao(w, QStringLiteral("btnNao"), {QStringLiteral("Não"), QStringLiteral("Nao")});
+        if (!b) b = botao(w, QStringLiteral("SpeedButton3"), {});
+    }
+    if (b) {
+        b->click();
+        if (!w->isVisible()) return resposta;
+    }
+    // No such button (or it did not close the window): accept for ok and sim, reject otherwise.
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        if (resposta == u"ok" || resposta == u"sim")
+            d->accept();
+        else
+            d->reject();
+        return b ? resposta
+                 : resposta + QStringLiteral(" (") +
+                       (resposta == u"ok" || resposta == u"sim" ? QStringLiteral("accept")
+                                                                : QStringLiteral("reject")) +
+                       u')';
+    }
+    w->close();
+    return resposta + QStringLiteral(" (close)");
 }
 }  // namespace
 
@@ -82,38 +177,65 @@ void HeadlessDriver::relataEstacao(QWidget* estacao) {
     sai();
 }
 
+void HeadlessDriver::trata(Abertura& a) {
+    a.tratada = true;
+    QWidget* janela = a.janela.data();
+    if (!janela) return;
+    report(QStringLiteral("window %1 \"%2\" opened").arg(janela->objectName(), janela->windowTitle()));
+    QPointer<QWidget> alvo(janela);
+    QTimer::singleShot(0, janela, [this, alvo] {
+        QWidget* w = alvo.data();
+        if (!w || !w->isVisible()) return;
+        if (w->objectName() == u"F_ImpressaoEtiquetasLogin" && entra(w)) {
+            // Still open after OK: the login refused; it is answered like any other window.
+            if (QWidget* ainda = alvo.data(); ainda && ainda->isVisible())
+                aberturas_.push_back({alvo, false});
+            return;
+        }
+        if (w->objectName() == u"F_ImpressaoEtiquetas") {
+            relataEstacao(w);
+            return;
+        }
+        const QString tipo = tipoJanela(w);
+        const QString diz = textoJanela(w);
+        const QString resposta = respostas_.value(tipo, QStringLiteral("cancelar"));
+        QString linha = diz;
+        linha.replace(u'\r', u' ').replace(u'\n', QStringLiteral(" / "));
+        report(QStringLiteral("window %1 (%2): \"%3\"; answered %4")
+                   .arg(w->objectName(), tipo, linha, resposta));
+        if (turno_ && turno_->Rodando()) turno_->Janela(diz, true);
+        const QString dada = responde(w, tipo, resposta);
+        if (dada != resposta)
+            report(QStringLiteral("window %1: answered %2").arg(alvo ? alvo->objectName() : QString(), dada));
+    });
+}
+
 void HeadlessDriver::poll() {
     if (timeoutMs_ > 0 && clock_.elapsed() > timeoutMs_) {
         report(QStringLiteral("headless run timed out"));
+        if (aoExpirar_) aoExpirar_();
+        std::fflush(stdout);
         std::_Exit(6);
     }
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || seen_.contains(w)) continue;
-        // A message over the login or the station is closed first; the window under it waits its turn.
-        if (QWidget* modal = QApplication::activeModalWidget();
-            modal && modal != w && modal->isVisible() && !seen_.contains(modal))
+    QWidget* modal = QApplication::activeModalWidget();
+    bool modalPendente = false;
+    for (const Abertura& a : aberturas_)
+        if (!a.tratada && a.janela.data() == modal && modal) modalPendente = true;
+    for (std::size_t i = 0; i < aberturas_.size(); ++i) {
+        Abertura& a = aberturas_[i];
+        if (a.tratada) continue;
+        QWidget* w = a.janela.data();
+        if (!w || !w->isVisible()) {
+            a.tratada = true;  // closed before it was seen
             continue;
-        seen_.insert(w);
-        report(QStringLiteral("window %1 \"%2\" opened").arg(w->objectName(), w->windowTitle()));
-        QPointer<QWidget> target(w);
-        QTimer::singleShot(0, w, [this, target] {
-            if (!target) return;
-            if (target->objectName() == u"F_ImpressaoEtiquetasLogin" && entra(target)) {
-                // Still open after OK: the login refused; it is closed like any other window.
-                QWidget* ainda = target.data();
-                if (ainda != nullptr && ainda->isVisible()) seen_.remove(ainda);
-                return;
-            }
-            if (target->objectName() == u"F_ImpressaoEtiquetas") {
-                relataEstacao(target);
-                return;
-            }
-            if (turno_ && turno_->Rodando()) turno_->Mensagem(textoJanela(target));
-            report(QStringLiteral("window %1 closed").arg(target->objectName()));
-            if (auto* d = qobject_cast<QDialog*>(target.data()))
-                d->reject();
-            else
-                target->close();
-        });
+        }
+        // A window over the login or the station is answered first; the one under it waits its turn.
+        if (modalPendente && w != modal) continue;
+        trata(a);
     }
+    // Openings answered and closed are forgotten.
+    std::erase_if(aberturas_, [](const Abertura& a) {
+        const QWidget* w = a.janela.data();
+        return a.tratada && (!w || !w->isVisible());
+    });
 }

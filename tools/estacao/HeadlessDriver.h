@@ -1,16 +1,27 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
 
 // Runs the station without a display, as an operator would: the login gets the password and its OK, the
-// station form is reported as it stands (line, production start, devices) and then left with Sair; every
-// other window that opens is reported on standard output and closed (with a shift, the station form first
-// runs the shift) (a dialog is rejected), so modal calls
-// return. A run that takes longer than the time-out ends the process with an error.
+// station form is reported as it stands (line, production start, devices) and then left with Sair (with a
+// shift, the station form first runs the shift). Every other window that opens is reported on standard
+// output with what it says and answered as scripted for its kind, so modal calls return:
+//   mensagem  a message with one button (the station's standard message, an information or warning box)
+//   pergunta  a question (Sim/Não)
+//   erro      the error form
+//   dialogo   any other window
+// with ok (the window's OK, or accept), sim, nao or cancelar (reject). By default messages and errors get
+// ok, questions nao, other windows cancelar. A window is known by each time it is shown, not by its address:
+// a dialog shown again (or a new one where an old one was) is answered again.
+// A run that takes longer than the time-out stops the shift's devices and ends the process with an error.
 class Turno;
 
 class HeadlessDriver final : public QObject {
@@ -20,11 +31,23 @@ public:
     void report(const QString& line);
     bool ok() const { return ok_; }
     bool chegouEstacao() const { return estacao_; }
-    // With a shift, the station form runs it before Sair; the messages shown meanwhile go to the shift.
+    // With a shift, the station form runs it before Sair; the windows shown meanwhile go to the shift.
     void setTurno(Turno* t) { turno_ = t; }
+    // Called before the process ends on its time-out (stops the demo devices).
+    void setAoExpirar(std::function<void()> f) { aoExpirar_ = std::move(f); }
+    // "<kind> <answer>": how windows of that kind are answered from now on.
+    void DefineResposta(const QString& tipoEResposta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Abertura {
+        QPointer<QWidget> janela;
+        bool tratada = false;
+    };
     void poll();
+    void trata(Abertura& a);
     bool entra(QWidget* login);
     void relataEstacao(QWidget* estacao);
 
@@ -32,9 +55,11 @@ private:
     QElapsedTimer clock_;
     int timeoutMs_;
     QString senha_;
-    QSet<const QObject*> seen_;
+    std::vector<Abertura> aberturas_;
+    QMap<QString, QString> respostas_;
     int tentativas_ = 0;
     bool estacao_ = false;
     bool ok_ = true;
     Turno* turno_ = nullptr;
+    std::function<void()> aoExpirar_;
 };

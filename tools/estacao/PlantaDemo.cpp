@@ -65,7 +65,8 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
     if (simulador_.waitForStarted(30000) && simulador_.waitForReadyRead(30000)) {
         balanca_ = link;
         qputenv("ZORVA_DEVICES_COM1", link.toLocal8Bit());
-        std::fprintf(stderr, "estacao: demo scale simulator on COM1 (%s)\n", qPrintable(link));
+        std::fprintf(stderr, "estacao: demo scale simulator (pid %lld) on COM1 (%s)\n",
+                     static_cast<long long>(simulador_.processId()), qPrintable(link));
     } else {
         std::fprintf(stderr, "estacao: the demo scale simulator did not start\n");
     }
@@ -78,15 +79,17 @@ PlantaDemo::PlantaDemo(const QString& pastaEtiquetas, const QString& pastaTrabal
             const QString linha = QString::fromLatin1(captura_.readLine()).trimmed();
             if (linha.startsWith(QStringLiteral("listening on "))) {
                 impressora_ = linha.mid(13);
-                std::fprintf(stderr, "estacao: demo capture printer on %s, labels kept in %s\n",
-                             qPrintable(impressora_), qPrintable(pastaEtiquetas));
-                // "job N BYTES MICROSECONDS" for every label that arrived.
+                std::fprintf(stderr, "estacao: demo capture printer (pid %lld) on %s, labels kept in %s\n",
+                             static_cast<long long>(captura_.processId()), qPrintable(impressora_),
+                             qPrintable(pastaEtiquetas));
+                // "job N BYTES MICROSECONDS" for every label printed, "drop ..." for every job dropped.
                 QObject::connect(&captura_, &QProcess::readyReadStandardOutput, &captura_, [this] {
                     while (captura_.canReadLine()) {
                         const QStringList c =
                             QString::fromLatin1(captura_.readLine()).trimmed().split(QLatin1Char(' '));
                         if (c.size() == 4 && c[0] == u"job" && aoTrabalho_)
                             aoTrabalho_(c[1].toLong(), c[3].toLongLong());
+                        if (c.size() == 4 && c[0] == u"drop" && aoDescarte_) aoDescarte_(c[1].toLong());
                     }
                 });
                 return;
@@ -102,9 +105,19 @@ void PlantaDemo::Balanca(const QString& script) {
     simulador_.write(script.toLatin1() + '\n');
 }
 
-PlantaDemo::~PlantaDemo() {
+void PlantaDemo::Impressora(const QString& comando) {
+    if (captura_.state() != QProcess::Running) return;
+    captura_.write(comando.toLatin1() + '\n');
+    captura_.waitForBytesWritten(3000);
+}
+
+void PlantaDemo::Para() {
     para(simulador_);
     para(captura_);
+}
+
+PlantaDemo::~PlantaDemo() {
+    Para();
 }
 
 void PlantaDemo::ConfiguraImpressora(zdb::Connection& c, const QString& estacao) const {

@@ -32,6 +32,12 @@ public:
     void Balanca(const QString& script);
     // Called for every label the capture printer receives: its job number and the monotonic clock (us).
     void AoTrabalho(std::function<void(long, qint64)> f) { aoTrabalho_ = std::move(f); }
+    // Called for every job the capture printer dropped (not printed).
+    void AoDescarte(std::function<void(long)> f) { aoDescarte_ = std::move(f); }
+    // A command to the capture printer ("mode refuse", "status paper-out", ...).
+    void Impressora(const QString& comando);
+    // Stops both devices now.
+    void Para();
 
 private:
     QProcess simulador_;
@@ -40,6 +46,7 @@ private:
     QString balanca_;
     QString pastaEtiquetas_;
     std::function<void(long, qint64)> aoTrabalho_;
+    std::function<void(long)> aoDescarte_;
 };
 
 // A program this one starts ends with it, however this one ends (stopped from outside, killed, crashed): the

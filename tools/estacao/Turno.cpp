@@ -3,42 +3,25 @@
 #include "db/Connection.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableView>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
 
 namespace {
 constexpr qint64 kEsperaProdutoMs = 10000;
 constexpr qint64 kEsperaProntaMs = 15000;
-constexpr qint64 kEsperaEtiquetaMs = 20000;
-
-QString escapa(QString s) {
-    return s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
-        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-}
-
-QString desfaz(const QString& s) {
-    QString r;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'\\' && i + 1 < s.size()) {
-            const QChar c = s[++i];
-            r += c == u'r' ? QChar(u'\r') : c == u'n' ? QChar(u'\n') : c;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
-}
+constexpr qint64 kEsperaFimMs = 120000;
 
 // A weight caption ("12.340", "12,340") as a number; nullopt when it is not one.
 std::optional<double> pesoDaLegenda(QString t) {
@@ -48,11 +31,28 @@ std::optional<double> pesoDaLegenda(QString t) {
     const double v = t.toDouble(&ok);
     return ok ? std::optional<double>(v) : std::nullopt;
 }
+
+const QStringList kTiposJanela{QStringLiteral("mensagem"), QStringLiteral("pergunta"), QStringLiteral("erro"),
+                               QStringLiteral("dialogo")};
+const QStringList kRespostas{QStringLiteral("ok"), QStringLiteral("sim"), QStringLiteral("nao"),
+                             QStringLiteral("cancelar")};
+
+// The highest job number in the capture printer's folder (printed or dropped).
+long ultimoTrabalho(const QString& pasta) {
+    long n = 0;
+    static const QRegularExpression re(QStringLiteral("^job-(\\d+)\\.(prn|drop)$"));
+    for (const QString& f : QDir(pasta).entryList(QDir::Files)) {
+        const auto m = re.match(f);
+        if (m.hasMatch()) n = std::max(n, m.captured(1).toLong());
+    }
+    return n;
+}
 }  // namespace
 
 std::optional<std::vector<LinhaTurno>> LerTurno(const QString& texto, QString* erro) {
     std::vector<LinhaTurno> linhas;
     const QStringList todas = texto.split(QLatin1Char('\n'));
+    bool produto = false;
     for (int i = 0; i < todas.size(); ++i) {
         const QString l = todas[i].trimmed();
         if (l.isEmpty() || l.startsWith(QLatin1Char('#'))) continue;
@@ -61,10 +61,34 @@ std::optional<std::vector<LinhaTurno>> LerTurno(const QString& texto, QString* e
             if (erro) *erro = QStringLiteral("line %1: %2").arg(i + 1).arg(porque);
             return std::nullopt;
         };
-        if (c.size() < 3 || c.size() > 4)
-            return falha(QStringLiteral("expected: code weight boxes [digitado|lido]"));
         LinhaTurno t;
         t.numeroLinha = i + 1;
+        if (c[0] == u"impressora") {
+            if (c.size() < 2) return falha(QStringLiteral("impressora needs a command"));
+            t.tipo = LinhaTurno::Tipo::Impressora;
+            const QString cmd = c.mid(1).join(u' ');
+            if (c[1] == u"status" || c[1] == u"delay")
+                t.comando = cmd;
+            else if (QStringList{QStringLiteral("normal"), QStringLiteral("refuse"), QStringLiteral("stall"),
+                                 QStringLiteral("drop")}
+                         .contains(c[1]))
+                t.comando = QStringLiteral("mode ") + cmd;
+            else
+                return falha(QStringLiteral("unknown printer command \"%1\"").arg(cmd));
+            linhas.push_back(t);
+            continue;
+        }
+        if (c[0] == u"resposta") {
+            if (c.size() != 3 || !kTiposJanela.contains(c[1]) || !kRespostas.contains(c[2]))
+                return falha(
+                    QStringLiteral("expected: resposta mensagem|pergunta|erro|dialogo ok|sim|nao|cancelar"));
+            t.tipo = LinhaTurno::Tipo::Resposta;
+            t.comando = c[1] + u' ' + c[2];
+            linhas.push_back(t);
+            continue;
+        }
+        if (c.size() < 3)
+            return falha(QStringLiteral("expected: code weight boxes [digitado|lido] [pecas=N] [varas=N]"));
         t.codigo = c[0];
         bool ok = false;
         t.peso = QString(c[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
@@ -73,132 +97,28 @@ std::optional<std::vector<LinhaTurno>> LerTurno(const QString& texto, QString* e
         t.caixas = c[2].toInt(&ok);
         if (!ok || t.caixas < 1 || t.caixas > 100000)
             return falha(QStringLiteral("invalid box count \"%1\"").arg(c[2]));
-        if (c.size() == 4) {
-            if (c[3] == u"lido")
+        for (int k = 3; k < c.size(); ++k) {
+            if (c[k] == u"lido") {
                 t.lido = true;
-            else if (c[3] != u"digitado")
-                return falha(QStringLiteral("\"%1\": digitado or lido").arg(c[3]));
+            } else if (c[k] == u"digitado") {
+                t.lido = false;
+            } else if (c[k].startsWith(QStringLiteral("pecas=")) ||
+                       c[k].startsWith(QStringLiteral("varas="))) {
+                const int v = c[k].mid(6).toInt(&ok);
+                if (!ok || v < 0 || v > 9999) return falha(QStringLiteral("invalid \"%1\"").arg(c[k]));
+                (c[k].startsWith(u'p') ? t.pecas : t.varas) = v;
+            } else {
+                return falha(QStringLiteral("\"%1\": digitado, lido, pecas=N or varas=N").arg(c[k]));
+            }
         }
+        produto = true;
         linhas.push_back(t);
     }
-    if (linhas.empty()) {
+    if (!produto) {
         if (erro) *erro = QStringLiteral("no product in the shift");
         return std::nullopt;
     }
     return linhas;
-}
-
-double Percentil(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    // Nearest rank.
-    const auto k = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
-    return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
-}
-
-// ---- results ---------------------------------------------------------------------------------------------
-
-QStringList ResultadoTurno::Linhas() const {
-    QStringList l;
-    l << QStringLiteral(
-             "turno confirmadas=%1 recusas=%2 caixas=%3 canceladas=%4 etiquetas=%5 conferidas=%6 "
-             "duplicadas=%7 interrompido=%8")
-             .arg(confirmadas)
-             .arg(recusas)
-             .arg(caixas)
-             .arg(canceladas)
-             .arg(etiquetas)
-             .arg(conferidas)
-             .arg(duplicadas)
-             .arg(interrompido ? 1 : 0);
-    QStringList t;
-    for (double v : temposMs) t << QString::number(v, 'f', 3);
-    l << QStringLiteral("turno tempos=") + t.join(QLatin1Char(','));
-    for (const QString& m : mensagens) l << QStringLiteral("turno mensagem=") + escapa(m);
-    for (const QString& d : divergencias) l << QStringLiteral("turno divergencia=") + escapa(d);
-    if (!motivo.isEmpty()) l << QStringLiteral("turno motivo=") + escapa(motivo);
-    return l;
-}
-
-std::optional<ResultadoTurno> ResultadoTurno::DeLinhas(const QStringList& linhas) {
-    ResultadoTurno r;
-    bool resumo = false;
-    for (const QString& l : linhas) {
-        if (l.startsWith(QStringLiteral("turno confirmadas="))) {
-            resumo = true;
-            for (const QString& par : l.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                const QString k = par.section(QLatin1Char('='), 0, 0);
-                const int v = par.section(QLatin1Char('='), 1).toInt();
-                if (k == u"confirmadas") r.confirmadas = v;
-                if (k == u"recusas") r.recusas = v;
-                if (k == u"caixas") r.caixas = v;
-                if (k == u"canceladas") r.canceladas = v;
-                if (k == u"etiquetas") r.etiquetas = v;
-                if (k == u"conferidas") r.conferidas = v;
-                if (k == u"duplicadas") r.duplicadas = v;
-                if (k == u"interrompido") r.interrompido = v != 0;
-            }
-        } else if (l.startsWith(QStringLiteral("turno tempos="))) {
-            for (const QString& t : l.mid(13).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                r.temposMs.push_back(t.toDouble());
-        } else if (l.startsWith(QStringLiteral("turno mensagem="))) {
-            r.mensagens << desfaz(l.mid(15));
-        } else if (l.startsWith(QStringLiteral("turno divergencia="))) {
-            r.divergencias << desfaz(l.mid(18));
-        } else if (l.startsWith(QStringLiteral("turno motivo="))) {
-            r.motivo = desfaz(l.mid(13));
-        }
-    }
-    if (!resumo) return std::nullopt;
-    return r;
-}
-
-ResultadoTurno ResultadoTurno::Soma(const std::vector<ResultadoTurno>& partes) {
-    ResultadoTurno s;
-    for (const ResultadoTurno& p : partes) {
-        s.confirmadas += p.confirmadas;
-        s.recusas += p.recusas;
-        s.caixas += p.caixas;
-        s.canceladas += p.canceladas;
-        s.etiquetas += p.etiquetas;
-        s.conferidas += p.conferidas;
-        s.duplicadas += p.duplicadas;
-        s.interrompido = s.interrompido || p.interrompido;
-        s.temposMs.insert(s.temposMs.end(), p.temposMs.begin(), p.temposMs.end());
-        s.mensagens << p.mensagens;
-        s.divergencias << p.divergencias;
-        if (!p.motivo.isEmpty()) s.motivo = p.motivo;
-    }
-    return s;
-}
-
-QStringList ResultadoTurno::Relatorio(const QString& titulo) const {
-    QStringList l;
-    l << QStringLiteral(
-             "%1: %2 boxes confirmed; %3 box rows recorded, %4 cancelled; %5 labels captured, %6 "
-             "showing their own box number and net weight; %7 duplicated box numbers; %8 messages")
-             .arg(titulo)
-             .arg(confirmadas)
-             .arg(caixas)
-             .arg(canceladas)
-             .arg(etiquetas)
-             .arg(conferidas)
-             .arg(duplicadas)
-             .arg(recusas);
-    if (!temposMs.empty())
-        l << QStringLiteral("%1: confirmation to printer: median %2 ms, p99 %3 ms, max %4 ms (%5 labels)")
-                 .arg(titulo)
-                 .arg(Percentil(temposMs, 50), 0, 'f', 1)
-                 .arg(Percentil(temposMs, 99), 0, 'f', 1)
-                 .arg(*std::max_element(temposMs.begin(), temposMs.end()), 0, 'f', 1)
-                 .arg(temposMs.size());
-    std::map<QString, int> vezes;
-    for (const QString& m : mensagens) ++vezes[m];
-    for (const auto& [m, n] : vezes)
-        l << QStringLiteral("%1: message (%2x): \"%3\"").arg(titulo).arg(n).arg(escapa(m));
-    for (const QString& d : divergencias) l << QStringLiteral("%1: MISMATCH: %2").arg(titulo, d);
-    if (interrompido) l << QStringLiteral("%1: the shift stopped: %2").arg(titulo, motivo);
-    return l;
 }
 
 // ---- the shift -----------------------------------------------------------------------------------------
@@ -227,6 +147,38 @@ void Turno::tecla(QWidget* alvo, int k, const QString& texto) {
     QApplication::sendEvent(alvo, &s);
 }
 
+void Turno::digita(QWidget* alvo, const QString& texto) {
+    for (const QChar ch : texto) tecla(alvo, ch.unicode(), QString(ch));
+}
+
+// A number typed into a field as the operator does: the field focused, its text replaced, Tab to leave.
+void Turno::campoNumerico(const char* nome, int valor) {
+    auto* campo = controle<QAbstractSpinBox>(nome);
+    if (!campo || !campo->isEnabled()) {
+        nota(QStringLiteral("field %1 is not there to take %2").arg(QLatin1String(nome)).arg(valor));
+        return;
+    }
+    campo->setFocus();
+    campo->selectAll();
+    digita(campo, QString::number(valor));
+    tecla(campo, Qt::Key_Tab);
+}
+
+QSet<QString> Turno::numerosDoResumo() const {
+    QSet<QString> n;
+    auto* grade = controle<QTableView>("DBCtrlGrid1");
+    if (!grade || !grade->model()) return n;
+    const QAbstractItemModel* m = grade->model();
+    for (int i = 0; i < m->rowCount(); ++i) n.insert(m->data(m->index(i, 0)).toString().trimmed());
+    return n;
+}
+
+// The station's status bar says when labels are still to come.
+bool Turno::imprimindo() const {
+    auto* l = controle<QLabel>("lblImpressora");
+    return l && l->text().contains(QStringLiteral("imprimindo"));
+}
+
 void Turno::Comeca(QWidget* estacao, std::function<void()> fim) {
     estacao_ = estacao;
     fim_ = std::move(fim);
@@ -247,6 +199,11 @@ void Turno::esvazia() {
     vai(Etapa::Esvazia);
 }
 
+void Turno::nota(const QString& texto) {
+    r_.notas << texto;
+    relata_(QStringLiteral("shift: note: %1").arg(texto));
+}
+
 void Turno::termina(const QString& motivo) {
     timer_.stop();
     if (!motivo.isEmpty()) {
@@ -255,7 +212,6 @@ void Turno::termina(const QString& motivo) {
     }
     rodando_ = false;
     etapa_ = Etapa::Fim;
-    for (const auto& [numero, us] : chegadas_) r_.trabalhos.push_back(numero);
     if (fim_) {
         auto f = std::move(fim_);
         fim_ = nullptr;
@@ -263,27 +219,41 @@ void Turno::termina(const QString& motivo) {
     }
 }
 
-void Turno::Mensagem(const QString& texto) {
+void Turno::Interrompe(const QString& motivo) {
+    if (rodando_) termina(motivo);
+}
+
+void Turno::Janela(const QString& texto, bool respondida) {
     if (!rodando_) return;
-    ++r_.recusas;
+    ++r_.janelas;
+    if (respondida) ++r_.respondidas;
     r_.mensagens << texto;
-    relata_(QStringLiteral("shift: message \"%1\"").arg(escapa(texto)));
+    // A window that opens while a box is being confirmed or printed belongs to that box.
+    if (etapa_ == Etapa::EsperaFim && !confirmacoes_.empty()) confirmacoes_.back().mensagens << texto;
+    if (etapa_ == Etapa::EsperaProduto) produtoRecusado_ = true;
+    QString t = texto;
+    relata_(QStringLiteral("shift: station message \"%1\"").arg(t.replace(u'\r', u' ').replace(u'\n', u' ')));
 }
 
 void Turno::Trabalho(long numero, qint64 us) {
     chegadas_.emplace_back(numero, us);
 }
 
+void Turno::Descartado(long numero) {
+    relata_(QStringLiteral("shift: the printer dropped job %1").arg(numero));
+}
+
 void Turno::passo() {
     if (!estacao_) return termina(QStringLiteral("the station form closed"));
-    // A message window open over the station waits for the driver to read and close it.
+    // A window open over the station waits for the driver to read and answer it.
     if (QWidget* m = QApplication::activeModalWidget(); m && m != estacao_.data()) return;
     const qint64 passou = relogio_.elapsed() - desde_;
     auto* edit2 = controle<QLineEdit>("Edit2");
     auto* confirma = controle<QAbstractButton>("BitBtn3");
     auto* bruto = controle<QLabel>("lblPesoBruto");
     auto* descricao = controle<QLabel>("Label5");
-    if (!edit2 || !confirma || !bruto) return termina(QStringLiteral("the station form lacks its controls"));
+    if (!edit2 || !confirma || !bruto || !descricao)
+        return termina(QStringLiteral("the station form lacks its controls"));
     switch (etapa_) {
         case Etapa::Producao: {
             auto* producao = controle<QAbstractButton>("B_Producao");
@@ -293,52 +263,94 @@ void Turno::passo() {
             producao->click();
             if (!edit2->isEnabled())
                 return termina(QStringLiteral("production did not start (product entry disabled)"));
+            r_.producao = true;
             linha_ = 0;
-            caixa_ = 0;
-            return vai(Etapa::Produto);
+            return vai(Etapa::Linha);
         }
-        case Etapa::Produto: {
+        case Etapa::Linha: {
             if (linha_ >= linhas_.size()) return termina();
             const LinhaTurno& l = linhas_[linha_];
-            if (produtoAtual_ == l.codigo) return vai(Etapa::Caixa);
+            if (l.tipo == LinhaTurno::Tipo::Impressora) {
+                relata_(QStringLiteral("shift: printer: %1").arg(l.comando));
+                if (impressora_) impressora_(l.comando);
+                ++linha_;
+                return;
+            }
+            if (l.tipo == LinhaTurno::Tipo::Resposta) {
+                relata_(QStringLiteral("shift: windows answered: %1").arg(l.comando));
+                if (resposta_) resposta_(l.comando);
+                ++linha_;
+                return;
+            }
+            caixa_ = 0;
+            if (produtoAtual_ == l.codigo) {
+                relata_(QStringLiteral("shift: product %1 goes on (%2 boxes of %3 kg)")
+                            .arg(l.codigo)
+                            .arg(l.caixas)
+                            .arg(l.peso, 0, 'f', 3));
+                if (l.pecas >= 0) campoNumerico("AdrockSpinEdit1", l.pecas);
+                if (l.varas >= 0) campoNumerico("edtVaras", l.varas);
+                return vai(Etapa::Caixa);
+            }
+            if (!edit2->isEnabled()) {
+                // The station went idle (a refused product): the operator starts production again.
+                auto* producao = controle<QAbstractButton>("B_Producao");
+                if (producao && producao->isEnabled()) {
+                    nota(QStringLiteral("the product field was disabled: F1 Produção pressed again"));
+                    producao->click();
+                }
+                if (!edit2->isEnabled()) return termina(QStringLiteral("the product field stays disabled"));
+            }
             relata_(QStringLiteral("shift: product %1 %2 (%3 boxes of %4 kg)")
                         .arg(l.codigo, l.lido ? QStringLiteral("scanned") : QStringLiteral("typed"))
                         .arg(l.caixas)
                         .arg(l.peso, 0, 'f', 3));
-            mensagensAntes_ = r_.recusas;
+            produtoRecusado_ = false;
+            descricaoAntes_ = descricao->text();
+            vai(Etapa::EsperaProduto);
             edit2->setFocus();
             edit2->clear();
             if (l.lido) {
                 // A keyboard bar-code reader: the characters in quick succession, then Enter.
-                for (const QChar ch : l.codigo) tecla(edit2, ch.unicode(), QString(ch));
+                digita(edit2, l.codigo);
             } else {
                 edit2->setText(l.codigo);
             }
             tecla(edit2, Qt::Key_Return, QStringLiteral("\r"));
-            return vai(Etapa::EsperaProduto);
+            return;
         }
         case Etapa::EsperaProduto: {
             const LinhaTurno& l = linhas_[linha_];
-            if (r_.recusas > mensagensAntes_) {
-                relata_(QStringLiteral("shift: product %1 refused; its %2 boxes are skipped")
+            // In when the station shows its description: a new one, or the one this code showed before.
+            const QString agora = descricao->text().trimmed();
+            const bool entrou =
+                !agora.isEmpty() && (agora != descricaoAntes_.trimmed() ||
+                                     (l.codigo == ultimoCodigo_ && agora == ultimaDescricao_));
+            if (entrou) {
+                produtoAtual_ = l.codigo;
+                ultimoCodigo_ = l.codigo;
+                ultimaDescricao_ = agora;
+                if (l.pecas >= 0) campoNumerico("AdrockSpinEdit1", l.pecas);
+                if (l.varas >= 0) campoNumerico("edtVaras", l.varas);
+                return vai(Etapa::Caixa);
+            }
+            if (produtoRecusado_) {
+                relata_(QStringLiteral("shift: product %1 refused; its %2 boxes are not weighed")
                             .arg(l.codigo)
                             .arg(l.caixas));
                 produtoAtual_.clear();
                 ++linha_;
-                return vai(Etapa::Produto);
-            }
-            if (descricao && !descricao->text().trimmed().isEmpty()) {
-                produtoAtual_ = l.codigo;
-                caixa_ = 0;
-                return vai(Etapa::Caixa);
+                return vai(Etapa::Linha);
             }
             if (passou > kEsperaProdutoMs) {
-                r_.mensagens << QStringLiteral("(product %1 not entered within %2 s)")
-                                    .arg(l.codigo)
-                                    .arg(kEsperaProdutoMs / 1000);
-                ++r_.recusas;
+                r_.divergencias << QStringLiteral(
+                                       "product %1 (line %2) was neither entered nor refused within %3 s")
+                                       .arg(l.codigo)
+                                       .arg(l.numeroLinha)
+                                       .arg(kEsperaProdutoMs / 1000);
+                produtoAtual_.clear();
                 ++linha_;
-                return vai(Etapa::Produto);
+                return vai(Etapa::Linha);
             }
             return;
         }
@@ -346,53 +358,78 @@ void Turno::passo() {
             const LinhaTurno& l = linhas_[linha_];
             if (caixa_ >= l.caixas) {
                 ++linha_;
-                return vai(Etapa::Produto);
+                return vai(Etapa::Linha);
             }
             const QString kg = QString::number(l.peso, 'f', 3);
             // The box comes onto the scale through a light, unsteady reading: that arms the weighing (a
             // weight above the product's least box would be the previous box still on the scale).
             balanca_(QStringLiteral("vazia:2,oscilando:1.000:1,estabilizando:%1:3,estavel:%1:1").arg(kg));
-            mensagensAntes_ = r_.recusas;
             return vai(Etapa::EsperaPronta);
         }
         case Etapa::EsperaPronta: {
             const LinhaTurno& l = linhas_[linha_];
             const auto w = pesoDaLegenda(bruto->text());
-            if (confirma->isEnabled() && w && std::fabs(*w - l.peso) < 0.0005) {
+            if (confirma->isEnabled() && w && std::fabs(*w - l.peso) < 0.0005 && !imprimindo()) {
                 trabalhosAntes_ = chegadas_.size();
-                mensagensAntes_ = r_.recusas;
+                resumoAntes_ = numerosDoResumo();
                 confirmouUs_ = agoraUs();
                 ++r_.confirmadas;
+                ConfirmacaoTurno c;
+                c.indice = r_.confirmadas;
+                c.produto = l.codigo;
+                c.peso = l.peso;
+                // The net weight the operator confirms: the standard weight when the box takes it.
+                auto* padrao = controle<QAbstractButton>("CheckBox5");
+                auto* pesoPadrao = controle<QDoubleSpinBox>("ndtPesoPadrao");
+                if (padrao && padrao->isChecked() && pesoPadrao)
+                    c.liquido = pesoPadrao->value();
+                else if (auto* liquido = controle<QLabel>("lblPesoLiq"))
+                    c.liquido = pesoDaLegenda(liquido->text()).value_or(-1);
+                confirmacoes_.push_back(c);
+                // Windows from here on belong to this box.
+                vai(Etapa::EsperaFim);
                 tecla(edit2, Qt::Key_F5);
-                return vai(Etapa::EsperaEtiqueta);
+                const QStringList novos = (numerosDoResumo() - resumoAntes_).values();
+                if (novos.size() == 1) confirmacoes_.back().numero = novos.first();
+                if (novos.size() > 1)
+                    nota(QStringLiteral("confirmation %1 showed %2 new box numbers")
+                             .arg(c.indice)
+                             .arg(novos.size()));
+                return;
             }
             if (passou > kEsperaProntaMs) {
-                r_.mensagens << QStringLiteral("(box of %1 kg not ready within %2 s; gross shows %3)")
-                                    .arg(l.peso, 0, 'f', 3)
-                                    .arg(kEsperaProntaMs / 1000)
-                                    .arg(bruto->text());
-                ++r_.recusas;
+                r_.divergencias << QStringLiteral(
+                                       "box %1 of product %2 (%3 kg) never ready: gross %4, F5 %5%6")
+                                       .arg(caixa_ + 1)
+                                       .arg(l.codigo)
+                                       .arg(l.peso, 0, 'f', 3)
+                                       .arg(bruto->text(),
+                                            confirma->isEnabled() ? QStringLiteral("enabled")
+                                                                  : QStringLiteral("disabled"),
+                                            imprimindo() ? QStringLiteral(", still printing") : QString());
                 ++caixa_;
                 return esvazia();
             }
             return;
         }
-        case Etapa::EsperaEtiqueta: {
-            if (chegadas_.size() > trabalhosAntes_) {
+        case Etapa::EsperaFim: {
+            // The box's run has made (or cancelled) all its labels.
+            if (imprimindo()) {
+                if (passou > kEsperaFimMs) {
+                    r_.divergencias << QStringLiteral(
+                                           "the labels of confirmation %1 were still printing after %2 s")
+                                           .arg(confirmacoes_.back().indice)
+                                           .arg(kEsperaFimMs / 1000);
+                    ++caixa_;
+                    return esvazia();
+                }
+                return;
+            }
+            if (chegadas_.size() > trabalhosAntes_)
                 r_.temposMs.push_back(static_cast<double>(chegadas_[trabalhosAntes_].second - confirmouUs_) /
                                       1000.0);
-                ++caixa_;
-                return esvazia();
-            }
-            if (r_.recusas > mensagensAntes_ || passou > kEsperaEtiquetaMs) {
-                if (r_.recusas == mensagensAntes_) {
-                    r_.mensagens << QStringLiteral("(no label within %1 s)").arg(kEsperaEtiquetaMs / 1000);
-                    ++r_.recusas;
-                }
-                ++caixa_;
-                return esvazia();
-            }
-            return;
+            ++caixa_;
+            return esvazia();
         }
         case Etapa::Esvazia: {
             // The box comes off; the next one goes on once the station has seen the scale empty.
@@ -408,56 +445,64 @@ void Turno::passo() {
 
 // ---- after the shift -------------------------------------------------------------------------------------
 
-void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes,
-                    const QString& pastaEtiquetas) {
+void Turno::Pasta(const QString& pastaEtiquetas) {
+    pasta_ = pastaEtiquetas;
+    trabalhoInicial_ = ultimoTrabalho(pastaEtiquetas);
+}
+
+void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes) {
     const QString p1 = c.placeholder(1), p2 = c.placeholder(2);
-    const auto caixas =
-        c.execute(QStringLiteral("SELECT numero_caixa, peso FROM zorva_pcp.lote_entrada WHERE "
-                                 "upper(nome_terminal) = upper(%1) AND id_lote_entrada > %2 "
-                                 "ORDER BY id_lote_entrada")
-                      .arg(p1, p2),
-                  {zdb::Value(estacao), zdb::Value(idAntes)});
-    const auto canceladas =
-        c.execute(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_cancelado WHERE "
-                                 "upper(nome_terminal) = upper(%1) AND id_lote_entrada > %2")
-                      .arg(p1, p2),
-                  {zdb::Value(estacao), zdb::Value(idAntes)});
-    r_.caixas = static_cast<int>(caixas.rows.size());
-    r_.canceladas = canceladas.rows.at(0).at(0).toInt();
-    std::vector<std::pair<long, QString>> jobs;
-    for (long n : r_.trabalhos) {
-        QFile f(QDir(pastaEtiquetas).filePath(QStringLiteral("job-%1.prn").arg(n, 4, 10, QLatin1Char('0'))));
-        if (f.open(QIODevice::ReadOnly))
-            jobs.emplace_back(n, QString::fromUtf8(f.readAll()));
-        else
-            r_.divergencias << QStringLiteral("job %1 cannot be read").arg(n);
+    std::vector<CaixaTurno> caixas;
+    const auto linhas = c.execute(
+        QStringLiteral(
+            "SELECT l.id_lote_entrada, l.numero_caixa, l.peso, "
+            "CASE WHEN EXISTS (SELECT 1 FROM zorva_pcp.item_tabela_pcp i JOIN zorva_ven.layout_exp le ON "
+            "le.id_layout_exp = i.id_layout_exp_secundario WHERE i.id_item_tabela_pcp = "
+            "l.id_item_tabela_pcp AND le.ativo = 1) THEN 2 ELSE 1 END "
+            "FROM zorva_pcp.lote_entrada l WHERE upper(l.nome_terminal) = upper(%1) AND "
+            "l.id_lote_entrada > %2")
+            .arg(p1, p2),
+        {zdb::Value(estacao), zdb::Value(idAntes)});
+    for (const auto& row : linhas.rows) {
+        CaixaTurno x;
+        x.id = row.at(0).toDouble();
+        x.numero = row.at(1).toString();
+        x.peso = row.at(2).toDouble();
+        x.etiquetasEsperadas = static_cast<int>(row.at(3).toInt());
+        caixas.push_back(x);
     }
-    r_.etiquetas = static_cast<int>(r_.trabalhos.size());
-    std::set<QString> vistos;
-    for (const auto& row : caixas.rows) {
-        const QString numero = row.at(0).toString();
-        const double peso = row.at(1).toDouble();
-        if (!vistos.insert(numero).second) {
-            ++r_.duplicadas;
-            r_.divergencias << QStringLiteral("box number %1 recorded twice").arg(numero);
+    const auto canceladas = c.execute(
+        QStringLiteral("SELECT id_lote_entrada, numero_caixa, peso, motivo FROM "
+                       "zorva_pcp.lote_entrada_cancelado WHERE upper(nome_terminal) = upper(%1) AND "
+                       "id_lote_entrada > %2")
+            .arg(p1, p2),
+        {zdb::Value(estacao), zdb::Value(idAntes)});
+    for (const auto& row : canceladas.rows) {
+        CaixaTurno x;
+        x.id = row.at(0).toDouble();
+        x.numero = row.at(1).toString();
+        x.peso = row.at(2).toDouble();
+        x.cancelada = true;
+        x.motivo = row.at(3).toString();
+        caixas.push_back(x);
+    }
+    // The jobs of this shift: every job file after the ones the folder held before it.
+    std::vector<TrabalhoTurno> trabalhos;
+    int descartados = 0;
+    static const QRegularExpression re(QStringLiteral("^job-(\\d+)\\.(prn|drop)$"));
+    for (const QString& f : QDir(pasta_).entryList(QDir::Files, QDir::Name)) {
+        const auto m = re.match(f);
+        if (!m.hasMatch() || m.captured(1).toLong() <= trabalhoInicial_) continue;
+        if (m.captured(2) == u"drop") {
+            ++descartados;
             continue;
         }
-        std::vector<long> com;
-        for (const auto& [n, texto] : jobs)
-            if (texto.contains(numero)) com.push_back(n);
-        if (com.size() != 1) {
-            r_.divergencias << QStringLiteral("box %1 is on %2 labels").arg(numero).arg(com.size());
+        QFile arquivo(QDir(pasta_).filePath(f));
+        if (!arquivo.open(QIODevice::ReadOnly)) {
+            r_.divergencias << QStringLiteral("job file %1 cannot be read").arg(f);
             continue;
         }
-        const QString kg = QString::number(peso, 'f', 3);
-        const QString texto =
-            std::find_if(jobs.begin(), jobs.end(), [&](const auto& j) { return j.first == com[0]; })->second;
-        if (texto.contains(kg) || texto.contains(QString(kg).replace(QLatin1Char('.'), QLatin1Char(','))))
-            ++r_.conferidas;
-        else
-            r_.divergencias << QStringLiteral("the label of box %1 (job %2) lacks its net weight %3")
-                                   .arg(numero)
-                                   .arg(com[0])
-                                   .arg(kg);
+        trabalhos.push_back({m.captured(1).toLong(), arquivo.readAll()});
     }
+    ConferirTurno(confirmacoes_, std::move(caixas), trabalhos, descartados, r_);
 }

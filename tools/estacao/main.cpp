@@ -16,8 +16,10 @@
 //
 // A headless run works a scripted shift on the station form unless --sem-turno: the demo plant's scale
 // simulator and capture printer are started (on any database), the station is configured for them, and at
-// the end the boxes recorded, the labels captured and the confirmation-to-printer times are reported; the
-// exit code is 7 when a box and its label do not match.
+// the end every confirmation is accounted for (recorded, refused with its message, or cancelled with its
+// reason), every label in the printed jobs is matched to its box by the number it prints and its net
+// weight, and the confirmation-to-printer times are reported; the exit code is 7 when confirmations, rows
+// and labels disagree, the shift could not be worked through, or the station never reached production.
 //
 // The password comes from ZORVA_PASSWORD (taken out of the environment once read), from standard input with
 // --password-stdin, from the terminal, or, on the embedded demo database only, from the demo data. A password
@@ -175,10 +177,16 @@ void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& 
     if (type == QtFatalMsg) std::abort();
 }
 
+// The last box id of the plant so far, recorded or cancelled (both take it from one sequence).
 double UltimaCaixa(zdb::Connection& c) {
-    const auto r =
-        c.execute(QStringLiteral("SELECT COALESCE(max(id_lote_entrada), 0) FROM zorva_pcp.lote_entrada"), {});
-    return r.rows.at(0).at(0).toDouble();
+    double ultima = 0;
+    for (const char* tabela : {"lote_entrada", "lote_entrada_cancelado"}) {
+        const auto r = c.execute(QStringLiteral("SELECT COALESCE(max(id_lote_entrada), 0) FROM zorva_pcp.%1")
+                                     .arg(QLatin1String(tabela)),
+                                 {});
+        ultima = std::max(ultima, r.rows.at(0).at(0).toDouble());
+    }
+    return ultima;
 }
 
 // Several stations at once: each one a process of this program on the same database, with its own scale
@@ -240,6 +248,7 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
         if (p.exitCode() != 0) codigo = p.exitCode();
         partes.push_back(*r);
     }
+    if (partes.size() != filhos.size()) codigo = 7;
     ResultadoTurno soma = ResultadoTurno::Soma(partes);
     for (const QString& l : soma.Relatorio(QStringLiteral("shift report (%1 stations)").arg(o.estacoes)))
         std::printf("estacao: %s\n", qPrintable(l));
@@ -257,7 +266,7 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
         die(4, QStringLiteral("cannot read the shift's boxes: %1").arg(e.message()));
     }
     std::fflush(stdout);
-    if (soma.interrompido || !soma.divergencias.isEmpty()) codigo = 7;
+    if (!soma.Confere() && codigo == 0) codigo = 7;
     return codigo;
 }
 
@@ -463,9 +472,15 @@ int main(int argc, char** argv) {
         turno = std::make_unique<Turno>(
             linhasTurno, [p = planta.get()](const QString& script) { p->Balanca(script); },
             [d = driver.get()](const QString& linha) { d->report(linha); });
+        turno->AoComandarImpressora([p = planta.get()](const QString& c) { p->Impressora(c); });
+        turno->AoDefinirResposta([d = driver.get()](const QString& c) { d->DefineResposta(c); });
+        turno->Pasta(planta->PastaEtiquetas());
         planta->AoTrabalho([t = turno.get()](long numero, qint64 us) { t->Trabalho(numero, us); });
+        planta->AoDescarte([t = turno.get()](long numero) { t->Descartado(numero); });
         driver->setTurno(turno.get());
     }
+    // A host that times out takes its devices with it.
+    if (driver && planta) driver->setAoExpirar([p = planta.get()] { p->Para(); });
     auto report = [&](const QString& s) {
         if (driver) driver->report(s);
     };
@@ -506,7 +521,7 @@ int main(int argc, char** argv) {
         espera.start();
         while (espera.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         try {
-            turno->Confere(*conn, NomeEstacao(), idAntes, planta->PastaEtiquetas());
+            turno->Confere(*conn, NomeEstacao(), idAntes);
         } catch (const zdb::Error& e) {
             die(4, QStringLiteral("cannot read the shift's boxes: %1").arg(e.message()));
         }
@@ -516,7 +531,7 @@ int main(int argc, char** argv) {
         for (const QString& l : r.Relatorio(QStringLiteral("shift report (station %1)").arg(NomeEstacao())))
             report(l);
         std::fflush(stdout);
-        if (r.interrompido || !r.divergencias.isEmpty()) codigo = 7;
+        if (!r.Confere()) codigo = 7;
     }
     // The library stays mapped until the process ends: objects it made may outlive LibExit in Qt's care.
     return codigo;

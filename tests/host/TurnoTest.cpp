@@ -1,0 +1,380 @@
+// The shift report's accounting on its own: confirmations, box rows, cancellations and the labels of the
+// printed jobs, one table of shifts, each with what the report must say of it.
+
+#include "ConferenciaTurno.h"
+#include "Turno.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QByteArray etiqueta(const QString& numero, const QString& peso) {
+    return QStringLiteral(
+               "^XA^CI28^FO20,20^FDCaixa %1^FS^FO20,60^FDPeso Liquido: %2 kg^FS^BY2^BCN,80,N^FD>;%1^FS^XZ")
+        .arg(numero, peso)
+        .toUtf8();
+}
+
+ConfirmacaoTurno confirmacao(int indice, const QString& numero, double liquido = 20.340) {
+    ConfirmacaoTurno c;
+    c.indice = indice;
+    c.produto = QStringLiteral("1001");
+    c.peso = liquido + 0.8;
+    c.liquido = liquido;
+    c.numero = numero;
+    return c;
+}
+
+CaixaTurno caixa(double id, const QString& numero, double peso = 20.340) {
+    CaixaTurno c;
+    c.id = id;
+    c.numero = numero;
+    c.peso = peso;
+    return c;
+}
+
+CaixaTurno cancelada(double id, const QString& numero, const QString& motivo) {
+    CaixaTurno c = caixa(id, numero);
+    c.cancelada = true;
+    c.motivo = motivo;
+    return c;
+}
+
+struct Caso {
+    const char* oque;
+    std::vector<ConfirmacaoTurno> confirmacoes;
+    std::vector<CaixaTurno> caixas;
+    std::vector<TrabalhoTurno> trabalhos;
+    // What the report must count, and the start of each mismatch it must name (none: it all adds up).
+    int gravadas, recusadas, canceladas, perdidas, etiquetas, conferidas;
+    QStringList divergencias;
+};
+
+}  // namespace
+
+TEST(ConferenciaTurno, EveryConfirmationRowAndLabelIsAccountedFor) {
+    auto comMensagem = [](ConfirmacaoTurno c, const QString& m) {
+        c.mensagens << m;
+        return c;
+    };
+    CaixaTurno segundoLayout = caixa(11, QStringLiteral("000000011"));
+    segundoLayout.etiquetasEsperadas = 2;
+    const std::vector<Caso> casos = {
+        {"two boxes, each on its label",
+         {confirmacao(1, QStringLiteral("000000010")), confirmacao(2, QStringLiteral("000000011"))},
+         {caixa(10, QStringLiteral("000000010")), caixa(11, QStringLiteral("000000011"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))},
+          {2, etiqueta(QStringLiteral("000000011"), QStringLiteral("20,340"))}},
+         2,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {}},
+        {"labels matched by the number they print, not by the order they came",
+         {confirmacao(1, QStringLiteral("000000010")), confirmacao(2, QStringLiteral("000000011"))},
+         {caixa(10, QStringLiteral("000000010")), caixa(11, QStringLiteral("000000011"))},
+         {{1, etiqueta(QStringLiteral("000000011"), QStringLiteral("20,340"))},
+          {2, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))}},
+         2,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {}},
+        {"a confirmation that recorded nothing and said nothing is lost",
+         {confirmacao(1, QStringLiteral("000000010")), confirmacao(2, QStringLiteral("000000011"))},
+         {caixa(10, QStringLiteral("000000010"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))}},
+         1,
+         0,
+         0,
+         1,
+         1,
+         1,
+         {QStringLiteral("confirmation 2 (product 1001, 21.140 kg, box 000000011)")}},
+        {"a confirmation refused with the station's message",
+         {comMensagem(confirmacao(1, QString()), QStringLiteral("Peso inválido!"))},
+         {},
+         {},
+         0,
+         1,
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"a box cancelled with its reason and no label",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {cancelada(10, QStringLiteral("000000010"), QStringLiteral("04-Falha na impressão"))},
+         {},
+         0,
+         0,
+         1,
+         0,
+         0,
+         0,
+         {}},
+        {"a cancelled box whose label was printed",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {cancelada(10, QStringLiteral("000000010"), QStringLiteral("04-Falha na impressão"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))}},
+         0,
+         0,
+         1,
+         0,
+         1,
+         0,
+         {QStringLiteral("box 000000010 was cancelled")}},
+        {"a box cancelled without its reason",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {cancelada(10, QStringLiteral("000000010"), QString())},
+         {},
+         0,
+         0,
+         1,
+         0,
+         0,
+         0,
+         {QStringLiteral("box 000000010 was cancelled without its reason")}},
+        {"a box recorded without its label",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {caixa(10, QStringLiteral("000000010"))},
+         {},
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {QStringLiteral("box 000000010 was recorded with 0 of its 1 labels")}},
+        {"a label that lacks its box's net weight",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {caixa(10, QStringLiteral("000000010"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("21,340"))}},
+         1,
+         0,
+         0,
+         0,
+         1,
+         0,
+         {QStringLiteral("the label of box 000000010 (job 1) lacks its net weight 20.340")}},
+        {"one box on two labels",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {caixa(10, QStringLiteral("000000010"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))},
+          {2, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))}},
+         1,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {QStringLiteral("box 000000010 is on 2 labels")}},
+        {"a secondary layout is the box's second label, not a mismatch",
+         {confirmacao(1, QStringLiteral("000000011"))},
+         {segundoLayout},
+         {{1, etiqueta(QStringLiteral("000000011"), QStringLiteral("20,340"))},
+          {2, etiqueta(QStringLiteral("000000011"), QStringLiteral("20.340"))}},
+         1,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {}},
+        {"a box of a secondary layout with one label",
+         {confirmacao(1, QStringLiteral("000000011"))},
+         {segundoLayout},
+         {{1, etiqueta(QStringLiteral("000000011"), QStringLiteral("20,340"))}},
+         1,
+         0,
+         0,
+         0,
+         1,
+         1,
+         {QStringLiteral("box 000000011 was recorded with 1 of its 2 labels")}},
+        {"a job of two labels, each counted and matched",
+         {confirmacao(1, QStringLiteral("000000010")), confirmacao(2, QStringLiteral("000000011"))},
+         {caixa(10, QStringLiteral("000000010")), caixa(11, QStringLiteral("000000011"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340")) + "\r\n" +
+                  etiqueta(QStringLiteral("000000011"), QStringLiteral("20,340"))}},
+         2,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {}},
+        {"a label without its end",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {caixa(10, QStringLiteral("000000010"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340")).chopped(3)}},
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {QStringLiteral("job 1 holds a label without its end")}},
+        {"a label whose number is no box of the shift",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {caixa(10, QStringLiteral("000000010"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))},
+          {2, etiqueta(QStringLiteral("000000099"), QStringLiteral("20,340"))}},
+         1,
+         0,
+         0,
+         0,
+         2,
+         1,
+         {QStringLiteral("a label of job 2 prints no box number of the shift")}},
+        {"a box split into a label per piece weighs what was confirmed",
+         {confirmacao(1, QStringLiteral("000000010"), 20.005)},
+         {caixa(10, QStringLiteral("000000010"), 10.003), caixa(11, QStringLiteral("000000011"), 10.003)},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("10,003"))},
+          {2, etiqueta(QStringLiteral("000000011"), QStringLiteral("10,003"))}},
+         1,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {}},
+        {"a box recorded once per piece with the whole weight each time",
+         {confirmacao(1, QStringLiteral("000000010"), 20.005)},
+         {caixa(10, QStringLiteral("000000010"), 20.005), caixa(11, QStringLiteral("000000011"), 20.005)},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,005"))},
+          {2, etiqueta(QStringLiteral("000000011"), QStringLiteral("20,005"))}},
+         1,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {QStringLiteral("confirmation 1 (product 1001) showed 20.005 kg net; its 2 box(es) record 40.010")}},
+        {"a box recorded with another weight than the one confirmed",
+         {confirmacao(1, QStringLiteral("000000010"), 5.000)},
+         {caixa(10, QStringLiteral("000000010"), 3.600)},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("3,600"))}},
+         1,
+         0,
+         0,
+         0,
+         1,
+         1,
+         {QStringLiteral("confirmation 1 (product 1001) showed 5.000 kg net")}},
+        {"a box row that belongs to no confirmation",
+         {confirmacao(1, QStringLiteral("000000011"))},
+         {caixa(10, QStringLiteral("000000010")), caixa(11, QStringLiteral("000000011"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))},
+          {2, etiqueta(QStringLiteral("000000011"), QStringLiteral("20,340"))}},
+         1,
+         0,
+         0,
+         0,
+         2,
+         2,
+         {QStringLiteral("box 000000010 (row) belongs to no confirmation")}},
+        {"a number recorded twice",
+         {confirmacao(1, QStringLiteral("000000010"))},
+         {caixa(10, QStringLiteral("000000010")), caixa(11, QStringLiteral("000000010"))},
+         {{1, etiqueta(QStringLiteral("000000010"), QStringLiteral("20,340"))}},
+         1,
+         0,
+         0,
+         0,
+         1,
+         1,
+         {QStringLiteral("box number 000000010 recorded twice")}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oque);
+        ResultadoTurno r;
+        r.producao = true;
+        r.confirmadas = static_cast<int>(c.confirmacoes.size());
+        ConferirTurno(c.confirmacoes, c.caixas, c.trabalhos, 0, r);
+        EXPECT_EQ(r.gravadas, c.gravadas);
+        EXPECT_EQ(r.recusadas, c.recusadas);
+        EXPECT_EQ(r.canceladas, c.canceladas);
+        EXPECT_EQ(r.perdidas, c.perdidas);
+        EXPECT_EQ(r.etiquetas, c.etiquetas);
+        EXPECT_EQ(r.conferidas, c.conferidas);
+        for (const QString& d : c.divergencias)
+            EXPECT_TRUE(std::any_of(r.divergencias.begin(), r.divergencias.end(),
+                                    [&](const QString& x) { return x.startsWith(d); }))
+                << "missing: " << qPrintable(d) << "\nreported: " << qPrintable(r.divergencias.join(u'\n'));
+        if (c.divergencias.isEmpty()) {
+            EXPECT_TRUE(r.divergencias.isEmpty()) << qPrintable(r.divergencias.join(u'\n'));
+        }
+        EXPECT_EQ(r.Confere(), c.divergencias.isEmpty());
+    }
+}
+
+// The report of a station goes to a parent process as lines and comes back whole; a station that never
+// reached production, or whose shift stopped, does not add up.
+TEST(ConferenciaTurno, ReportLinesRoundTripAndWhatDoesNotAddUp) {
+    ResultadoTurno r;
+    r.producao = true;
+    r.confirmadas = 3;
+    r.gravadas = 2;
+    r.canceladas = 1;
+    r.janelas = r.respondidas = 1;
+    r.caixas = 2;
+    r.cancelamentos = 1;
+    r.trabalhos = r.etiquetas = r.conferidas = 2;
+    r.descartados = 1;
+    r.mensagens << QStringLiteral(
+        "Problemas ao enviar dados para a impressora !\rA impressora está sem etiquetas!");
+    r.notas << QStringLiteral("the product field was disabled");
+    r.temposMs = {12.5, 30.25};
+    const auto volta = ResultadoTurno::DeLinhas(r.Linhas());
+    ASSERT_TRUE(volta);
+    EXPECT_EQ(volta->Linhas(), r.Linhas());
+    EXPECT_TRUE(volta->Confere());
+    EXPECT_EQ(ResultadoTurno::Soma({r, *volta}).confirmadas, 6);
+    EXPECT_TRUE(ResultadoTurno::Soma({r, *volta}).Confere());
+
+    ResultadoTurno semProducao = r;
+    semProducao.producao = false;
+    EXPECT_FALSE(semProducao.Confere());
+    EXPECT_FALSE(ResultadoTurno::Soma({r, semProducao}).Confere()) << "one station short of production";
+    ResultadoTurno parado = r;
+    parado.interrompido = true;
+    EXPECT_FALSE(parado.Confere());
+    EXPECT_FALSE(ResultadoTurno::Soma({}).Confere()) << "no station reported";
+}
+
+// Shift files: products may repeat on consecutive lines; the printer's commands and the answers to the
+// station's windows are lines of their own; a wrong line names its number.
+TEST(ConferenciaTurno, ShiftFileLines) {
+    QString erro;
+    const auto l =
+        LerTurno(QStringLiteral("# a shift\n1001 20.340 2\n1001 21,000 1 digitado pecas=10\n"
+                                "impressora refuse\nimpressora status paper-out\nresposta pergunta sim\n"
+                                "7891234500021 26 1 lido varas=2\n"),
+                 &erro);
+    ASSERT_TRUE(l) << qPrintable(erro);
+    ASSERT_EQ(l->size(), 6u);
+    EXPECT_EQ((*l)[1].codigo, QStringLiteral("1001"));
+    EXPECT_DOUBLE_EQ((*l)[1].peso, 21.0);
+    EXPECT_EQ((*l)[1].pecas, 10);
+    EXPECT_EQ((*l)[2].tipo, LinhaTurno::Tipo::Impressora);
+    EXPECT_EQ((*l)[2].comando, QStringLiteral("mode refuse"));
+    EXPECT_EQ((*l)[3].comando, QStringLiteral("status paper-out"));
+    EXPECT_EQ((*l)[4].tipo, LinhaTurno::Tipo::Resposta);
+    EXPECT_EQ((*l)[4].comando, QStringLiteral("pergunta sim"));
+    EXPECT_TRUE((*l)[5].lido);
+    EXPECT_EQ((*l)[5].varas, 2);
+    for (const char* errado : {"1001 x 2", "1001 20 0", "impressora explode", "resposta pergunta talvez",
+                               "1001 20 1 pecas=muitas", "impressora normal"}) {
+        SCOPED_TRACE(errado);
+        EXPECT_FALSE(LerTurno(QString::fromLatin1(errado), &erro));
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("line 1:")) || erro == u"no product in the shift")
+            << qPrintable(erro);
+    }
+}
