@@ -17,6 +17,8 @@ DO $$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zorva_user') THEN
     CREATE ROLE zorva_user NOLOGIN;
   END IF;
+EXCEPTION WHEN unique_violation OR duplicate_object THEN
+  NULL;  -- roles belong to the whole server: another database's upgrade made it meanwhile
 END $$;
 -- @sqlite
 CREATE TABLE zorva.zorva_sequencias (nome VARCHAR(60) PRIMARY KEY, valor INTEGER NOT NULL, incremento INTEGER NOT NULL DEFAULT 1);
