@@ -18,7 +18,7 @@
 -- version 14), and their marks changed; the number, product and weight of a recorded box never change.
 GRANT INSERT, DELETE ON zorva_pcp.lote_entrada TO zorva_estacao;
 GRANT UPDATE (reprocessamento, cancelado, segunda_via, estorno, id_motivo_estorno, data_estorno, usuario_estorno,
-              id_pallet)
+              id_pallet, etiqueta_impressa)
   ON zorva_pcp.lote_entrada TO zorva_estacao;
 -- The side rows of a box, written and removed with it.
 GRANT INSERT, UPDATE, DELETE ON zorva_pcp.lote_entrada_lote_abate TO zorva_estacao;
@@ -26,6 +26,8 @@ GRANT INSERT, DELETE ON zorva_pcp.lote_entrada_processo TO zorva_estacao;
 GRANT INSERT ON zorva_pcp.lote_entrada_cancelado TO zorva_estacao;
 GRANT INSERT, DELETE ON zorva_pcp.conta_corrente_lote TO zorva_estacao;
 GRANT INSERT, DELETE ON zorva_pcp.producao_automatica TO zorva_estacao;
+-- A reversed box's automatic-production log says so.
+GRANT UPDATE (id_lote_entrada, mensagem_erro) ON zorva_pcp.producao_automatica TO zorva_estacao;
 GRANT UPDATE (id_lote_entrada) ON zorva_pcp.etiqueta_interna TO zorva_estacao;
 GRANT UPDATE (id_lote_entrada) ON zorva_pcp.item_prateleira TO zorva_estacao;
 -- Second copies, and the printed marks of slaughter records.

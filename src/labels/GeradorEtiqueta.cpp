@@ -101,6 +101,29 @@ void TGeraEtiquetaTesteira::AtualizarSegundaVia(int valor) {
     q.ExecSQL();
 }
 
+void TGeraEtiquetaTesteira::MarcarEtiquetaImpressa() {
+    const TEtiqueta& e = etiqueta;
+    const Value id = !e.idLoteEntradaGerado.isNull() ? e.idLoteEntradaGerado : e.idLoteEntrada;
+    if (id.isNull() && e.numeroCaixa.trimmed().isEmpty()) return;
+    try {
+        Query q(&Banco());
+        if (!id.isNull()) {
+            q.SetSQL(QStringLiteral("UPDATE zorva_pcp.lote_entrada SET etiqueta_impressa = 1 "
+                                    "WHERE id_lote_entrada = :id AND COALESCE(etiqueta_impressa, 0) <> 1"));
+            q.Bind(QStringLiteral("id"), zdb::DataType::Float, id);
+        } else {
+            q.SetSQL(QStringLiteral("UPDATE zorva_pcp.lote_entrada SET etiqueta_impressa = 1 "
+                                    "WHERE numero_caixa = :numero_caixa AND COALESCE(etiqueta_impressa, 0) <> 1"));
+            q.Bind(QStringLiteral("numero_caixa"), zdb::DataType::String, Value(e.numeroCaixa));
+        }
+        q.ExecSQL();
+    } catch (const std::exception& ex) {
+        // The label went out: the box stays. Without its mark the station lists it at its next start, and
+        // the operator, who holds the label, says what to do.
+        qWarning("box %s printed but not marked as printed: %s", qPrintable(e.numeroCaixa), ex.what());
+    }
+}
+
 bool TGeraEtiquetaTesteira::AtualizarPrateleira() {
     return ::AtualizarPrateleira(*this);
 }
@@ -191,6 +214,7 @@ void TGeraEtiquetaTesteira::Execute() {
                     // The box has its label once the first layout went out: a second layout that fails
                     // does not take the box away.
                     if (ok) caixaPendente = false;
+                    if (ok) MarcarEtiquetaImpressa();
                     if (ok) ok = ImprimirLayout(*this, true);
                     if (!ok && e.seta2ViaImpressa) AtualizarSegundaVia(0);
                 } catch (const FimDaExecucao&) {

@@ -52,6 +52,9 @@ private:
     void AtualizarSegundaVia(int valor);
     // A second copy whose run ended before its label went out is unmarked (errors logged).
     void DesfazSegundaVia();
+    // The printer took the label (its last byte written and the connection closed cleanly, or the
+    // spooler's job accepted): the box row is marked printed (errors logged; the label is out).
+    void MarcarEtiquetaImpressa();
 
     std::atomic<bool> terminar_{false};
     std::atomic<bool> terminado_{false};

@@ -121,7 +121,7 @@ void inserirCaixa(ExecucaoEtiqueta& run) {
             "     nome_terminal, peso_padrao_real, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO,"),
         QStringLiteral("     QTDE_VARA, ID_RECIPIENTE_INDUSTRIAL, TARA_TOTAL_VARA, PESO_RECIPIENTE, "
                        "ID_RECEPCAO_ORIGEM,"),
-        QStringLiteral("     ID_RASTREIO_ORIGEM )"),
+        QStringLiteral("     ID_RASTREIO_ORIGEM, etiqueta_impressa )"),
         QStringLiteral(
             " VALUES ( :id_lote_entrada, :numero_caixa, trunc(:data_producao), :sequencial_produto, :peso,"),
         QStringLiteral("     :tipo_movimento, :especie_movimento, :id_parametro_lote, trunc(:data_validade), "
@@ -138,7 +138,7 @@ void inserirCaixa(ExecucaoEtiqueta& run) {
                        ":QTDE_VARA,"),
         QStringLiteral(
             "     :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA, :PESO_RECIPIENTE, :ID_RECEPCAO_ORIGEM,"),
-        QStringLiteral("     :ID_RASTREIO_ORIGEM )")});
+        QStringLiteral("     :ID_RASTREIO_ORIGEM, :etiqueta_impressa )")});
     using zdb::DataType;
     ins.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
     ins.Bind(QStringLiteral("numero_caixa"), DataType::String, Value(e.numeroCaixa));
@@ -185,6 +185,9 @@ void inserirCaixa(ExecucaoEtiqueta& run) {
     ins.Bind(QStringLiteral("PESO_RECIPIENTE"), DataType::Float, Value(e.pesoRecipiente));
     ins.Bind(QStringLiteral("ID_RECEPCAO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRecepcaoOrigem));
     ins.Bind(QStringLiteral("ID_RASTREIO_ORIGEM"), DataType::Float, nuloSeZeroOuNulo(e.idRastreioOrigem));
+    // The printed mark: a box whose label is due has none until the printer takes the label; a box of a
+    // product that prints no label is complete as recorded.
+    ins.Bind(QStringLiteral("etiqueta_impressa"), DataType::Integer, Value(e.imprimeTesteira ? 0 : 2));
     ins.ExecSQL();
 }
 
