@@ -6,6 +6,7 @@
 #include "Confirmacao.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
+#include "Estorno.h"
 #include "FocoCampo.h"
 #include "Formato.h"
 #include "Indicadores.h"
@@ -16,12 +17,14 @@
 #include "PecasDatas.h"
 #include "PortaSerial.h"
 #include "RecipienteIndustrial.h"
+#include "Reimpressao.h"
 #include "RegistroExecucoes.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
 #include "TaraPesoPadrao.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
+#include "U_ImpressaoEtiquetasPendentes.h"
 #include "U_MensagemPadrao.h"
 
 #include <QCheckBox>
@@ -63,6 +66,8 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     taraPeso_ = std::make_unique<TaraPesoPadrao>(*this, *entrada_);
     pecasDatas_ = std::make_unique<PecasDatas>(*this, *entrada_);
     confirmacao_ = std::make_unique<ConfirmacaoPesagem>(*this);
+    reimpressao_ = std::make_unique<ReimpressaoEstacao>(*this);
+    estorno_ = std::make_unique<EstornoEstacao>(*this);
     estado.vPreEtiquetasID = 0;
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
     F_MensagemPadrao = new TF_MensagemPadrao(this);
@@ -114,6 +119,13 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
     connect(BitBtn3, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
+    connect(B_UltimaEtiqueta, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { reimpressao_->B_UltimaEtiquetaClick(); }); });
+    connect(B_SegundaVia, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { reimpressao_->B_SegundaViaClick(); }); });
+    connect(B_Estorno, &QPushButton::clicked, this, [this] { Guarded(this, [this] { estorno_->B_EstornoClick(); }); });
+    connect(b_EstornaUltimaEtiqueta, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { estorno_->b_EstornaUltimaEtiquetaClick(); }); });
     connect(b_Liga, &QCheckBox::toggled, this, [this](bool ligado) {
         Guarded(this, [this, ligado] { ligado ? balancas_->Liga() : balancas_->Desliga(); });
     });
@@ -297,6 +309,8 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         estado.vAumomatizarLeituraPreEtiquetaSaidaProducao = false;
         BuscaResumoProducao();
         AtualizaStatusDispositivos();
+        // Once the form shows: the boxes left without their label when the station last stopped.
+        QTimer::singleShot(0, this, [this] { Guarded(this, [this] { ConfereCaixasSemEtiqueta(); }); });
         return true;
     } catch (const SilentAbort&) {
         return false;
@@ -378,6 +392,14 @@ void TF_ImpressaoEtiquetas::FormClose() {
     BitBtn3->setEnabled(false);
     LedConfirma->Ligar(false);
     if (estado.parametroPeriferico.TipoLeitor == u"S") balancas_->FechaLeitor();
+}
+
+void TF_ImpressaoEtiquetas::ConfereCaixasSemEtiqueta() {
+    if (fechado_ || !isVisible()) return;
+    std::vector<RegrasEstorno::CaixaSemEtiqueta> caixas = TF_ImpressaoEtiquetasPendentes::Pendentes();
+    if (caixas.empty()) return;
+    TF_ImpressaoEtiquetasPendentes pendentes(*this, std::move(caixas));
+    pendentes.exec();
 }
 
 void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {

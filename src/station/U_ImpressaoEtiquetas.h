@@ -33,6 +33,8 @@ class EntradaProduto;
 class TaraPesoPadrao;
 class PecasDatas;
 class ConfirmacaoPesagem;
+class ReimpressaoEstacao;
+class EstornoEstacao;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -171,6 +173,9 @@ public:
     bool Fechando() const { return fechado_; }
     // The scale's and the printer's state in the status bar (the labels still to come too).
     void AtualizaStatusDispositivos();
+    // The boxes this station recorded whose label never reached the printer, listed for the operator to
+    // reprint or cancel (after the form is shown at start-up).
+    void ConfereCaixasSemEtiqueta();
 
     // The line layout, as the login applies it.
     void LayoutSemEtapas();
@@ -233,6 +238,8 @@ public:
     LotesEstacao& Lotes() { return *lotes_; }
     EntradaProduto& Entrada() { return *entrada_; }
     ConfirmacaoPesagem& Confirmacao() { return *confirmacao_; }
+    ReimpressaoEstacao& Reimpressao() { return *reimpressao_; }
+    EstornoEstacao& Estorno() { return *estorno_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -262,6 +269,8 @@ private:
     std::unique_ptr<TaraPesoPadrao> taraPeso_;
     std::unique_ptr<PecasDatas> pecasDatas_;
     std::unique_ptr<ConfirmacaoPesagem> confirmacao_;
+    std::unique_ptr<ReimpressaoEstacao> reimpressao_;
+    std::unique_ptr<EstornoEstacao> estorno_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };
