@@ -6,8 +6,10 @@
 #include "GeradorEtiqueta.h"
 #include "RegistroExecucoes.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <QDateEdit>
 #include <QFrame>
@@ -241,6 +243,13 @@ TEST_P(Estacao, TheKeyMap) {
         for (QPushButton* b : {c.botao, c.indisponivel})
             if (b && !botoes.contains(b)) botoes << b;
     for (QPushButton* b : botoes) espioes.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+    // The operations some keys start open their dialogs (the password check, the label identification): each
+    // is closed unanswered.
+    QTimer fecha;
+    QObject::connect(&fecha, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    fecha.start(20);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         for (auto& e : espioes) e->clear();
@@ -258,6 +267,8 @@ TEST_P(Estacao, TheKeyMap) {
             EXPECT_EQ(f->StatusBar1->currentMessage(), QString());
         }
     }
+    fecha.stop();
+    QApplication::setActiveWindow(f);  // back from the dialogs
     // F1 clicks production start only while it is enabled; F3 and F7 move the focus.
     f->Habilita_Desabilita_Botoes(false);
     QTest::keyClick(f, Qt::Key_F1);
