@@ -228,13 +228,13 @@ TEST_P(Estacao, TheKeyMap) {
         {"Alt+F6", Qt::Key_F6, Qt::AltModifier, f->B_Tara},
         {"F6", Qt::Key_F6, Qt::NoModifier, nullptr, f->b_reabrirpallet},
         {"Ctrl+Alt+F6", Qt::Key_F6, Qt::AltModifier | Qt::ControlModifier, nullptr, f->b_reabrirpallet},
-        {"F8", Qt::Key_F8, Qt::NoModifier, nullptr, f->B_UltimaEtiqueta},
+        {"F8", Qt::Key_F8, Qt::NoModifier, f->B_UltimaEtiqueta},
         {"Alt+F9", Qt::Key_F9, Qt::AltModifier, f->B_Lote},
         {"F9", Qt::Key_F9, Qt::NoModifier, nullptr, f->btnLerPreEtiqueta},
-        {"F10", Qt::Key_F10, Qt::NoModifier, nullptr, f->B_SegundaVia},
-        {"Alt+F11", Qt::Key_F11, Qt::AltModifier, nullptr, f->b_EstornaUltimaEtiqueta},
-        {"F11", Qt::Key_F11, Qt::NoModifier, nullptr, f->B_Estorno},
-        {"Shift+Alt+F11", Qt::Key_F11, Qt::AltModifier | Qt::ShiftModifier, nullptr, f->B_Estorno},
+        {"F10", Qt::Key_F10, Qt::NoModifier, f->B_SegundaVia},
+        {"Alt+F11", Qt::Key_F11, Qt::AltModifier, f->b_EstornaUltimaEtiqueta},
+        {"F11", Qt::Key_F11, Qt::NoModifier, f->B_Estorno},
+        {"Shift+Alt+F11", Qt::Key_F11, Qt::AltModifier | Qt::ShiftModifier, f->B_Estorno},
         {"F12", Qt::Key_F12, Qt::NoModifier, nullptr, f->b_parar},
     };
     std::vector<std::unique_ptr<QSignalSpy>> espioes;
@@ -305,8 +305,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     auto visiveis = [f] {
         QStringList l;
         for (QPushButton* b :
-             {f->B_UltimaEtiqueta, f->B_SegundaVia, f->B_Estorno, f->b_EstornaUltimaEtiqueta, f->b_parar,
-              f->B_SaldoProducao, f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
+             {f->b_parar, f->B_SaldoProducao, f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
             if (b->isVisible()) l << b->objectName();
         return l;
     };

@@ -62,6 +62,11 @@ TEST_P(Estorno, AReversalWithItsReasonMarksTheCheckedBoxOnly) {
     EXPECT_EQ(estado(segunda), QStringLiteral("0|0|-"));
     EXPECT_FALSE(f->estado.Estorno) << "the operation is over";
     EXPECT_TRUE(f->estado.producao);
+    // The box reversed is no longer produced: the summary lists only the other one.
+    zdb::Query& r = f->Ordens().Q_Resumo;
+    ASSERT_TRUE(r.Active());
+    EXPECT_FALSE(r.Locate(QStringLiteral("NUMERO_CAIXA"), {Value(primeira)}));
+    EXPECT_TRUE(r.Locate(QStringLiteral("NUMERO_CAIXA"), {Value(segunda)}));
     // Reversed once, it is cancelled: the dialog refuses it.
     inicia(f);
     {

@@ -107,11 +107,7 @@ const char* NomeDaAcao(Acao a) {
 
 bool AcaoDisponivel(Acao a) {
     switch (a) {
-        case Acao::UltimaEtiqueta:
         case Acao::LerPreEtiqueta:
-        case Acao::SegundaVia:
-        case Acao::EstornoUltima:
-        case Acao::Estorno:
         case Acao::Parar:
         case Acao::FecharPallet:
         case Acao::ReabrirPallet:
@@ -126,6 +122,10 @@ bool AcaoDisponivel(Acao a) {
         case Acao::Tara:
         case Acao::Etiqueta:
         case Acao::Lote:
+        case Acao::UltimaEtiqueta:
+        case Acao::SegundaVia:
+        case Acao::Estorno:
+        case Acao::EstornoUltima:
             return true;
     }
     return false;
