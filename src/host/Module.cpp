@@ -1,12 +1,14 @@
 #include "Module.h"
 
 #include "C_PesquisaGlobal5.h"
+#include "ConexaoBanco.h"
 #include "DataModule.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
 #include "RegistroExecucoes.h"
 #include "Sessao.h"
 #include "U_Erro.h"
+#include "U_MensagemPadrao.h"
 
 #include "PlantDb.h"
 
@@ -105,6 +107,9 @@ void Load() {
     ModuleErrors::SetDefaultHandler([](QObject*, const std::exception& e) {
         Mensagens::Erro(nullptr, QString::fromUtf8(e.what()));
     });
+    // The database out of reach is said in the station's standard message, large, with the error sound.
+    ConexaoBanco::Instancia().Reinicia();
+    ConexaoBanco::DefinirExibidor([](const QString& texto) { MensagemPadrao(texto, 20, true); });
     g_loaded = true;
 }
 
@@ -116,6 +121,8 @@ void Unload() {
     RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
     ModuleErrors::SetHandler({});
     ModuleErrors::SetDefaultHandler({});
+    ConexaoBanco::DefinirExibidor({});
+    ConexaoBanco::Instancia().Reinicia();
     release(F_PesquisaGlobal);
     release(F_PesquisaGlobal2);
     release(F_PesquisaGlobal5);

@@ -1,5 +1,7 @@
 #include "ModuleErrors.h"
 
+#include "ConexaoBanco.h"
+
 #include <QDebug>
 
 namespace ModuleErrors {
@@ -21,6 +23,9 @@ bool HandlerInstalled() { return static_cast<bool>(installed()); }
 void Handle(QObject* sender, const std::exception& e) {
     // A failure inside the handler itself must not take the station down.
     try {
+        // The database out of reach is no fault of what the operator did: the station says so in its own words
+        // (once) and waits for the database, instead of showing the driver's text.
+        if (ConexaoBanco::Falha(e)) return ConexaoBanco::Perdida(e);
         if (installed()) return installed()(sender, e);
         if (fallback()) return fallback()(sender, e);
     } catch (const std::exception& inner) {

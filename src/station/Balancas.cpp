@@ -1,6 +1,7 @@
 #include "Balancas.h"
 
 #include "ArquivoPeso.h"
+#include "ConexaoBanco.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
 #include "Indicadores.h"
@@ -153,7 +154,8 @@ void BalancasEstacao::ConfiguraProtocolo() {
 ContextoPesagem BalancasEstacao::Contexto() const {
     const EstadoEstacao& s = form_.estado;
     ContextoPesagem c;
-    c.pesagemAtiva = s.pesagemAtiva;
+    // No weighing is taken while the plant database cannot record it.
+    c.pesagemAtiva = s.pesagemAtiva && ConexaoBanco::Disponivel();
     c.parametrizado = s.parametrizado;
     c.detalhesAbertos = s.detalhesProdutoAbertos;
     c.limite_peso = s.limite_peso.kg();

@@ -3,6 +3,7 @@
 #include "U_ImpressaoEtiquetas.h"
 
 #include "Balancas.h"
+#include "ConexaoBanco.h"
 #include "Confirmacao.h"
 #include "DataModule.h"
 #include "EntradaProduto.h"
@@ -115,6 +116,17 @@ TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
 }
 
 void TF_ImpressaoEtiquetas::LigaEventos() {
+    // The plant database out of reach: no weighing is confirmed until it answers again; then the scale's
+    // readings are taken afresh.
+    connect(&ConexaoBanco::Instancia(), &ConexaoBanco::Caiu, this, [this] {
+        BitBtn3->setEnabled(false);
+        LedConfirma->Ligar(false);
+        AtualizaStatusDispositivos();
+    });
+    connect(&ConexaoBanco::Instancia(), &ConexaoBanco::Voltou, this, [this] {
+        balancas_->LimpaBuffersBalanca();
+        AtualizaStatusDispositivos();
+    });
     connect(B_Producao, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
     connect(BitBtn3, &QPushButton::clicked, this,
@@ -448,6 +460,10 @@ void TF_ImpressaoEtiquetas::AtualizaStatusDispositivos() {
     lblImpressora->setText(texto);
     lblImpressora->setStyleSheet(conhecida && ultima.falhou ? QStringLiteral("color: rgb(229, 57, 53);")
                                                             : QString());
+    const bool banco = ConexaoBanco::Disponivel();
+    lblBancoDados->setText(banco ? QStringLiteral("Banco de dados: conectado")
+                                 : QStringLiteral("Banco de dados: sem conexão, tentando novamente..."));
+    lblBancoDados->setStyleSheet(banco ? QString() : QStringLiteral("color: rgb(229, 57, 53);"));
 }
 
 // ---- the concerns' routines
@@ -578,7 +594,15 @@ void TF_ImpressaoEtiquetas::ConfiguraDataImpressao() {
 }
 
 void TF_ImpressaoEtiquetas::BitBtn31Click(bool doPacote) {
-    confirmacao_->BitBtn31Click(doPacote);
+    try {
+        confirmacao_->BitBtn31Click(doPacote);
+    } catch (const std::exception& e) {
+        if (!ConexaoBanco::Falha(e)) throw;
+        // Confirmed while the database could not be reached: the box has no number yet; it is named by what
+        // the operator sees.
+        ConexaoBanco::Perdida(e, QStringLiteral("A caixa de %1 Kg do produto %2 não foi gravada nem impressa!")
+                                     .arg(lblPesoLiq->text().trimmed(), Edit2->text().trimmed()));
+    }
 }
 
 QString TF_ImpressaoEtiquetas::ImprimeEtiqueta(int qtdEtq, const QString& numeroCaixa,

@@ -61,6 +61,7 @@ public:
     Lampada* LampadaBalanca;
     QLabel* lblStatusBalanca;
     QLabel* lblImpressora;
+    QLabel* lblBancoDados;
 
     // ---- product, pieces, lot
     QLineEdit* Edit2;           // product code or bar code

@@ -97,6 +97,7 @@ void TF_ImpressaoEtiquetas::MontaTela() {
     StatusBar1->addWidget(LampadaBalanca);
     StatusBar1->addWidget(lblStatusBalanca);
     StatusBar1->addWidget(lblImpressora);
+    StatusBar1->addWidget(lblBancoDados);
     StatusBar1->addPermanentWidget(BarraProgresso);
     corpo->addWidget(StatusBar1);
     CorpoLayout->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +142,9 @@ QWidget* TF_ImpressaoEtiquetas::MontaCabecalho() {
     lblImpressora = new QLabel;
     lblImpressora->setObjectName(QStringLiteral("lblImpressora"));
     fonte(lblImpressora, 14, true);
+    lblBancoDados = new QLabel;
+    lblBancoDados->setObjectName(QStringLiteral("lblBancoDados"));
+    fonte(lblBancoDados, 14, true);
     g->setColumnStretch(1, 1);
     return f;
 }

@@ -1,6 +1,7 @@
 #include "PlantDbTest.h"
 
 #include "PlantDb.h"
+#include "ServidorPostgres.h"
 #include "db/Error.h"
 
 #include <QDir>
@@ -113,7 +114,20 @@ FreshPlantDb::FreshPlantDb(zdb::Backend backend, Contents contents) : backend_(b
     }
 }
 
+FreshPlantDb::FreshPlantDb(const ServidorPostgres& servidor)
+    : backend_(zdb::Backend::PostgreSQL),
+      location_(QStringLiteral("planta")),
+      server_(servidor.conninfo(QString()).remove(QStringLiteral(" dbname="))),
+      adminPassword_(servidor.senhaAdministrador()) {
+    zdb::openConnection(servidor.administrador(QStringLiteral("postgres")))
+        ->executeScript(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(location_));
+    auto conn = plantdb::openForAdmin(servidor.administrador(location_));
+    plantdb::upgrade(*conn);
+    plantdb::seedDemo(*conn);
+}
+
 FreshPlantDb::~FreshPlantDb() {
+    if (!server_.isEmpty()) return;  // it goes with its server
     try {
         if (backend_ == zdb::Backend::SQLite) {
             QDir(location_).removeRecursively();
@@ -128,13 +142,22 @@ FreshPlantDb::~FreshPlantDb() {
 zdb::ConnectionParams FreshPlantDb::params(const QString& user, const QString& password) const {
     zdb::ConnectionParams p;
     p.backend = backend_;
-    p.server = backend_ == zdb::Backend::SQLite ? location_ : postgresServer(location_);
+    p.server = backend_ == zdb::Backend::SQLite ? location_
+               : server_.isEmpty()                 ? postgresServer(location_)
+                                                   : server_ + QStringLiteral(" dbname=") + location_;
     p.user = user;
     p.password = password;
     return p;
 }
 
 zdb::ConnectionParams FreshPlantDb::ownerParams() const {
+    if (backend_ == zdb::Backend::PostgreSQL && !server_.isEmpty()) {
+        zdb::ConnectionParams p;
+        p.backend = backend_;
+        p.server = server_ + QStringLiteral(" dbname=") + location_;
+        p.password = adminPassword_;
+        return p;
+    }
     if (backend_ == zdb::Backend::PostgreSQL) return adminParams(location_);
     zdb::ConnectionParams p = params(QString(), QString());
     p.administrator = true;
@@ -152,7 +175,8 @@ void BothBackends::SetUp() {
         if (!qEnvironmentVariableIsEmpty("ZORVA_TEST_REQUIRE_PG")) FAIL() << "PostgreSQL test server not configured";
         GTEST_SKIP() << "no PostgreSQL test server (run scripts/test)";
     }
-    db_ = std::make_unique<FreshPlantDb>(backend());
+    db_ = makeDb();
+    if (!db_) return;  // the test said why it cannot run
     conn_ = db_->connect();
     database_ = std::make_unique<zdb::Database>();
     database_->AttachHandle(conn_.get());

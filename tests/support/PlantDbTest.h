@@ -12,6 +12,8 @@
 
 namespace testsupport {
 
+class ServidorPostgres;
+
 // Connection parameters of a fresh plant database with the demo data, made for one test from a template
 // made once per test program. PostgreSQL comes from ZORVA_TEST_PG / ZORVA_TEST_PG_PASSWORD (set by
 // scripts/test); without them the PostgreSQL cases are skipped, unless ZORVA_TEST_REQUIRE_PG is set.
@@ -20,6 +22,8 @@ public:
     enum class Contents { Demo, Empty };
     // Empty: a database (or folder) with nothing in it yet, for the plant-database tool to make.
     explicit FreshPlantDb(zdb::Backend backend, Contents contents = Contents::Demo);
+    // A plant database with the demo data on a test's own PostgreSQL server (which outlives it).
+    explicit FreshPlantDb(const ServidorPostgres& servidor);
     ~FreshPlantDb();
     FreshPlantDb(const FreshPlantDb&) = delete;
     FreshPlantDb& operator=(const FreshPlantDb&) = delete;
@@ -36,6 +40,8 @@ public:
 private:
     zdb::Backend backend_;
     QString location_;  // SQLite folder, or PostgreSQL database name
+    QString server_;    // PostgreSQL: the server's connection string without dbname (empty: the test server)
+    QString adminPassword_;
 };
 
 bool postgresAvailable();
@@ -47,6 +53,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     zdb::Backend backend() const { return GetParam(); }
+    // The fresh plant database a test works on (a test may put it on a server of its own).
+    virtual std::unique_ptr<FreshPlantDb> makeDb() { return std::make_unique<FreshPlantDb>(backend()); }
     FreshPlantDb& db() { return *db_; }
     // The station's connection as the operator, and a Database component attached to it.
     zdb::Connection& conn() { return *conn_; }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace zdb {
@@ -107,7 +108,10 @@ public:
 protected:
     Result doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types = {}) override;
     void doBegin() override { doExecute(QStringLiteral("BEGIN"), {}); }
-    void doCommit() override { doExecute(QStringLiteral("COMMIT"), {}); }
+    void doCommit() override {
+        doExecute(QStringLiteral("COMMIT"), {});
+        guardaAjustes();
+    }
     void doRollback() override { doExecute(QStringLiteral("ROLLBACK"), {}); }
     double doNextSequenceValue(const QString& schema, const QString& name) override;
     Value doCallRoutine(const QString& schema, const QString& routine, const std::vector<Value>& args) override;
@@ -120,13 +124,25 @@ private:
     Result run(const QString& sql, const std::vector<Value>& params, bool textForUnknown,
                const std::vector<DataType>& types = {});
     void setupSession();
-    void reconnectIfLost();
+    void runScript(const QString& sql);
+    void ensureSession();
+    [[noreturn]] void lost(const QString& msg, const QString& sql);
+    void guardaAjustes();
 
     PGconn* conn_ = nullptr;
     QString server_;  // the connection string without its secrets
     QString user_;
-    int lockTimeoutMs_ = 0;  // 0: the server's setting
+    int lockTimeoutMs_ = 0;            // 0: the server's setting
     QHash<QString, QString> session_;  // re-applied after a lost connection is re-established
+    // What the session was given by statements (the company, the application role, package variables): kept
+    // after each statement that sets something, given to a new session when the old one was lost.
+    std::vector<std::pair<QString, QString>> ajustes_;
+    bool ajustesPendentes_ = false;
+    // Re-establishing a lost session: no new attempt before this time (the wait doubles after each failed
+    // attempt, up to a few seconds); statements in between fail at once.
+    std::chrono::steady_clock::time_point proximaTentativa_{};
+    int esperaMs_ = 0;
+    bool sessaoIncompleta_ = false;  // re-established, but its settings could not be made
 };
 
 PgConnection::PgConnection(const ConnectionParams& p)
@@ -203,37 +219,110 @@ PgConnection::PgConnection(const ConnectionParams& p)
 }
 
 void PgConnection::setupSession() {
-    doExecuteScript(QStringLiteral("SET search_path TO %1; SET DateStyle TO 'ISO, DMY'; "
-                                   "SET intervalstyle TO 'postgres'; SET extra_float_digits TO 1;")
-                        .arg(postgresSearchPath()));
+    runScript(QStringLiteral("SET search_path TO %1; SET DateStyle TO 'ISO, DMY'; "
+                             "SET intervalstyle TO 'postgres'; SET extra_float_digits TO 1;")
+                  .arg(postgresSearchPath()));
     // Rows of the session scratch table left by an earlier session with the same process id.
-    doExecuteScript(QStringLiteral(
-        "DO $$ BEGIN IF to_regprocedure('zorva.limpar_sessao()') IS NOT NULL THEN "
-        "PERFORM zorva.limpar_sessao(); END IF; END $$;"));
+    runScript(
+        QStringLiteral("DO $$ BEGIN IF to_regprocedure('zorva.limpar_sessao()') IS NOT NULL THEN "
+                       "PERFORM zorva.limpar_sessao(); END IF; END $$;"));
     const Result r = run(QStringLiteral("SELECT upper(session_user)"), {}, false);
     user_ = r.rows.at(0).at(0).toString();
     if (lockTimeoutMs_ > 0)
-        run(QStringLiteral("SELECT set_config('lock_timeout', $1, false)"), {Value(QString::number(lockTimeoutMs_))},
-            false);
+        run(QStringLiteral("SELECT set_config('lock_timeout', $1, false)"),
+            {Value(QString::number(lockTimeoutMs_))}, false);
+    for (const auto& [nome, valor] : ajustes_)
+        run(QStringLiteral("SELECT set_config($1, $2, false)"), {Value(nome), Value(valor)}, false);
     for (auto it = session_.cbegin(); it != session_.cend(); ++it)
-        run(QStringLiteral("SELECT set_config($1, $2, false)"), {Value(guc(it.key())), Value(it.value())}, false);
+        run(QStringLiteral("SELECT set_config($1, $2, false)"), {Value(guc(it.key())), Value(it.value())},
+            false);
 }
 
-void PgConnection::reconnectIfLost() {
-    if (PQstatus(conn_) == CONNECTION_OK || transactionDepth() > 0) return;
+void PgConnection::guardaAjustes() {
+    if (!ajustesPendentes_ || transactionDepth() > 1 || PQstatus(conn_) != CONNECTION_OK) return;
+    ajustesPendentes_ = false;
+    // The plant's own settings (zorva.*) and the role; the session's fixed settings are made by setupSession.
+    const Result r =
+        run(QStringLiteral("SELECT s.name, current_setting(s.name) FROM pg_settings s WHERE s.name LIKE "
+                           "'zorva.%' UNION ALL SELECT 'zorva.empresa', current_setting('zorva.empresa', "
+                           "true) WHERE current_setting('zorva.empresa', true) IS NOT NULL UNION ALL "
+                           "SELECT 'role', current_setting('role') WHERE current_setting('role') <> 'none'"),
+            {}, false);
+    ajustes_.clear();
+    for (const auto& linha : r.rows) {
+        const QString nome = linha.at(0).toString();
+        if (std::any_of(ajustes_.cbegin(), ajustes_.cend(), [&](const auto& a) { return a.first == nome; }))
+            continue;
+        ajustes_.emplace_back(nome, linha.at(1).toString());
+    }
+    // The role first: the plant's settings are then made as that role.
+    std::stable_partition(ajustes_.begin(), ajustes_.end(), [](const auto& a) { return a.first == u"role"; });
+}
+
+void PgConnection::lost(const QString& msg, const QString& sql) {
+    throw Error(QStringLiteral("the connection to the database server was lost: %1").arg(msg),
+                QStringLiteral("08006"), sql);
+}
+
+// Before a statement: a session the server ended (a restart, an administrator) has said so on its socket, or
+// its socket is closed; that is read here, before anything is sent, so a statement outside a transaction is
+// sent on a new session instead. Inside a transaction nothing can be re-established: the transaction is gone.
+void PgConnection::ensureSession() {
+    if (PQstatus(conn_) == CONNECTION_OK && !sessaoIncompleta_) {
+        // What the server sent unasked is read (twice: the end of a session comes after its last message).
+        for (int i = 0; i < 2 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+            if (!PQconsumeInput(conn_)) break;
+            PQisBusy(conn_);
+            while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+        }
+        if (PQstatus(conn_) == CONNECTION_OK) return;
+        qWarning("PostgreSQL session %s ended by the server: %s", qPrintable(describe()),
+                 qPrintable(firstLine(PQerrorMessage(conn_))));
+    }
+    if (transactionDepth() > 0)
+        lost(QStringLiteral("the transaction was ended by the loss of the session"), {});
+    const auto agora = std::chrono::steady_clock::now();
+    if (agora < proximaTentativa_)
+        throw Error(QStringLiteral("the database server cannot be reached"), QStringLiteral("08001"));
     PQreset(conn_);
-    if (PQstatus(conn_) == CONNECTION_OK) setupSession();
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        esperaMs_ = esperaMs_ == 0 ? 250 : std::min(esperaMs_ * 2, 4000);
+        proximaTentativa_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(esperaMs_);
+        const QString msg = firstLine(PQerrorMessage(conn_));
+        throw Error(QStringLiteral("the database server cannot be reached: %1").arg(msg),
+                    QStringLiteral("08001"));
+    }
+    esperaMs_ = 0;
+    proximaTentativa_ = {};
+    qWarning("PostgreSQL session %s re-established", qPrintable(describe()));
+    try {
+        sessaoIncompleta_ =
+            true;  // a session without its settings is not used: the next statement makes another
+        setupSession();
+        sessaoIncompleta_ = false;
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("the database server cannot be reached: %1").arg(e.message()),
+                    QStringLiteral("08001"));
+    }
 }
 
-Result PgConnection::doExecute(const QString& sql, const std::vector<Value>& params, const std::vector<DataType>& types) {
-    reconnectIfLost();
+Result PgConnection::doExecute(const QString& sql, const std::vector<Value>& params,
+                               const std::vector<DataType>& types) {
+    ensureSession();
+    Result r;
     try {
-        return run(sql, params, false, types);
+        r = run(sql, params, false, types);
     } catch (const Error& e) {
         // A text parameter whose type the server cannot infer from its place is sent as text.
-        if (e.sqlState() == u"42P18" || e.sqlState() == u"42725") return run(sql, params, true, types);
-        throw;
+        if (e.sqlState() != u"42P18" && e.sqlState() != u"42725") throw;
+        r = run(sql, params, true, types);
     }
+    if (sql.contains(QStringLiteral("set_"), Qt::CaseInsensitive) ||
+        sql.contains(QStringLiteral("session_set"), Qt::CaseInsensitive)) {
+        ajustesPendentes_ = true;
+        if (transactionDepth() == 0) guardaAjustes();
+    }
+    return r;
 }
 
 Result PgConnection::run(const QString& sql, const std::vector<Value>& params, bool textForUnknown,
@@ -282,7 +371,7 @@ Result PgConnection::run(const QString& sql, const std::vector<Value>& params, b
         PGresult* r;
         ~Guard() { PQclear(r); }
     } guard{res};
-    if (!res) throw Error(firstLine(PQerrorMessage(conn_)), QStringLiteral("08006"), sql);
+    if (!res || PQstatus(conn_) != CONNECTION_OK) lost(firstLine(PQerrorMessage(conn_)), sql);
     const ExecStatusType st = PQresultStatus(res);
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         QString msg = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
@@ -324,13 +413,18 @@ Result PgConnection::run(const QString& sql, const std::vector<Value>& params, b
 }
 
 void PgConnection::doExecuteScript(const QString& sql) {
-    reconnectIfLost();
+    ensureSession();
+    runScript(sql);
+}
+
+void PgConnection::runScript(const QString& sql) {
     const QByteArray q = sql.toUtf8();
     PGresult* res = PQexec(conn_, q.constData());
     struct Guard {
         PGresult* r;
         ~Guard() { PQclear(r); }
     } guard{res};
+    if (!res || PQstatus(conn_) != CONNECTION_OK) lost(firstLine(PQerrorMessage(conn_)), sql);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         QString msg = res ? QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) : QString();

@@ -1,0 +1,226 @@
+// The plant database out of reach mid-shift, with the real form, the scale simulator on a pseudo-terminal and
+// the capture printer: the PostgreSQL server restarted or stopped as a plant's maintenance does it (a server
+// of the test's own). The operator is told in the station's words, no weighing is confirmed while the
+// database is away, nothing is half-written, and the station weighs, records and labels the next box once
+// the database answers again.
+
+#include "CapturePrinter.h"
+#include "EstacaoFixture.h"
+#include "ServidorPostgres.h"
+
+#include "ConexaoBanco.h"
+#include "Confirmacao.h"
+#include "GeradorEtiqueta.h"
+#include "Mensagens.h"
+#include "RawTcp.h"
+#include "U_MensagemPadrao.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using testsupport::MessageLog;
+
+namespace {
+
+bool espera(const std::function<bool()>& pronto, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pronto() && t.elapsed() < ms) QTest::qWait(10);
+    return pronto();
+}
+
+// The scale simulator driven by scripts: each line puts a box on the scale or takes it off.
+class Balanca final {
+public:
+    explicit Balanca(const QString& link) {
+        p_.start(QStringLiteral(BALANCA_BIN),
+                 {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("30"),
+                  QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
+        ok_ = p_.waitForStarted(30000) && p_.waitForReadyRead(30000);
+        p_.readAll();
+    }
+    ~Balanca() {
+        p_.terminate();
+        if (!p_.waitForFinished(3000)) p_.kill();
+        p_.waitForFinished(3000);
+    }
+    bool ok() const { return ok_; }
+    void script(const QString& s) { p_.write(s.toLatin1() + '\n'); }
+
+private:
+    QProcess p_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+class ReconexaoEstacao : public EstacaoFixture {
+protected:
+    void SetUp() override {
+        if (backend() == zdb::Backend::PostgreSQL) {
+            servidor_ = std::make_unique<testsupport::ServidorPostgres>();
+            if (!servidor_->ok()) {
+                if (!qEnvironmentVariableIsEmpty("ZORVA_TEST_REQUIRE_PG"))
+                    FAIL() << servidor_->why().toStdString();
+                GTEST_SKIP() << servidor_->why().toStdString();
+            }
+        }
+        EstacaoFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
+        qputenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS", "300");
+        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
+        RawTcp::EsqueceSilenciosas();
+        MensagensEtiqueta::DefinirExibidor(MensagemPadrao);
+        const QString link = tmp_.filePath(QStringLiteral("balanca"));
+        balanca_ = std::make_unique<Balanca>(link);
+        ASSERT_TRUE(balanca_->ok());
+        qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
+    }
+    void TearDown() override {
+        MensagensEtiqueta::DefinirExibidor({});
+        EstacaoFixture::TearDown();
+        balanca_.reset();
+        for (const char* v :
+             {"ZORVA_STATION_CONFIRMATION_FLASH_MS", "ZORVA_PRINTER_STATUS_TIMEOUT_MS", "ZORVA_DEVICES_COM9"})
+            qunsetenv(v);
+    }
+    std::unique_ptr<testsupport::FreshPlantDb> makeDb() override {
+        if (servidor_) return std::make_unique<testsupport::FreshPlantDb>(*servidor_);
+        return EstacaoFixture::makeDb();
+    }
+
+    // This machine's station with the printer port given and the simulator's generic scale on COM9; the
+    // form open on the default line, production started.
+    TF_ImpressaoEtiquetas* producao(const QString& porta) {
+        configuraEstacao(porta, 0);
+        exec(QStringLiteral(
+            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
+            "posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, "
+            "tamanho_buffer, bits_segundos, bits_dados, bits_parada, comunicacao) "
+            "VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA 1', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, 'S')"));
+        TF_ImpressaoEtiquetas* f = abreEstacao();
+        if (!f) return nullptr;
+        QTest::mouseClick(f->B_Producao, Qt::LeftButton);
+        return f;
+    }
+    bool produto(TF_ImpressaoEtiquetas* f, const QString& codigo) {
+        f->Edit2->setFocus();
+        f->Edit2->clear();
+        QTest::keyClicks(f->Edit2, codigo);
+        QTest::keyClick(f->Edit2, Qt::Key_Return);
+        return espera([&] { return !f->Label5->text().trimmed().isEmpty(); }, 10000);
+    }
+    // A box comes onto the scale: true once the station shows its weight with F5 enabled.
+    bool caixa(TF_ImpressaoEtiquetas* f, const QString& kg, int ms = 30000) {
+        balanca_->script(QStringLiteral("vazia:3,oscilando:1.000:1,estabilizando:%1:3,estavel:%1:1").arg(kg));
+        return espera([&] { return f->BitBtn3->isEnabled() && f->lblPesoBruto->text().trimmed() == kg; }, ms);
+    }
+    void confirma(TF_ImpressaoEtiquetas* f) {
+        QTest::keyClick(f->Edit2, Qt::Key_F5);
+        QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
+        EXPECT_TRUE(espera([&] { return run.isNull(); })) << "the run ended";
+    }
+    void esvazia(TF_ImpressaoEtiquetas* f) {
+        balanca_->script(QStringLiteral("vazia:1"));
+        espera([&] { return f->lblPesoBruto->text().trimmed() == u"0.000"; }, 10000);
+    }
+    // The boxes recorded, as "number weight", in the order they were recorded (read as the owner, on a
+    // connection of its own: the station's may be the one that was cut).
+    QStringList caixas() {
+        auto c = db().connectOwner();
+        const zdb::Result r = c->execute(
+            QStringLiteral("SELECT numero_caixa, peso FROM zorva_pcp.lote_entrada ORDER BY id_lote_entrada"),
+            {});
+        QStringList out;
+        for (const auto& linha : r.rows)
+            out << linha.at(0).toString() + u' ' + QString::number(linha.at(1).toDouble(), 'f', 3);
+        return out;
+    }
+    static QString naoIngles(const std::vector<MessageRequest>& shown) {
+        for (const MessageRequest& m : shown)
+            for (const char* w : {"server", "connection", "terminating", "PostgreSQL", "database"})
+                if (m.text.contains(QLatin1String(w), Qt::CaseInsensitive)) return m.text;
+        return {};
+    }
+
+    std::unique_ptr<testsupport::ServidorPostgres> servidor_;
+    QTemporaryDir tmp_;
+    std::unique_ptr<Balanca> balanca_;
+};
+
+// The server restarted between two boxes, then stopped with a box on the scale and started again: the box
+// after the restart is recorded and labelled as any other; the box confirmed while the server is down is
+// absent and the operator reads which box and why, in Portuguese; no weighing is taken while it is down; once
+// it is back the station weighs, records and labels the next box.
+TEST_P(ReconexaoEstacao, TheStationGoesOnAfterTheServerRestartsMidShift) {
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    MessageLog log;
+    int etiquetas = 0;
+    QStringList liquidos;  // the net weight of each box that must be recorded
+    auto caixaInteira = [&](const QString& kg) {
+        SCOPED_TRACE(kg.toStdString());
+        ASSERT_TRUE(caixa(f, kg)) << "gross " << qPrintable(f->lblPesoBruto->text());
+        liquidos << f->lblPesoLiq->text().trimmed();
+        confirma(f);
+        esvazia(f);
+        const QStringList gravadas = caixas();
+        ASSERT_FALSE(gravadas.isEmpty());
+        EXPECT_TRUE(gravadas.last().endsWith(u' ' + liquidos.last())) << qPrintable(gravadas.join(u','));
+        ++etiquetas;
+        EXPECT_TRUE(QString::fromUtf8(impressora.job(etiquetas))
+                        .contains(QStringLiteral("Caixa ") + gravadas.last().section(u' ', 0, 0)))
+            << "the label names its box";
+    };
+    caixaInteira(QStringLiteral("20.340"));
+
+    // A maintenance restart between two boxes: nothing to tell, the next box goes as any other.
+    ASSERT_TRUE(servidor_->reinicia());
+    caixaInteira(QStringLiteral("21.110"));
+    for (const MessageRequest& m : log.shown) ADD_FAILURE() << "message: " << m.text.toStdString();
+    log.shown.clear();
+
+    // The server stops with a box weighed: the box confirmed now is not recorded, and the operator is told
+    // which box and why.
+    ASSERT_TRUE(caixa(f, QStringLiteral("22.000")));
+    const QString liquido = f->lblPesoLiq->text().trimmed();
+    ASSERT_TRUE(servidor_->para());
+    confirma(f);
+    ASSERT_TRUE(espera([&] { return !log.shown.empty(); }, 30000)) << "the operator is told";
+    EXPECT_EQ(
+        log.shown[0].text,
+        QStringLiteral("A caixa de %1 Kg do produto 1001 não foi gravada nem impressa!\r").arg(liquido) +
+            ConexaoBanco::MensagemIndisponivel());
+    EXPECT_EQ(naoIngles(log.shown), QString()) << "never the driver's text";
+    EXPECT_TRUE(
+        espera([&] { return f->lblBancoDados->text().contains(QStringLiteral("sem conexão")); }, 5000))
+        << qPrintable(f->lblBancoDados->text());
+    EXPECT_FALSE(f->BitBtn3->isEnabled());
+    // No weighing is taken while the database is away.
+    esvazia(f);
+    EXPECT_FALSE(caixa(f, QStringLiteral("23.000"), 3000)) << "F5 enabled with the database down";
+
+    // The server is back: the station finds it by itself and goes on.
+    ASSERT_TRUE(servidor_->inicia());
+    EXPECT_TRUE(espera(
+        [&] { return f->lblBancoDados->text() == QStringLiteral("Banco de dados: conectado"); }, 60000))
+        << qPrintable(f->lblBancoDados->text());
+    esvazia(f);
+    caixaInteira(QStringLiteral("21.500"));
+    EXPECT_EQ(log.shown.size(), 1u) << "one message for the one box that was not recorded";
+
+    const QStringList gravadas = caixas();
+    ASSERT_EQ(gravadas.size(), 3) << qPrintable(gravadas.join(u','));
+    ASSERT_EQ(liquidos.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(gravadas[i].endsWith(u' ' + liquidos[i])) << qPrintable(gravadas[i]);
+    EXPECT_EQ(impressora.jobsBeforeMarker(), 3) << "one label per recorded box, no other";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReconexaoEstacao, ::testing::Values(zdb::Backend::PostgreSQL),
+                         testsupport::backendName);
