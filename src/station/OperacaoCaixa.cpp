@@ -39,7 +39,7 @@ OperacaoCaixa::~OperacaoCaixa() {
         form_.LedConfirma->Ligar(false);
         b.LimpaBuffersBalanca();
         if (b.ComPortBalanca->isOpen()) b.ComDataPacketBalanca->SetComPort(b.ComPortBalanca);
-        s.Nova_Pesagem = true;
+        s.pesagem.Nova_Pesagem = true;
         // Without a weight file the weighing is on again; with one, its switch turns it on.
         if (form_.Login()->arquivo_balanca.isEmpty()) s.pesagemAtiva = true;
         if (leitorAberto_ && !b.PortaLeitorAberta()) form_.ConectaLeitor();
