@@ -2,6 +2,7 @@
 // industrial container tare, driven by named controls on both backends.
 
 #include "EstacaoFixture.h"
+#include "RegrasOrdem.h"
 
 #include "GeradorEtiqueta.h"
 #include "RegistroExecucoes.h"
@@ -205,8 +206,9 @@ TEST_P(Estacao, TheKeyMap) {
         QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T' WHERE "
                        "usuario = 'OPERADOR';"));
     // The operator may not change the lot here: Alt+F9's click only shows the refusal, answered below.
-    comoDono(QStringLiteral("UPDATE zorva_rh.funcionario SET permite_alterar_lote_imp_eqta = 0 WHERE username = "
-                            "'OPERADOR'"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_rh.funcionario SET permite_alterar_lote_imp_eqta = 0 WHERE username = "
+                       "'OPERADOR'"));
     testsupport::MessageLog log;
     TF_ImpressaoEtiquetas* f = abreEstacao(1);
     f->B_ProducaoClick();
@@ -281,14 +283,15 @@ TEST_P(Estacao, TheKeyMap) {
     EXPECT_EQ(QApplication::focusWidget(), f->edtEtiqueta);
     QTest::keyClick(f->edtEtiqueta, Qt::Key_F2);
     EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
-    // Enter in the empty product field goes on to the pieces, which want a product first: the focus comes back;
-    // Esc does not close the station.
+    // Enter in the empty product field goes on to the pieces, which want a product first: the focus comes
+    // back; Esc does not close the station.
     f->Edit2->clear();
     log.shown.clear();
     QTest::keyClick(f->Edit2, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
     ASSERT_EQ(log.shown.size(), 1u);
-    EXPECT_EQ(log.shown[0].text, QStringLiteral("Operação não permitida!\rInforme o produto que será produzido."));
+    EXPECT_EQ(log.shown[0].text,
+              QStringLiteral("Operação não permitida!\rInforme o produto que será produzido."));
     QTest::keyClick(f->Edit2, Qt::Key_Escape);
     EXPECT_TRUE(f->isVisible());
 }
@@ -379,12 +382,12 @@ TEST_P(Estacao, TheIndustrialContainerTare) {
     f->cmbRecipienteIndustrial->setCurrentIndex(1);
     Q_EMIT f->cmbRecipienteIndustrial->activated(1);
     EXPECT_EQ(f->estado.vTaraTotalRecipiente, Peso::Kg(13.4));
-    // The suggestion: the container and rods of the product's last box of the day on the line.
-    exec(
-        QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, "
-                       "sequencial_produto, peso, id_tabela_pcp, "
-                       "data_producao, id_recipiente_industrial, qtde_vara) VALUES (990001, 'R1', 4, 50, "
-                       "101, trunc(sysdate()), 1, 7)"));
+    // The suggestion: the container and rods of the product's last box of the production day on the line.
+    exec(QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, "
+                        "sequencial_produto, peso, id_tabela_pcp, "
+                        "data_producao, id_recipiente_industrial, qtde_vara) VALUES (990001, 'R1', 4, 50, "
+                        "101, '%1 00:00:00', 1, 7)")
+             .arg(RegrasOrdem::DiaProducaoAtual(1).toString(Qt::ISODate)));
     f->Edit2->setEnabled(true);
     f->Edit2->setText(QStringLiteral("3001"));
     f->SugereRecipienteIndustrial();
