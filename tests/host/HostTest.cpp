@@ -519,10 +519,10 @@ TEST(HostProgram, ShiftOfTwoStationsWithThePasswordOnlyInTheConnectionString) {
                  QStringLiteral("--estacoes"), QStringLiteral("2")},
                 {{QStringLiteral("ZORVA_HOME"), home.path()}}, turno, &vistos);
     EXPECT_EQ(r.code, 0) << qPrintable(r.out) << qPrintable(r.err);
-    EXPECT_TRUE(
-        r.out.contains(QStringLiteral("shift report (2 stations): 10 boxes confirmed; 10 box rows recorded, "
-                                      "0 cancelled; 10 labels captured, 10 "
-                                      "showing their own box number and net weight")))
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("shift report (2 stations): 10 box rows, 0 cancelled boxes; 10 labels in 10 "
+                       "printed jobs (0 dropped by the printer), 10 matched to their box by number "
+                       "and net weight")))
         << qPrintable(r.out);
     int filhas = 0;
     for (const Amostra& a : vistos) {
@@ -715,8 +715,9 @@ TEST(HostProgram, PasswordInTheConnectionStringConnectsAndIsNeverStored) {
         EXPECT_TRUE(r.out.contains(
             QStringLiteral("station form ready: Desossa on line \"DESOSSA 01\", user OPERADOR")))
             << qPrintable(r.out);
-        EXPECT_TRUE(r.out.contains(
-            QStringLiteral("5 boxes confirmed; 5 box rows recorded, 0 cancelled; 5 labels captured")))
+        EXPECT_TRUE(r.out.contains(QStringLiteral(
+            "5 confirmations: 5 recorded, 0 refused with their message, 0 cancelled with their "
+            "reason, 0 unaccounted")))
             << qPrintable(r.out);
         EXPECT_TRUE(r.err.contains(QStringLiteral("used for this connection only"))) << qPrintable(r.err);
         const QRegularExpressionMatch guardada =
