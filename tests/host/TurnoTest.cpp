@@ -378,3 +378,15 @@ TEST(ConferenciaTurno, ShiftFileLines) {
             << qPrintable(erro);
     }
 }
+
+// The box a confirmation made, from the numbers the summary showed anew: one, none, or a summary reloaded
+// whole (the last box of the station is the new one).
+TEST(ConferenciaTurno, TheNumberOfAConfirmationsBox) {
+    EXPECT_EQ(NumeroDaConfirmacao({}), QString());
+    EXPECT_EQ(NumeroDaConfirmacao({QStringLiteral("000000012")}), QStringLiteral("000000012"));
+    EXPECT_EQ(NumeroDaConfirmacao(
+                  {QStringLiteral("000000012"), QStringLiteral("000000034"), QStringLiteral("000000009")}),
+              QStringLiteral("000000034"));
+    EXPECT_EQ(NumeroDaConfirmacao({QStringLiteral("99"), QStringLiteral("100"), QStringLiteral("0098")}),
+              QStringLiteral("100"));
+}

@@ -70,6 +70,19 @@ double Percentil(std::vector<double> v, double p) {
     return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
 }
 
+QString NumeroDaConfirmacao(const QStringList& novos) {
+    QString ultimo;
+    for (const QString& n : novos) {
+        // Numbers compared as numbers (a longer one is greater), a text that is no number last of all.
+        const QString t = n.trimmed();
+        QString a = t, b = ultimo;
+        while (a.size() > 1 && a.startsWith(u'0')) a.remove(0, 1);
+        while (b.size() > 1 && b.startsWith(u'0')) b.remove(0, 1);
+        if (ultimo.isEmpty() || a.size() > b.size() || (a.size() == b.size() && a > b)) ultimo = t;
+    }
+    return ultimo;
+}
+
 QStringList EtiquetasDoTrabalho(const QByteArray& bytes, bool* incompleta) {
     const QString texto = QString::fromUtf8(bytes);
     QStringList etiquetas;

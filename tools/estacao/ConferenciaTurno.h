@@ -83,5 +83,10 @@ struct TrabalhoTurno {
 void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vector<CaixaTurno> caixas,
                    const std::vector<TrabalhoTurno>& trabalhos, int descartados, ResultadoTurno& r);
 
+// The box number a confirmation made, from the numbers its summary showed anew: the one new number, or,
+// when the summary was reloaded whole (after the database came back), the last (greatest) of them — a station
+// numbers its boxes in order. Empty when none.
+QString NumeroDaConfirmacao(const QStringList& novos);
+
 // The labels of a job: the text of each ^XA ... ^XZ block; `incompleta` is set when a label has no end.
 QStringList EtiquetasDoTrabalho(const QByteArray& bytes, bool* incompleta = nullptr);

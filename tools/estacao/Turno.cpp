@@ -390,11 +390,14 @@ void Turno::passo() {
                 vai(Etapa::EsperaFim);
                 tecla(edit2, Qt::Key_F5);
                 const QStringList novos = (numerosDoResumo() - resumoAntes_).values();
-                if (novos.size() == 1) confirmacoes_.back().numero = novos.first();
+                confirmacoes_.back().numero = NumeroDaConfirmacao(novos);
                 if (novos.size() > 1)
-                    nota(QStringLiteral("confirmation %1 showed %2 new box numbers")
+                    nota(QStringLiteral(
+                             "confirmation %1 showed %2 new box numbers (the summary was reloaded); "
+                             "its box is taken to be the last, %3")
                              .arg(c.indice)
-                             .arg(novos.size()));
+                             .arg(novos.size())
+                             .arg(confirmacoes_.back().numero));
                 return;
             }
             if (passou > kEsperaProntaMs) {
