@@ -106,13 +106,16 @@ TEST_P(CaixasSemEtiqueta, AtStartOnlyThisStationsRecentBoxesWithoutLabelAreListe
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(vistas, (QStringList{a, b}));
     ASSERT_EQ(impressora.jobsBeforeMarker(), 2);
+    // Each box's label is a run of its own: they may reach the printer in either order.
+    QStringList impressas;
     for (int i = 1; i <= 2; ++i) {
         const QString job = QString::fromUtf8(impressora.job(i));
-        const QString numero = i == 1 ? a : b;
-        EXPECT_TRUE(job.contains(QStringLiteral("Caixa ") + numero + QStringLiteral("^FS")))
-            << qPrintable(job);
+        for (const QString& numero : {a, b})
+            if (job.contains(QStringLiteral("Caixa ") + numero + QStringLiteral("^FS"))) impressas << numero;
         EXPECT_FALSE(job.contains(QStringLiteral("2a VIA"))) << "the box's own label, not a copy";
     }
+    impressas.sort();
+    EXPECT_EQ(impressas, (QStringList{a, b})) << "one label for each box listed";
     EXPECT_EQ(marca(a), 1);
     EXPECT_EQ(marca(b), 1);
     EXPECT_EQ(marca(outra), 0) << "another station's box is its own business";
