@@ -254,11 +254,12 @@ bool vazia(double w, const ContextoPesagem& c) {
 }
 }  // namespace
 
-// A moving weight of Toledo and Digitron: shown, not ready; an emptied scale re-arms the weighing.
+// A moving weight of Toledo and Digitron: shown, not ready; an emptied scale re-arms the weighing and, as a
+// stable one does, restarts the count (the readings before were of the box taken off).
 void ProtocolosBalanca::emMovimento(LeituraBalanca& r, double w, const ContextoPesagem& c) {
     r.prontidao = Prontidao::NaoPronta;
     exibe(r, w, c);
-    if (!estado.Nova_Pesagem && vazia(w, c)) rearma(r);
+    if (vazia(w, c)) rearmaContagem(r);
 }
 
 // A stable weight of Toledo and Digitron: an emptied scale re-arms, restarts the count and turns the lamp

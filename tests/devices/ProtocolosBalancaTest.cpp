@@ -633,6 +633,27 @@ TEST(ProtocolosBalanca, ForgottenReadingsAreNeverCountedAgain) {
     }
 }
 
+// A box left on the scale while no weighing is armed (a product changed with the box on it) is counted all
+// the same. Taken off while the scale still moves (no stable zero in between), then a box of the same weight
+// put on: the readings of the box before are no readings of this one, so one stable reading is not enough.
+TEST(ProtocolosBalanca, AScaleEmptiedWhileMovingRestartsTheCount) {
+    for (const Protocolo p : {Protocolo::Toledo, Protocolo::Digitron}) {
+        SCOPED_TRACE(nome(p));
+        Bancada t(p);
+        t.c.pesagemAutomatica = true;
+        t.confirma = true;
+        ASSERT_FALSE(t.b.estado.Nova_Pesagem);
+        t.toca("estavel:12.34:3");
+        ASSERT_FALSE(t.tela.pronta) << "no weighing armed";
+        t.toca("oscilando:0:1");
+        ASSERT_TRUE(t.b.estado.Nova_Pesagem) << "the scale emptied while moving arms a new weighing";
+        EXPECT_NE(t.envia(quadro(p, 12.34, true)).prontidao, Prontidao::Pronta) << "one reading is not two";
+        EXPECT_TRUE(t.tela.confirmacoes.empty());
+        EXPECT_EQ(t.envia(quadro(p, 12.34, true)).prontidao, Prontidao::Pronta);
+        EXPECT_EQ(t.tela.confirmacoes.size(), 1u);
+    }
+}
+
 TEST(ProtocolosBalanca, LibraTekReadsOnlyA25CharacterBody) {
     // STX, status, 17 blanks, the weight in 7 characters, ETX: a body of 25 characters.
     const QString bom = ctl("<E") + QString(17, u' ') + ctl("012.340>");
