@@ -65,13 +65,15 @@ std::optional<double> pesoDoQuadro(const QString& frame, int tamanhoBuffer, int 
         const std::size_t i = campo.find(tirar);
         if (i != std::string::npos) campo.erase(i, 1);
     }
+    // Blanks: the white space of the Latin-1 frame (space, tab, the line and page controls, NEL, NBSP).
+    static const std::string brancos(" \t\n\v\f\r\x85\xa0");
     auto apara = [](std::string& t) {
-        const std::size_t a = t.find_first_not_of(' ');
+        const std::size_t a = t.find_first_not_of(brancos);
         if (a == std::string::npos) {
             t.clear();
             return;
         }
-        t = t.substr(a, t.find_last_not_of(' ') - a + 1);
+        t = t.substr(a, t.find_last_not_of(brancos) - a + 1);
     };
     apara(campo);
     double sinal = 1;
