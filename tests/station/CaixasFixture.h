@@ -6,6 +6,7 @@
 
 #include "CapturePrinter.h"
 #include "EstacaoFixture.h"
+#include "SimuladorBalanca.h"
 
 #include "Confirmacao.h"
 #include "GeradorEtiqueta.h"
@@ -30,35 +31,8 @@
 
 namespace caixas {
 
-inline bool espera(const std::function<bool()>& pronto, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pronto() && t.elapsed() < ms) QTest::qWait(10);
-    return pronto();
-}
-
-// The scale simulator driven by scripts: each line puts a box on the scale or takes it off.
-class Simulador final {
-public:
-    explicit Simulador(const QString& link) {
-        p_.start(QStringLiteral(BALANCA_BIN),
-                 {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("30"),
-                  QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
-        ok_ = p_.waitForStarted(30000) && p_.waitForReadyRead(30000);
-        p_.readAll();
-    }
-    ~Simulador() {
-        p_.terminate();
-        if (!p_.waitForFinished(3000)) p_.kill();
-        p_.waitForFinished(3000);
-    }
-    bool ok() const { return ok_; }
-    void script(const QString& s) { p_.write(s.toLatin1() + '\n'); }
-
-private:
-    QProcess p_;
-    bool ok_ = false;
-};
+using estacao_teste::espera;
+using Simulador = estacao_teste::SimuladorBalanca;
 
 // The modal windows an operation opens, answered in their order: each action runs once on the next modal
 // window that is not the one answered before. A window nobody expected, or one that never opens, fails the

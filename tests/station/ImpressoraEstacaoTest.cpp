@@ -5,6 +5,7 @@
 
 #include "CapturePrinter.h"
 #include "EstacaoFixture.h"
+#include "SimuladorBalanca.h"
 
 #include "Confirmacao.h"
 #include "GeradorEtiqueta.h"
@@ -24,35 +25,8 @@ using testsupport::MessageLog;
 
 namespace {
 
-bool espera(const std::function<bool()>& pronto, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pronto() && t.elapsed() < ms) QTest::qWait(10);
-    return pronto();
-}
-
-// The scale simulator driven by scripts: each line puts a box on the scale or takes it off.
-class Balanca final {
-public:
-    explicit Balanca(const QString& link) {
-        p_.start(QStringLiteral(BALANCA_BIN),
-                 {QStringLiteral("--link"), link, QStringLiteral("--intervalo"), QStringLiteral("30"),
-                  QStringLiteral("--comandos"), QStringLiteral("--sequencia"), QStringLiteral("vazia:1")});
-        ok_ = p_.waitForStarted(30000) && p_.waitForReadyRead(30000);
-        p_.readAll();
-    }
-    ~Balanca() {
-        p_.terminate();
-        if (!p_.waitForFinished(3000)) p_.kill();
-        p_.waitForFinished(3000);
-    }
-    bool ok() const { return ok_; }
-    void script(const QString& s) { p_.write(s.toLatin1() + '\n'); }
-
-private:
-    QProcess p_;
-    bool ok_ = false;
-};
+using estacao_teste::espera;
+using Balanca = estacao_teste::SimuladorBalanca;
 
 }  // namespace
 
