@@ -112,14 +112,18 @@ TEST_P(Gerador, TwoPortRunsPrintOneAfterTheOther) {
     a.portaImpressora = impressora.address();
     TEtiqueta b = caixa(2, 10);
     b.codigoProduto = QStringLiteral("1002");
+    b.numeroCaixa = QStringLiteral("000000124");  // each box its own number
     b.qtdEtiquetas = 3;
     b.portaImpressora = impressora.address();
     QPointer<TGeraEtiquetaTesteira> ra = TGeraEtiquetaTesteira::CriarEtq(a, false);
     QPointer<TGeraEtiquetaTesteira> rb = TGeraEtiquetaTesteira::CriarEtq(b, false);
     espera([&] { return ra.isNull() && rb.isNull(); });
-    QStringList ordem;
-    for (int j = 1; j <= 6; ++j) ordem << (impressora.job(j).contains("PICANHA") ? QStringLiteral("A") : QStringLiteral("B"));
-    EXPECT_TRUE(ordem.join(QString()) == u"AAABBB" || ordem.join(QString()) == u"BBBAAA") << qPrintable(ordem.join(QString()));
+    QStringList vistas;
+    for (const auto& m : mensagens) vistas << m.texto;
+    ASSERT_EQ(impressora.jobsBeforeMarker(), 6) << "every label of both runs, and no more: " << qPrintable(vistas.join(u'|'));
+    QString ordem;
+    for (int j = 1; j <= 6; ++j) ordem += impressora.job(j).contains("PICANHA") ? u'A' : u'B';
+    EXPECT_TRUE(ordem == u"AAABBB" || ordem == u"BBBAAA") << qPrintable(ordem);
 }
 
 TEST_P(Gerador, AReprintWhosePrintFailsPutsTheSecondCopyBack) {
