@@ -7,6 +7,7 @@
 // conventional frame its weight must be what the frame's weight field says: the field read here on its own,
 // or, for a refused frame, the last good weight left in place.
 
+#include "LeitorEntrada.h"
 #include "ProtocolosBalanca.h"
 #include "RotinaBalanca.h"
 
@@ -19,25 +20,8 @@
 
 namespace {
 
-struct Leitor {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    qint32 int32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
-        return static_cast<qint32>(v);
-    }
-    // Small values most of the time, any 32-bit value now and then.
-    qint32 configuracao() {
-        const uint8_t b = byte();
-        if (b < 220) return b % 40 - 4;
-        return int32();
-    }
+struct Leitor : fuzz::LeitorEntrada {
+    qint32 configuracao() { return LeitorEntrada::configuracao(220); }
 };
 
 // The weight a conventional frame carries, read without the processor: the frame cut to its fixed length,

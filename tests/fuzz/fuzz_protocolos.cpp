@@ -10,6 +10,7 @@
 //   - an automatic confirmation only with automatic weighing and a ready weighing;
 //   - with the weighing off, nothing changes at all.
 
+#include "LeitorEntrada.h"
 #include "ProtocolosBalanca.h"
 
 #include <cmath>
@@ -20,25 +21,8 @@
 
 namespace {
 
-struct Leitor {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    qint32 int32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
-        return static_cast<qint32>(v);
-    }
-    // Small values most of the time, any 32-bit value now and then (the database holds any integer).
-    qint32 configuracao() {
-        const uint8_t b = byte();
-        if (b < 200) return b % 40 - 4;
-        return int32();
-    }
+struct Leitor : fuzz::LeitorEntrada {
+    qint32 configuracao() { return LeitorEntrada::configuracao(200); }
     // A one-character setting: empty, or any character (of the text the database holds).
     QString caracter() {
         const uint8_t b = byte();
