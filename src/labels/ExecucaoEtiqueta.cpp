@@ -1,11 +1,16 @@
 #include "ExecucaoEtiqueta.h"
 
+#include "ConexaoBanco.h"
 #include "DataModule.h"
+#include "Settings.h"
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/Query.h"
 
 #include <QDebug>
+
+#include <chrono>
+#include <thread>
 
 using zdb::Query;
 using zdb::Value;
@@ -94,10 +99,34 @@ void ExecucaoEtiqueta::CancelarEtiqueta(const QString& motivo) {
     reprocessamentoGravado = false;
 }
 
+int ExecucaoEtiqueta::EsperaBancoMs() {
+    return Settings::intValue(QStringLiteral("database/wait_ms"), 120000);
+}
+
+bool ExecucaoEtiqueta::InsistirNoBanco(const std::function<void()>& tentar, int limiteMs) {
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+    int pausaMs = 250;
+    for (;;) {
+        try {
+            tentar();
+            return true;
+        } catch (const std::exception& ex) {
+            if (!ConexaoBanco::Falha(ex)) throw;
+            ConexaoBanco::Perdida(ex);
+            if (std::chrono::steady_clock::now() >= fim) return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pausaMs));
+        pausaMs = std::min(pausaMs * 2, 4000);
+    }
+}
+
 void ExecucaoEtiqueta::CancelarCaixaPendente(const QString& motivo) {
     if (!caixaPendente) return;
     try {
-        CancelarEtiqueta(motivo);
+        // A box recorded without its label never stays: with the database out of reach, the cancellation
+        // waits for it to answer again.
+        if (!InsistirNoBanco([&] { CancelarEtiqueta(motivo); }, EsperaBancoMs()))
+            throw zdb::Error(ConexaoBanco::MensagemIndisponivel(), QStringLiteral("08001"));
     } catch (const std::exception& ex) {
         qWarning("box %s could not be cancelled (%s): %s", qPrintable(etiqueta.numeroCaixa),
                  qPrintable(motivo), ex.what());

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace zdb {
 class Database;
@@ -47,8 +48,15 @@ public:
     // cancelled print with the reason, and a box it reprocessed gets its state back.
     virtual void CancelarEtiqueta(const QString& motivo);
 
-    // Cancels the current box when it is still recorded without a printed label; a cancellation that
-    // fails is logged and shown, never thrown.
+    // Runs `tentar` until the plant database answers: while it cannot be reached (or written) the run waits,
+    // with a growing pause and the connection free for others, up to `limiteMs`. Any other failure is thrown.
+    // False when the time ran out.
+    bool InsistirNoBanco(const std::function<void()>& tentar, int limiteMs);
+    // How long a run waits for the database to settle what it must (setting database/wait_ms).
+    static int EsperaBancoMs();
+
+    // Cancels the current box when it is still recorded without a printed label (waiting for the database
+    // when it is out of reach); a cancellation that fails is logged and shown, never thrown.
     void CancelarCaixaPendente(const QString& motivo);
 
     // Marks the slaughter record of the current tag as printed (or its second copy).

@@ -1,5 +1,6 @@
 #include "GeradorEtiqueta.h"
 
+#include "ConexaoBanco.h"
 #include "LoteEntrada.h"
 #include "RegistroExecucoes.h"
 #include "Renderizador.h"
@@ -305,6 +306,14 @@ void TGeraEtiquetaTesteira::Execute() {
         // Ended silently: what had to be shown was shown.
     } catch (const std::exception& ex) {
         qWarning("label run ended by an error: %s", ex.what());
+        if (ConexaoBanco::Falha(ex)) {
+            // The database out of reach mid-label: a box recorded without its label goes (the cancellation
+            // waits for the database), and the operator reads which box is missing and why.
+            CancelarCaixaPendente(QStringLiteral("05-") + ConexaoBanco::Motivo(ex));
+            MostrarMensagem(QStringLiteral("A caixa %1 não foi gravada nem impressa!\r").arg(e.numeroCaixa) +
+                                ConexaoBanco::Motivo(ex),
+                            20, true);
+        }
     } catch (...) {
         qWarning("label run ended by an unknown error");
     }

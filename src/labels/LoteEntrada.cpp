@@ -1,5 +1,6 @@
 #include "LoteEntrada.h"
 
+#include "ConexaoBanco.h"
 #include "Formato.h"
 #include "Sessao.h"
 #include "Validacao.h"
@@ -25,9 +26,33 @@ struct FalhaGravacao {
     bool encerra = true;
 };
 
-FalhaGravacao falhaTesteira(const char* codigo, const std::exception& ex) {
+FalhaGravacao falhaTesteira(const char* codigo, const std::exception& ex, const QString& numeroCaixa) {
+    // The database out of reach: the operator reads which box is missing and why, in the station's words.
+    if (ConexaoBanco::Falha(ex)) {
+        ConexaoBanco::Perdida(ex, {}, false);
+        const QString msg = QStringLiteral("A caixa %1 não foi gravada nem impressa!\r").arg(numeroCaixa) +
+                            ConexaoBanco::Motivo(ex);
+        return {QString::fromLatin1(codigo) + msg, msg, true};
+    }
     const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + zdb::errorText(ex);
     return {QString::fromLatin1(codigo) + msg, msg, true};
+}
+
+// The commit of a box was cut with the session: whether it went through only the database can say, once it
+// answers again. Empty when it did not answer in time.
+std::optional<bool> caixaFicou(ExecucaoEtiqueta& run, const Value& id) {
+    std::optional<bool> ficou;
+    run.InsistirNoBanco(
+        [&] {
+            Query q(&run.Banco());
+            q.SetSQL(QStringLiteral(
+                "SELECT count(*) FROM zorva_pcp.lote_entrada WHERE id_lote_entrada = :id_lote_entrada"));
+            q.Bind(QStringLiteral("id_lote_entrada"), zdb::DataType::Float, id);
+            q.Open();
+            ficou = q.Fields(0).AsInteger() > 0;
+        },
+        ExecucaoEtiqueta::EsperaBancoMs());
+    return ficou;
 }
 
 Value nuloSeZero(double v) {
@@ -94,6 +119,13 @@ QString GerarNumeroCaixa(ExecucaoEtiqueta& run, QString* erro) {
         return numero;
     } catch (const std::exception& ex) {
         if (erro) *erro = zdb::errorText(ex);
+        if (erro && ConexaoBanco::Falha(ex)) {
+            // No number, no box: it is named by what the operator weighed.
+            ConexaoBanco::Perdida(ex, {}, false);
+            *erro = QStringLiteral("A caixa de %1 Kg do produto %2 não foi gravada nem impressa!\r")
+                        .arg(QString::number(e.pesoLiquido, 'f', 3), e.codigoProduto) +
+                    ConexaoBanco::Motivo(ex);
+        }
         return {};
     }
 }
@@ -468,7 +500,7 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
                 // Nothing of this box was written: there is nothing to cancel.
                 t.rollback();
                 e.idLoteEntradaGerado = Value();
-                const FalhaGravacao f = falhaTesteira("05-", ex);
+                const FalhaGravacao f = falhaTesteira("05-", ex, e.numeroCaixa);
                 run.MostrarMensagem(f.mensagem, 12, true);
                 throw FimDaExecucao();
             }
@@ -482,14 +514,14 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
                     linhasDaCaixa(run);
                     reprocessou = e.reprocessamento == 1;
                 } catch (const std::exception& ex) {
-                    throw falhaTesteira("05-", ex);
+                    throw falhaTesteira("05-", ex, e.numeroCaixa);
                 }
             }
             if (lista) {
                 try {
                     gravarLotesAbate(run, *lista);
                 } catch (const std::exception& ex) {
-                    throw falhaTesteira("06-", ex);
+                    throw falhaTesteira("06-", ex, e.numeroCaixa);
                 }
             }
             if (etapas.prateleira) {
@@ -507,21 +539,37 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
             reprocessou = false;
         } catch (const std::exception& ex) {
             // Releasing the side rows' savepoint failed: they went with it.
-            falha = falhaTesteira("05-", ex);
+            falha = falhaTesteira("05-", ex, e.numeroCaixa);
             reprocessou = false;
         }
         try {
             if (falha) run.CancelarEtiqueta(falha->motivo);
             t.commit();
         } catch (const std::exception& ex) {
-            // Nothing of this call stays (a box row it wrote goes with the rollback); the run ends.
-            qWarning("box %s: writing or cancelling failed: %s", qPrintable(e.numeroCaixa), ex.what());
-            if (!falha) falha = falhaTesteira("05-", ex);
-            falha->encerra = true;
-            if (falha->mensagem.isEmpty())
-                falha->mensagem =
-                    QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + zdb::errorText(ex);
-            if (etapas.caixa) e.idLoteEntradaGerado = Value();
+            // The commit itself cut with the session: whether the box stayed only the database can say.
+            const bool duvida = !falha && etapas.caixa && zdb::isConnectionLost(ex);
+            std::optional<bool> ficou;
+            if (duvida) ficou = caixaFicou(run, e.idLoteEntradaGerado);
+            if (ficou && *ficou) {
+                // The commit went through before the session was lost: the box is whole and its label
+                // follows.
+                qWarning("box %s: its commit was cut with the session, and it stayed",
+                         qPrintable(e.numeroCaixa));
+            } else {
+                // Nothing of this call stays (a box row it wrote goes with the rollback); the run ends.
+                qWarning("box %s: writing or cancelling failed: %s", qPrintable(e.numeroCaixa), ex.what());
+                if (!falha) falha = falhaTesteira("05-", ex, e.numeroCaixa);
+                if (duvida && !ficou)
+                    falha->mensagem =
+                        QStringLiteral("Não foi possível confirmar se a caixa %1 foi gravada!\r")
+                            .arg(e.numeroCaixa) +
+                        ConexaoBanco::MensagemIndisponivel();
+                falha->encerra = true;
+                if (falha->mensagem.isEmpty())
+                    falha->mensagem =
+                        QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + zdb::errorText(ex);
+                if (etapas.caixa) e.idLoteEntradaGerado = Value();
+            }
         }
     }
     if (etapas.caixa && !falha) {

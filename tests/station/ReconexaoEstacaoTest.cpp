@@ -16,7 +16,9 @@
 #include "RawTcp.h"
 #include "U_MensagemPadrao.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -62,7 +64,30 @@ protected:
     }
     std::unique_ptr<testsupport::FreshPlantDb> makeDb() override {
         if (servidor_) return std::make_unique<testsupport::FreshPlantDb>(*servidor_);
-        return EstacaoFixture::makeDb();
+        auto d = EstacaoFixture::makeDb();
+        montaDisco(d->params().server);
+        return d;
+    }
+    // The embedded database's folder on a small file system of its own (a tmpfs with a little room beyond
+    // the database), so a test can fill it up. Needs the right to mount (root); without it disco_ stays
+    // empty.
+    void montaDisco(const QString& pasta) {
+        QTemporaryDir copia;
+        QDir origem(pasta);
+        qint64 total = 0;
+        for (const QFileInfo& fi : origem.entryInfoList(QDir::Files)) {
+            total += fi.size();
+            if (!QFile::copy(fi.filePath(), copia.filePath(fi.fileName()))) return;
+        }
+        QProcess monta;
+        monta.start(
+            QStringLiteral("mount"),
+            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+             QStringLiteral("size=%1k,mode=0700").arg(total / 1024 + 4096), QStringLiteral("tmpfs"), pasta});
+        if (!monta.waitForFinished(30000) || monta.exitCode() != 0) return;
+        disco_ = pasta;
+        for (const QFileInfo& fi : QDir(copia.path()).entryInfoList(QDir::Files))
+            QFile::copy(fi.filePath(), origem.filePath(fi.fileName()));
     }
 
     // This machine's station with the printer port given and the simulator's generic scale on COM9; the
@@ -121,6 +146,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::ServidorPostgres> servidor_;
+    QString disco_;  // the embedded database's folder, mounted on a small file system
     QTemporaryDir tmp_;
     std::unique_ptr<Balanca> balanca_;
 };
@@ -130,6 +156,7 @@ protected:
 // absent and the operator reads which box and why, in Portuguese; no weighing is taken while it is down; once
 // it is back the station weighs, records and labels the next box.
 TEST_P(ReconexaoEstacao, TheStationGoesOnAfterTheServerRestartsMidShift) {
+    if (!servidor_) GTEST_SKIP() << "a server's case";
     testsupport::CapturePrinter impressora;
     TF_ImpressaoEtiquetas* f = producao(impressora.address());
     ASSERT_NE(f, nullptr);
@@ -196,5 +223,140 @@ TEST_P(ReconexaoEstacao, TheStationGoesOnAfterTheServerRestartsMidShift) {
     EXPECT_EQ(impressora.jobsBeforeMarker(), 3) << "one label per recorded box, no other";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ReconexaoEstacao, ::testing::Values(zdb::Backend::PostgreSQL),
-                         testsupport::backendName);
+// A box whose transaction the restart cut (its row written, not yet committed, when the server went down):
+// nothing of it stays, the operator reads which box and why, and the next box is recorded and labelled.
+TEST_P(ReconexaoEstacao, ABoxWhoseTransactionWasCutIsAbsentAndNamed) {
+    if (!servidor_) GTEST_SKIP() << "a server's case";
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    MessageLog log;
+    // Another session holds the box table: the box's insert waits inside its transaction.
+    auto trava = db().connectOwner();
+    trava->begin();
+    trava->executeScript(QStringLiteral("LOCK TABLE zorva_pcp.lote_entrada IN SHARE ROW EXCLUSIVE MODE"));
+    ASSERT_TRUE(caixa(f, QStringLiteral("20.340")));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
+    auto observa = db().connectOwner();
+    ASSERT_TRUE(espera(
+        [&] {
+            return observa
+                       ->execute(
+                           QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                          "'Lock' AND query ILIKE '%lote_entrada%'"),
+                           {})
+                       .rows.at(0)
+                       .at(0)
+                       .toInt() > 0;
+        },
+        30000))
+        << "the box's insert waits in its transaction";
+    observa.reset();
+    ASSERT_TRUE(servidor_->reinicia());
+    EXPECT_TRUE(espera([&] { return run.isNull(); }, 60000)) << "the run ended";
+    ASSERT_TRUE(espera([&] { return !log.shown.empty(); }, 10000)) << "the operator is told";
+    EXPECT_TRUE(log.shown[0].text.startsWith(QStringLiteral("A caixa ")) &&
+                log.shown[0].text.endsWith(QStringLiteral(" não foi gravada nem impressa!\r") +
+                                           ConexaoBanco::MensagemIndisponivel()))
+        << qPrintable(log.shown[0].text);
+    EXPECT_EQ(naoIngles(log.shown), QString()) << "never the driver's text";
+    EXPECT_TRUE(caixas().isEmpty()) << "nothing of the cut box stays";
+    EXPECT_EQ(impressora.jobCount(), 0);
+
+    // The station goes on.
+    esvazia(f);
+    EXPECT_TRUE(espera([&] { return ConexaoBanco::Disponivel(); }, 60000));
+    ASSERT_TRUE(caixa(f, QStringLiteral("21.110")));
+    const QString liquido = f->lblPesoLiq->text().trimmed();
+    confirma(f);
+    const QStringList gravadas = caixas();
+    ASSERT_EQ(gravadas.size(), 1) << qPrintable(gravadas.join(u','));
+    EXPECT_TRUE(gravadas[0].endsWith(u' ' + liquido));
+    EXPECT_TRUE(QString::fromUtf8(impressora.job(1))
+                    .contains(QStringLiteral("Caixa ") + gravadas[0].section(u' ', 0, 0)));
+}
+
+// The label of a recorded box fails while the server is down: the box may not stay without its label, so its
+// cancellation waits for the database and is made once the server is back (never a box half-written: a row
+// with no label).
+TEST_P(ReconexaoEstacao, ABoxWhoseLabelFailedWhileTheServerWasDownIsCancelledOnceItIsBack) {
+    if (!servidor_) GTEST_SKIP() << "a server's case";
+    qputenv("ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "3000");
+    qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", "3000");
+    testsupport::CapturePrinter parada({QStringLiteral("--mode"), QStringLiteral("stall")});
+    TF_ImpressaoEtiquetas* f = producao(parada.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    MessageLog log;
+    ASSERT_TRUE(caixa(f, QStringLiteral("20.340")));
+    QTest::keyClick(f->Edit2, Qt::Key_F5);
+    QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
+    // The box is recorded; its label waits for a printer that never reads.
+    ASSERT_TRUE(espera([&] { return caixas().size() == 1; }, 30000));
+    ASSERT_TRUE(servidor_->para());
+    QTest::qWait(8000);  // the label fails meanwhile, and its cancellation meets the server down
+    ASSERT_TRUE(servidor_->inicia());
+    EXPECT_TRUE(espera([&] { return run.isNull(); }, 120000)) << "the run ended";
+    EXPECT_TRUE(caixas().isEmpty()) << "no box stays without its label";
+    auto c = db().connectOwner();
+    const zdb::Result r = c->execute(
+        QStringLiteral("SELECT motivo FROM zorva_pcp.lote_entrada_cancelado ORDER BY id_lote_entrada"), {});
+    ASSERT_EQ(r.rows.size(), 1u) << "the box is cancelled with its reason";
+    EXPECT_TRUE(r.rows[0][0].toString().startsWith(QStringLiteral("04-")))
+        << qPrintable(r.rows[0][0].toString());
+    for (const MessageRequest& m : log.shown)
+        EXPECT_FALSE(m.text.startsWith(QStringLiteral("Não foi possível cancelar"))) << qPrintable(m.text);
+    EXPECT_EQ(naoIngles(log.shown), QString()) << "never the driver's text";
+}
+
+// The embedded database's disk full mid-shift (the plant database folder on a small file system of the
+// test's own, filled up): the box confirmed then is absent and named, the operator reads why in Portuguese,
+// no weighing is taken until the disk has room again, and then the next box is recorded and labelled.
+TEST_P(ReconexaoEstacao, TheEmbeddedDatabasesDiskFullIsSaidAndTheStationGoesOn) {
+    if (backend() != zdb::Backend::SQLite) GTEST_SKIP() << "the embedded database's case";
+    ASSERT_FALSE(disco_.isEmpty()) << "no small file system for the database";
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    MessageLog log;
+    ASSERT_TRUE(caixa(f, QStringLiteral("20.340")));
+    // The disk fills up.
+    const QString enchimento = QDir(disco_).filePath(QStringLiteral("enchimento"));
+    {
+        QFile cheio(enchimento);
+        ASSERT_TRUE(cheio.open(QIODevice::WriteOnly));
+        const QByteArray bloco(64 * 1024, '\0');
+        while (cheio.write(bloco) == bloco.size() && cheio.flush()) {
+        }
+    }
+    confirma(f);
+    ASSERT_TRUE(espera([&] { return !log.shown.empty(); }, 30000)) << "the operator is told";
+    EXPECT_TRUE(log.shown[0].text.contains(ConexaoBanco::MensagemSemGravacao()))
+        << qPrintable(log.shown[0].text);
+    EXPECT_TRUE(log.shown[0].text.contains(QStringLiteral(" não foi gravada nem impressa!")))
+        << qPrintable(log.shown[0].text);
+    EXPECT_EQ(naoIngles(log.shown), QString()) << "never the driver's text";
+    EXPECT_TRUE(caixas().isEmpty()) << "nothing of the box stays";
+    EXPECT_EQ(impressora.jobCount(), 0);
+    esvazia(f);
+    EXPECT_FALSE(caixa(f, QStringLiteral("23.000"), 3000)) << "F5 enabled with the disk full";
+    // Room again: the station finds it by itself and goes on.
+    ASSERT_TRUE(QFile::remove(enchimento));
+    EXPECT_TRUE(espera(
+        [&] { return f->lblBancoDados->text() == QStringLiteral("Banco de dados: conectado"); }, 60000))
+        << qPrintable(f->lblBancoDados->text());
+    esvazia(f);
+    ASSERT_TRUE(caixa(f, QStringLiteral("21.500")));
+    const QString liquido = f->lblPesoLiq->text().trimmed();
+    confirma(f);
+    const QStringList gravadas = caixas();
+    ASSERT_EQ(gravadas.size(), 1) << qPrintable(gravadas.join(u','));
+    EXPECT_TRUE(gravadas[0].endsWith(u' ' + liquido));
+    EXPECT_TRUE(QString::fromUtf8(impressora.job(1))
+                    .contains(QStringLiteral("Caixa ") + gravadas[0].section(u' ', 0, 0)));
+}
+
+INSTANTIATE_BOTH_BACKENDS(ReconexaoEstacao);

@@ -458,8 +458,10 @@ QString PgConnection::doSessionVariable(const QString& name) {
 }
 
 void PgConnection::doSetSessionVariable(const QString& name, const QString& value) {
-    doExecute(QStringLiteral("SELECT set_config($1, $2, false)"), {Value(guc(name)), Value(value)});
+    // Kept first: a session lost under this statement is made again with the value meant (a flag put back
+    // after a failure must not come back raised).
     session_.insert(name, value);
+    doExecute(QStringLiteral("SELECT set_config($1, $2, false)"), {Value(guc(name)), Value(value)});
 }
 
 void PgConnection::doCreateUser(const QString& name, const QString& password, UserRole papel) {
