@@ -58,6 +58,11 @@ protected:
         MensagensEtiqueta::DefinirExibidor({});
         EstacaoFixture::TearDown();
         balanca_.reset();
+        // The database is closed and its files removed: its small file system goes too.
+        if (!disco_.isEmpty()) {
+            QProcess::execute(QStringLiteral("umount"), {disco_});
+            QDir().rmdir(disco_);
+        }
         for (const char* v :
              {"ZORVA_STATION_CONFIRMATION_FLASH_MS", "ZORVA_PRINTER_STATUS_TIMEOUT_MS", "ZORVA_DEVICES_COM9"})
             qunsetenv(v);
