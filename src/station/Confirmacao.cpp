@@ -565,7 +565,22 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     e.nomeTerminal = s.nomeTerminal;
     if (!form_.pnlProcesso->isHidden()) {
         e.idProcesso = form_.Login()->IdProcesso();
-        e.utilizaProcessoProducao = true;
+        // The grouping of the line's process row; the box is of a grouped production only when another of
+        // the line's processes shares that grouping.
+        Query p(&ModuleDatabase());
+        p.SetSQL(QStringLiteral(
+            "SELECT /*PRG# 4902*/ lp.agrupar, (SELECT count(*) FROM zorva_pcp.linha_producao_processo i "
+            "WHERE i.id_linha_producao = lp.id_linha_producao AND i.agrupar = lp.agrupar) "
+            "AS possui_processo_irmao FROM zorva_pcp.linha_producao_processo lp "
+            "WHERE lp.id_linha_producao = :linha AND lp.id_processo = :processo"));
+        p.ParamByName(QStringLiteral("linha"))
+            .SetAsFloat(form_.Linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+        p.ParamByName(QStringLiteral("processo")).SetAsFloat(e.idProcesso);
+        p.Open();
+        if (!p.IsEmpty()) {
+            if (!p.Fields(0).IsNull()) e.agruparProcesso = QString::number(p.Fields(0).AsInteger());
+            e.utilizaProcessoProducao = p.Fields(1).AsInteger() > 1;
+        }
         form_.edtEtiqueta->clear();
     }
     e.pnlConfirmaPesagem = painel_.get();

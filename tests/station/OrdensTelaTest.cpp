@@ -545,4 +545,47 @@ TEST_P(OrdensTela, TheDemoLineWithProcessStepsWeighs) {
     EXPECT_TRUE(QString::fromUtf8(impressora.job(1)).contains(QStringLiteral("Caixa ") + c[0].numero));
 }
 
+// On a line with process steps the box records the grouping of the line's process row, and is of a grouped
+// production only when another of the line's processes shares that grouping.
+TEST_P(OrdensTela, TheBoxRecordsItsProcessGroupingAndWhetherItIsShared) {
+    struct Caso {
+        const char* agrupar;  // of the line's processes 1, 2 and 3 (process 1 is the station's)
+        const char* agrupado;
+        int partilhado;
+    };
+    const Caso casos[] = {{"0, 0, 0", "0", 1}, {"1, 0, 0", "1", 0}, {"1, 0, 1", "1", 1}, {"2, 1, 0", "2", 0}};
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(impressora.address(), 6);
+    ASSERT_FALSE(f->pnlProcesso->isHidden());
+    ASSERT_DOUBLE_EQ(login().IdProcesso(), 1);
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.agrupar);
+        const QStringList a = QString::fromLatin1(c.agrupar).split(QStringLiteral(", "));
+        for (int p = 0; p < 3; ++p)
+            exec(QStringLiteral("UPDATE zorva_pcp.linha_producao_processo SET agrupar = %1 "
+                                "WHERE id_linha_producao = 6 AND id_processo = %2")
+                     .arg(a[p])
+                     .arg(p + 1));
+        digita(f, QStringLiteral("1001"));
+        confirma(f, QStringLiteral("20.000"));
+        esperaRun(f);
+        ASSERT_EQ(um(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada")).toInt(), ++n)
+            << qPrintable((textos(log) + mensagensRun).join(u'|'));
+        Query q(&DataModule_Library->Database1);
+        q.SetSQL(
+            QStringLiteral("SELECT agruparprocesso, utiliza_processo_producao, id_processo, numero_caixa "
+                           "FROM zorva_pcp.lote_entrada ORDER BY id_lote_entrada DESC"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), QString::fromLatin1(c.agrupado));
+        EXPECT_EQ(q.Fields(1).AsInteger(), c.partilhado);
+        EXPECT_DOUBLE_EQ(q.Fields(2).AsFloat(), 1);
+        EXPECT_TRUE(
+            QString::fromUtf8(impressora.job(n)).contains(QStringLiteral("Caixa ") + q.Fields(3).AsString()))
+            << "the box is labelled";
+    }
+    EXPECT_EQ(textos(log), QStringList());
+}
+
 INSTANTIATE_BOTH_BACKENDS(OrdensTela);
