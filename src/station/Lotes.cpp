@@ -343,7 +343,7 @@ void LotesEstacao::CarregaUltimoLoteAbate() {
             ? inteiro(form_.Q_DetalhesProduto.FieldByName(QStringLiteral("CODIGO_PRODUTO")).GetValue())
             : QString();
     const LotesAbate::Gravacao g = regras_.CarregaUltimoLoteAbate(produto, OrdemAtual());
-    form_.AdrockSpinEdit1->setValue(static_cast<int>(regras_.pecas));
+    PecasDosLotes();
     MostraLinhaAtual();
     if (!g.gravado) Recusa(g);
 }
@@ -410,7 +410,7 @@ void LotesEstacao::NovaLinha() {
 
 void LotesEstacao::ExcluiLinha() {
     regras_.Exclui();
-    form_.AdrockSpinEdit1->setValue(static_cast<int>(regras_.pecas));
+    PecasDosLotes();
     MostraLinhaAtual();
 }
 
@@ -437,7 +437,14 @@ void LotesEstacao::MoveLinha(bool abaixo) {
 
 void LotesEstacao::SomaPecasLoteAbate() {
     regras_.SomaPecasLoteAbate();
-    form_.AdrockSpinEdit1->setValue(static_cast<int>(regras_.pecas));
+    PecasDosLotes();
+}
+
+void LotesEstacao::PecasDosLotes() {
+    const int pecas = static_cast<int>(regras_.pecas);
+    if (form_.AdrockSpinEdit1->value() == pecas) return;
+    form_.AdrockSpinEdit1->setValue(pecas);
+    form_.Atualiza_Tara();
 }
 
 void LotesEstacao::b_confirmaLoteClick() {

@@ -67,6 +67,9 @@ private:
     void MostraLinhaAtual();
     void MostraMensagem(const QString& texto, int tamanho, bool acima, bool vermelho);
     void Foca(RegrasLote::LotesAbate::Foco foco);
+    // The pieces field takes the lots' sum; when that changed the pieces, the tare (and a standard weight)
+    // is computed again for them.
+    void PecasDosLotes();
     void Recusa(const RegrasLote::LotesAbate::Gravacao& g);
     void PintaLote(RegrasLote::CorLote cor);
 

@@ -301,6 +301,59 @@ TEST_P(CaixaEstacao, TheSlaughterLotsConfirmedGoWithTheBox) {
     EXPECT_EQ(caixas().size(), 1u) << "nothing more recorded";
 }
 
+// A product packed in plastic piece by piece: its tare follows the pieces of the slaughter lots typed, when a
+// lot row is deleted as when one is stored, so the box records the tare of the pieces it goes with.
+TEST_P(CaixaEstacao, TheTareFollowsTheLotsPiecesWhenALotRowIsDeleted) {
+    exec(QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET situacao = 'C' WHERE id_item_tabela_pcp = 2"));
+    exec(
+        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET qtd_minima_pecas = 1, qtd_maxima_pecas = 40 "
+                       "WHERE id_item_tabela_pcp = 14"));
+    comoDono(
+        QStringLiteral("UPDATE zorva_ven.produto SET utiliza_embalagem_plastica = 1, "
+                       "peso_embalagem_plastica = 0.050 WHERE codigo_produto = 1002;"));
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = produz(1);
+    digita(f, QStringLiteral("1002"));
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    ASSERT_FALSE(f->pnlLoteAbate->isHidden());
+    const Peso semPecas = Peso::DeTexto(f->lblTara->text()).value_or(Peso());
+    auto loteDigitado = [f](const QString& numero, const QString& pecas) {
+        f->dbeNumeroLote->selectAll();
+        QTest::keyClicks(f->dbeNumeroLote, numero);
+        QTest::keyClick(f->dbeNumeroLote, Qt::Key_Return);
+        f->dbeQuantidadePecas->selectAll();
+        QTest::keyClicks(f->dbeQuantidadePecas, pecas);
+        QTest::keyClick(f->dbeQuantidadePecas, Qt::Key_Return);
+    };
+    loteDigitado(QStringLiteral("3"), QStringLiteral("20"));
+    loteDigitado(QStringLiteral("2"), QStringLiteral("5"));
+    ASSERT_EQ(f->AdrockSpinEdit1->value(), 25);
+    ASSERT_EQ(Peso::DeTexto(f->lblTara->text()), semPecas + Peso::Kg(1.25)) << "25 pieces of 50 g";
+    // Up to a stored lot and Ctrl+Delete: the other lot's pieces are left.
+    QTest::keyClick(f->dbeNumeroLote, Qt::Key_Up);
+    const int apagadas = f->dbeQuantidadePecas->text().toInt();
+    ASSERT_TRUE(apagadas == 20 || apagadas == 5) << qPrintable(f->dbeQuantidadePecas->text());
+    const int pecas = 25 - apagadas;
+    const Peso tara = semPecas + Peso::Kg(0.05 * pecas);
+    QTest::keyClick(f->dbeNumeroLote, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(f->AdrockSpinEdit1->value(), pecas);
+    EXPECT_EQ(Peso::DeTexto(f->lblTara->text()), tara) << "the tare of the pieces left";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);  // confirms the lots
+    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    ASSERT_EQ(f->AdrockSpinEdit1->value(), pecas);
+    leitura(f, QStringLiteral("20.000"));
+    confirma(f);
+    semMensagens(log);
+    const std::vector<Caixa> r = caixas();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].quantidade, pecas);
+    // The label's tare is the tare shown less one plastic (counted with the net weight).
+    EXPECT_EQ(Peso::Kg(valor(QStringLiteral("SELECT tara_total FROM zorva_pcp.lote_entrada")).toDouble()),
+              tara - Peso::Kg(0.050));
+    EXPECT_EQ(valor(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_lote_abate")).toInt(), 1);
+    EXPECT_FALSE(etiquetaDa(etiquetas(), r[0].numero).isEmpty());
+}
+
 // ---- raw-material return, one label per piece
 // ----------------------------------------------------------------------------------
 
