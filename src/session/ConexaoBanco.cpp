@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <mutex>
@@ -117,6 +119,10 @@ bool ConexaoBanco::Tenta() {
             QStorageInfo disco(conn.server());
             disco.refresh();
             if (disco.isValid() && (disco.isReadOnly() || disco.bytesAvailable() < 256 * 1024)) return false;
+            // A file system the kernel turned read-only after an error, or a folder without write
+            // permission, may still look writable: a small file written there and removed decides.
+            QTemporaryFile prova(QDir(conn.server()).filePath(QStringLiteral(".gravacao-XXXXXX")));
+            if (!prova.open() || prova.write(QByteArray(512, '\0')) != 512 || !prova.flush()) return false;
         }
         return true;
     } catch (const std::exception& e) {

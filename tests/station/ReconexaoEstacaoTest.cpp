@@ -73,9 +73,9 @@ protected:
         montaDisco(d->params().server);
         return d;
     }
-    // The embedded database's folder on a small file system of its own (a tmpfs with a little room beyond
-    // the database), so a test can fill it up. Needs the right to mount (root); without it disco_ stays
-    // empty.
+    // The embedded database's folder on a small file system of its own (an ext4 image with a little room
+    // beyond the database, mounted as the folder), so a test can fill it up or have the kernel turn it
+    // read-only. Needs the right to mount (root); without it disco_ stays empty.
     void montaDisco(const QString& pasta) {
         QTemporaryDir copia;
         QDir origem(pasta);
@@ -84,15 +84,36 @@ protected:
             total += fi.size();
             if (!QFile::copy(fi.filePath(), copia.filePath(fi.fileName()))) return;
         }
-        QProcess monta;
-        monta.start(
-            QStringLiteral("mount"),
-            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-             QStringLiteral("size=%1k,mode=0700").arg(total / 1024 + 4096), QStringLiteral("tmpfs"), pasta});
-        if (!monta.waitForFinished(30000) || monta.exitCode() != 0) return;
+        const QString imagem = tmp_.filePath(QStringLiteral("disco.img"));
+        {
+            QFile img(imagem);
+            if (!img.open(QIODevice::WriteOnly) || !img.resize(total + 8 * 1024 * 1024)) return;
+        }
+        if (QProcess::execute(
+                QStringLiteral("mkfs.ext4"),
+                {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                 QStringLiteral("-O"), QStringLiteral("^has_journal"), imagem}) != 0)
+            return;
+        if (QProcess::execute(
+                QStringLiteral("mount"),
+                {QStringLiteral("-o"), QStringLiteral("loop,errors=remount-ro"), imagem, pasta}) != 0)
+            return;
         disco_ = pasta;
+        QDir(pasta).rmdir(QStringLiteral("lost+found"));
         for (const QFileInfo& fi : QDir(copia.path()).entryInfoList(QDir::Files))
             QFile::copy(fi.filePath(), origem.filePath(fi.fileName()));
+    }
+    // The kernel turns the database's file system read-only under the open database, as after an error of
+    // the disk (mounted with errors=remount-ro).
+    bool erroDoDisco() {
+        QProcess origem;
+        origem.start(QStringLiteral("findmnt"),
+                     {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("SOURCE"), disco_});
+        if (!origem.waitForFinished(30000)) return false;
+        const QString dispositivo =
+            QFileInfo(QString::fromLocal8Bit(origem.readAllStandardOutput()).trimmed()).fileName();
+        QFile gatilho(QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(dispositivo));
+        return !dispositivo.isEmpty() && gatilho.open(QIODevice::WriteOnly) && gatilho.write("teste\n") > 0;
     }
 
     // This machine's station with the printer port given and the simulator's generic scale on COM9; the
@@ -362,6 +383,37 @@ TEST_P(ReconexaoEstacao, TheEmbeddedDatabasesDiskFullIsSaidAndTheStationGoesOn) 
     EXPECT_TRUE(gravadas[0].endsWith(u' ' + liquido));
     EXPECT_TRUE(QString::fromUtf8(impressora.job(1))
                     .contains(QStringLiteral("Caixa ") + gravadas[0].section(u' ', 0, 0)));
+}
+
+// The embedded database's file system turned read-only by the kernel mid-shift (an error of the disk): the
+// box confirmed then is absent and named, the operator reads why in Portuguese, and no weighing is taken
+// while the folder cannot be written, however long the station keeps trying.
+TEST_P(ReconexaoEstacao, TheEmbeddedDatabasesReadOnlyFolderIsSaidAndNoBoxIsTaken) {
+    if (backend() != zdb::Backend::SQLite) GTEST_SKIP() << "the embedded database's case";
+    ASSERT_FALSE(disco_.isEmpty()) << "no small file system for the database";
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    MessageLog log;
+    ASSERT_TRUE(caixa(f, QStringLiteral("20.340")));
+    ASSERT_TRUE(erroDoDisco()) << "the file system made read-only";
+    confirma(f);
+    ASSERT_TRUE(espera([&] { return !log.shown.empty(); }, 30000)) << "the operator is told";
+    EXPECT_TRUE(log.shown[0].text.contains(ConexaoBanco::MensagemSemGravacao()))
+        << qPrintable(log.shown[0].text);
+    EXPECT_TRUE(log.shown[0].text.contains(QStringLiteral(" não foi gravada nem impressa!")))
+        << qPrintable(log.shown[0].text);
+    EXPECT_EQ(naoIngles(log.shown), QString()) << "never the driver's text";
+    EXPECT_TRUE(caixas().isEmpty()) << "nothing of the box stays";
+    EXPECT_EQ(impressora.jobCount(), 0);
+    // The station tries the database again meanwhile (its first waits are short): the folder still cannot be
+    // written, so it stays suspended.
+    QTest::qWait(4000);
+    EXPECT_NE(f->lblBancoDados->text(), QStringLiteral("Banco de dados: conectado"));
+    esvazia(f);
+    EXPECT_FALSE(caixa(f, QStringLiteral("23.000"), 5000)) << "F5 enabled on a read-only folder";
+    EXPECT_TRUE(caixas().isEmpty());
 }
 
 INSTANTIATE_BOTH_BACKENDS(ReconexaoEstacao);

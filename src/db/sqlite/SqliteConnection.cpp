@@ -139,9 +139,14 @@ void criaArquivoPrivado(const QString& path, const QString& grupo) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modo);
     if (fd < 0) {
-        if (errno == EEXIST) return;
-        throw Error(
-            QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        const int erro = errno;
+        if (erro == EEXIST) return;
+        // A folder that cannot be written (read-only, full, failing, no permission) is the embedded
+        // database's storage failure, as SQLite's own "cannot open" is.
+        const bool armazenamento = erro == EROFS || erro == ENOSPC || erro == EDQUOT || erro == EIO ||
+                                   erro == EACCES || erro == EPERM;
+        throw Error(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(erro))),
+                    armazenamento ? QString::number(SQLITE_CANTOPEN) : QString());
     }
     const bool ok = (gid == static_cast<gid_t>(-1) || ::fchown(fd, static_cast<uid_t>(-1), gid) == 0) &&
                     ::fchmod(fd, modo) == 0;
