@@ -187,4 +187,45 @@ TEST_P(CaixasSemEtiqueta, ABoxIsCancelledOnlyWithAReasonAndASupervisorsPassword)
     EXPECT_EQ(vistas, QStringList{b});
 }
 
+// The printer refuses the label the operator had printed from the list: the box is neither cancelled nor
+// marked, the operator reads why, and it is listed again at the next start.
+TEST_P(CaixasSemEtiqueta, APrinterRefusingTheListsReprintKeepsTheBoxListed) {
+    testsupport::CapturePrinter impressora({QStringLiteral("--mode"), QStringLiteral("refuse")});
+    configuraEstacao(impressora.address());
+    const QString numero = grava(QStringLiteral("00000701"), NomeEstacao());
+    MessageLog log;
+    QStringList depois;
+    TF_ImpressaoEtiquetas* f = abre({[&](QWidget* w) {
+        auto* d = qobject_cast<TF_ImpressaoEtiquetasPendentes*>(w);
+        if (!d) return;
+        d->btnReimprimir->click();
+        EXPECT_TRUE(caixas::espera([&] { return d->ImpressoesEmAndamento() == 0; }));
+        QTest::qWait(200);
+        depois = listadas(d);
+        d->btnFechar->click();
+    }});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(depois, QStringList{numero}) << "still listed after the refused print";
+    EXPECT_FALSE(log.shown.empty()) << "the operator is told";
+    EXPECT_EQ(marca(numero), 0);
+    EXPECT_EQ(
+        contar(QStringLiteral(
+                   "SELECT COALESCE(cancelado, 0) FROM zorva_pcp.lote_entrada WHERE numero_caixa = '%1'")
+                   .arg(numero)),
+        0);
+    EXPECT_EQ(contar(QStringLiteral(
+                         "SELECT count(*) FROM zorva_pcp.lote_entrada_cancelado WHERE numero_caixa = '%1'")
+                         .arg(numero)),
+              0);
+    fechaEstacao();
+    login_.reset();
+    QStringList vistas;
+    ASSERT_NE(abre({[&](QWidget* w) {
+                  vistas = listadas(w);
+                  if (auto* d = qobject_cast<TF_ImpressaoEtiquetasPendentes*>(w)) d->btnFechar->click();
+              }}),
+              nullptr);
+    EXPECT_EQ(vistas, QStringList{numero});
+}
+
 INSTANTIATE_BOTH_BACKENDS(CaixasSemEtiqueta);
