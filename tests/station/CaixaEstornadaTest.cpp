@@ -75,6 +75,60 @@ protected:
     }
 };
 
+// A box reversed with F11, or one the station found without its label and a supervisor cancelled, is no
+// longer a box of the plant: a second copy (F10) of it must print nothing and record no copy, and the
+// operator is told; otherwise a label goes out for a box the counts and the stock no longer have.
+TEST_P(CaixaEstornada, ASecondCopyOfABoxTakenOutOfProductionPrintsNothing) {
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    const QString estornada = pesa(f, QStringLiteral("20.340"));
+    const QString cancelada = pesa(f, QStringLiteral("21.110"));
+    ASSERT_FALSE(estornada.isEmpty());
+    ASSERT_FALSE(cancelada.isEmpty());
+    // Reversed through the station's key and dialog.
+    {
+        MessageLog log;
+        Modais m({identifica(estornada, QStringLiteral("2"))});
+        tecla(f, Qt::Key_F11);
+        ASSERT_EQ(log.shown.size(), 1u);
+        ASSERT_EQ(log.shown[0].text, QStringLiteral("Estorno de Etiqueta realizado com sucesso!"));
+    }
+    ASSERT_EQ(estado(estornada), QStringLiteral("1|1|0|1"));
+    // Left without its mark (the station stopped before the printer took it), then cancelled by the
+    // supervisor as the start-up list does.
+    exec(QStringLiteral("UPDATE zorva_pcp.lote_entrada SET etiqueta_impressa = 0 WHERE numero_caixa = '%1'")
+             .arg(cancelada));
+    ASSERT_TRUE(RegrasEstorno::CancelaCaixaSemEtiqueta(
+        DataModule_Library->Database1, idCaixa(cancelada),
+        RegrasEstorno::MotivoCancelamento(QStringLiteral("SUPERVISOR"), QStringLiteral("caixa refeita"))));
+    ASSERT_EQ(estado(cancelada), QStringLiteral("0|1|0|0"));
+
+    for (const QString& numero : {estornada, cancelada}) {
+        SCOPED_TRACE(numero.toStdString());
+        const QString antes = estado(numero);
+        inicia(f);
+        MessageLog log;
+        {
+            Modais m({senha(QStringLiteral("SUPERVISOR"), QStringLiteral("supervisor")),
+                      identifica(numero, QStringLiteral("1"))});
+            tecla(f, Qt::Key_F10);
+        }
+        esperaReimpressao(f);
+        EXPECT_TRUE(segundasVias(numero).isEmpty()) << "no copy recorded";
+        EXPECT_EQ(estado(numero).toStdString(), antes.toStdString())
+            << "the box as it was (estorno|cancelado|segunda_via|etiqueta_impressa)";
+        EXPECT_FALSE(log.shown.empty()) << "the operator is told why nothing is printed";
+    }
+    const int trabalhos = impressora.jobsBeforeMarker();
+    EXPECT_EQ(trabalhos, 2) << "only the two original labels";
+    const Etiquetas e = etiquetas(impressora, trabalhos, estornada);
+    const Etiquetas c = etiquetas(impressora, trabalhos, cancelada);
+    EXPECT_EQ(e.copias, 0);
+    EXPECT_EQ(c.copias, 0);
+}
+
 // A shift's mix: three boxes, a second copy of the first, the second reversed with F11, the newest reversed
 // with Alt+F11, then F8. Afterwards each box has exactly its labels and rows: the reprint of the last label
 // is the newest box still produced, reversed boxes are out of the summary, and every box is marked printed.
