@@ -187,6 +187,31 @@ TEST_P(CaixasSemEtiqueta, ABoxIsCancelledOnlyWithAReasonAndASupervisorsPassword)
     EXPECT_EQ(vistas, QStringList{b});
 }
 
+// The list is a window over the station: when the operator closes it, the keyboard is the station's.
+// Production starts, and the product typed where the focus is gets in (as after any message the station
+// shows).
+TEST_P(CaixasSemEtiqueta, AfterTheListClosesTheProductIsTypedStraightIn) {
+    testsupport::CapturePrinter impressora;
+    configuraEstacao(impressora.address());
+    grava(QStringLiteral("00000601"), NomeEstacao());
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = abre({[](QWidget* w) {
+        if (auto* d = qobject_cast<TF_ImpressaoEtiquetasPendentes*>(w)) d->btnFechar->click();
+    }});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), f) << "the station's window has the keyboard";
+    ASSERT_TRUE(f->B_Producao->isEnabled());
+    QTest::mouseClick(f->B_Producao, Qt::LeftButton);
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr) << "no field has the keyboard";
+    EXPECT_EQ(foco, f->Edit2) << "the product field, after production starts";
+    QTest::keyClicks(foco, QStringLiteral("1001"));
+    QTest::keyClick(foco, Qt::Key_Return);
+    EXPECT_TRUE(caixas::espera([&] { return !f->Label5->text().trimmed().isEmpty(); }, 10000))
+        << "the product typed did not get in";
+    for (const MessageRequest& r : log.shown) ADD_FAILURE() << "message: " << r.text.toStdString();
+}
+
 // The printer refuses the label the operator had printed from the list: the box is neither cancelled nor
 // marked, the operator reads why, and it is listed again at the next start.
 TEST_P(CaixasSemEtiqueta, APrinterRefusingTheListsReprintKeepsTheBoxListed) {
