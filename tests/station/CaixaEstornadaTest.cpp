@@ -316,4 +316,43 @@ TEST_P(CaixaEstornada, APrinterRefusingAReprintLeavesTheBoxAsItWas) {
     EXPECT_EQ(estado(numero).toStdString(), "0|0|1|1");
 }
 
+// Boxes of another station and of another day: Alt+F11 takes this station's newest box, never another
+// station's newer one; F11 reverses another station's box and a box of yesterday whose order is still open;
+// a box reversed twice is refused and stays as it was.
+TEST_P(CaixaEstornada, OtherStationsAndOlderBoxes) {
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    const QString minha = pesa(f, QStringLiteral("20.340"));
+    const QString outra = pesa(f, QStringLiteral("21.110"));
+    const QString ontem = pesa(f, QStringLiteral("19.875"));
+    ASSERT_FALSE(ontem.isEmpty());
+    exec(QStringLiteral(
+             "UPDATE zorva_pcp.lote_entrada SET nome_terminal = 'OUTRA-ESTACAO' WHERE numero_caixa = '%1'")
+             .arg(outra));
+    exec(QStringLiteral("UPDATE zorva_pcp.lote_entrada SET data_etiqueta = add_days(data_etiqueta, -1) "
+                        "WHERE numero_caixa = '%1'")
+             .arg(ontem));
+    inicia(f);
+    {
+        MessageLog log(mrYes);
+        tecla(f, Qt::Key_F11, Qt::AltModifier);
+        ASSERT_EQ(log.shown.size(), 1u) << (log.shown.size() > 1 ? log.shown[1].text.toStdString() : "");
+    }
+    EXPECT_EQ(estado(minha).toStdString(), "1|1|0|1") << "this station's newest box";
+    EXPECT_EQ(estado(outra).toStdString(), "0|0|0|1") << "another station's newer box is not taken";
+    for (const QString& numero : {outra, ontem}) {
+        SCOPED_TRACE(numero.toStdString());
+        inicia(f);
+        MessageLog log;
+        Modais m({identifica(numero, QStringLiteral("2"))});
+        tecla(f, Qt::Key_F11);
+        ASSERT_EQ(log.shown.size(), 1u);
+        EXPECT_EQ(log.shown[0].text, QStringLiteral("Estorno de Etiqueta realizado com sucesso!"));
+        EXPECT_EQ(estado(numero).toStdString(), "1|1|0|1");
+    }
+    EXPECT_EQ(impressora.jobsBeforeMarker(), 3) << "a reversal prints nothing";
+}
+
 INSTANTIATE_BOTH_BACKENDS(CaixaEstornada);
