@@ -57,7 +57,7 @@ SELECT
                           OR (da.modelo_rastreabilidade IN ('S', 'B') AND ra.resultado_classificacao = 'EX')))
                     OR (i.id_ordem_venda IS NULL AND da.mercado_interno = 1 AND da.tipo_destino = 'D'))), 0) AS entrada,
   ROUND(COALESCE((SELECT sum(l.quantidade) FROM zorva_pcp.lote_entrada l
-                   WHERE l.id_tabela_pcp = i.id_tabela_pcp AND l.sequencial_produto = p.sequencial_produto), 0) * 1.0
+                   WHERE l.id_tabela_pcp = i.id_tabela_pcp AND COALESCE(l.estorno, 0) = 0 AND COALESCE(l.cancelado, 0) = 0 AND l.sequencial_produto = p.sequencial_produto), 0) * 1.0
         / (CASE WHEN COALESCE(i.fator_rastreabilidade_desossa, 0) = 0 THEN 1 ELSE i.fator_rastreabilidade_desossa END)
         + 0.49999) AS saida_produto,
   ROUND(COALESCE((SELECT sum(l.quantidade * 1.0
@@ -66,20 +66,20 @@ SELECT
                     FROM zorva_pcp.lote_entrada l
                     JOIN zorva_ven.produto p2 ON p2.sequencial_produto = l.sequencial_produto
                     JOIN zorva_pcp.item_tabela_pcp i2 ON i2.id_item_tabela_pcp = l.id_item_tabela_pcp
-                   WHERE l.id_tabela_pcp = i.id_tabela_pcp
+                   WHERE l.id_tabela_pcp = i.id_tabela_pcp AND COALESCE(l.estorno, 0) = 0 AND COALESCE(l.cancelado, 0) = 0
                      AND p2.id_grupo = p.id_grupo
                      AND p2.codigo_produto <> p.codigo_produto), 0), 2) AS saida_grupo,
   ROUND((COALESCE((SELECT sum(l.quantidade)
                      FROM zorva_pcp.lote_entrada l
                      JOIN zorva_ven.produto p3 ON p3.sequencial_produto = l.sequencial_produto
-                    WHERE l.id_tabela_pcp = i.id_tabela_pcp
+                    WHERE l.id_tabela_pcp = i.id_tabela_pcp AND COALESCE(l.estorno, 0) = 0 AND COALESCE(l.cancelado, 0) = 0
                       AND p3.id_grupo IN (SELECT fc.id_grupo FROM zorva_pcp.familia_composicao_produto fc
                                            WHERE fc.sequencial_produto = p.sequencial_produto)
                     GROUP BY l.sequencial_produto
                     ORDER BY 1 DESC
                     LIMIT 1), 0)
          + COALESCE((SELECT sum(l.quantidade) FROM zorva_pcp.lote_entrada l
-                      WHERE l.id_tabela_pcp = i.id_tabela_pcp
+                      WHERE l.id_tabela_pcp = i.id_tabela_pcp AND COALESCE(l.estorno, 0) = 0 AND COALESCE(l.cancelado, 0) = 0
                         AND l.sequencial_produto IN (SELECT fc.sequencial_produto FROM zorva_pcp.familia_composicao_produto fc
                                                       WHERE fc.id_grupo = p.id_grupo)), 0)) * 1.0
         / (CASE WHEN COALESCE(i.fator_rastreabilidade_desossa, 0) = 0 THEN 1 ELSE i.fator_rastreabilidade_desossa END)
