@@ -206,6 +206,13 @@ void ReimpressaoEstacao::B_SegundaViaClick() {
         MensagensCaixa::Aviso(form_, QStringLiteral("Número de Etiqueta inexistente!"));
         return;
     }
+    // A box reversed or cancelled is out of production: a copy would be a live label for a box that the
+    // counts and the stock no longer hold.
+    if (Q_Produto.FieldByName(QStringLiteral("estorno")).AsInteger() == 1 ||
+        Q_Produto.FieldByName(QStringLiteral("cancelado")).AsInteger() == 1) {
+        MensagensCaixa::Aviso(form_, QStringLiteral("Etiqueta está Cancelada!"));
+        return;
+    }
     if (!Q_Produto.FieldByName(QStringLiteral("ativo")).IsNull() &&
         Q_Produto.FieldByName(QStringLiteral("ativo")).AsInteger() == 0) {
         MensagensCaixa::Advertencia(form_,
