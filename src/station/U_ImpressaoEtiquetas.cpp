@@ -2,6 +2,8 @@
 
 #include "U_ImpressaoEtiquetas.h"
 
+#include <QApplication>
+
 #include "Balancas.h"
 #include "ConexaoBanco.h"
 #include "Confirmacao.h"
@@ -412,6 +414,9 @@ void TF_ImpressaoEtiquetas::ConfereCaixasSemEtiqueta() {
     if (caixas.empty()) return;
     TF_ImpressaoEtiquetasPendentes pendentes(*this, std::move(caixas));
     pendentes.exec();
+    // The list had the keyboard; the station's window takes it back (a station without a window manager
+    // never gives it back by itself).
+    if (isVisible() && !fechado_ && QApplication::activeWindow() != this) activateWindow();
 }
 
 void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {

@@ -199,7 +199,9 @@ TEST_P(CaixasSemEtiqueta, AfterTheListClosesTheProductIsTypedStraightIn) {
         if (auto* d = qobject_cast<TF_ImpressaoEtiquetasPendentes*>(w)) d->btnFechar->click();
     }});
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(QApplication::activeWindow(), f) << "the station's window has the keyboard";
+    // The window system tells the activation in its own time; the operator types after it.
+    EXPECT_TRUE(caixas::espera([&] { return QApplication::activeWindow() == f; }, 5000))
+        << "the station's window has the keyboard";
     ASSERT_TRUE(f->B_Producao->isEnabled());
     QTest::mouseClick(f->B_Producao, Qt::LeftButton);
     QWidget* foco = QApplication::focusWidget();
