@@ -64,8 +64,9 @@ TF_ImpressaoEtiquetasPendentes::TF_ImpressaoEtiquetasPendentes(
     lblExplicacao = new QLabel(
         QStringLiteral(
             "As caixas abaixo foram gravadas por esta estação, mas a impressora não confirmou a etiqueta "
-            "(a estação parou entre a gravação e a impressão). Confira cada caixa: reimprima a etiqueta ou "
-            "cancele a caixa com o motivo e a senha do supervisor."),
+            "(a estação parou entre a gravação e a impressão). A etiqueta pode ter saído na impressora antes "
+            "da parada: confira cada caixa na impressora antes de reimprimir. Reimprima a etiqueta que faltar "
+            "ou cancele a caixa com o motivo e a senha do supervisor."),
         this);
     lblExplicacao->setObjectName(QStringLiteral("lblExplicacao"));
     lblExplicacao->setWordWrap(true);
