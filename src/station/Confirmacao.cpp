@@ -15,6 +15,7 @@
 #include "RegrasProduto.h"
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
+#include "U_ImpressaoEtiquetaQuantidade.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
 #include "U_MensagemPadrao.h"
@@ -244,12 +245,7 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
             form_.LedConfirma->Ligar(true);
         }
         if (s.replicar == 1) {
-            // One weighing, several labels: the quantity dialog comes with the production balance dialogs.
-            MensagemPadrao(QStringLiteral("Múltiplas Etiquetas ainda não disponível nesta estação! Desmarque "
-                                          "a opção para imprimir."),
-                           18, true);
-            form_.CheckBox1->setChecked(false);
-            s.replicar = 0;
+            ReplicaPesagem();
             return;
         }
         const bool pallet = Detalhe("IMPRIME_ETIQUETA_PALLET").toDouble() == 1;
@@ -584,6 +580,11 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
         form_.edtEtiqueta->clear();
     }
     e.pnlConfirmaPesagem = painel_.get();
+    // A replication's run reports its progress to the quantity dialog.
+    if (replicada_ && form_.F_ImpressaoEtiquetaQuantidade) {
+        e.BarraProgressao = form_.F_ImpressaoEtiquetaQuantidade->Progresso();
+        e.BarraStatus = form_.F_ImpressaoEtiquetaQuantidade->Status();
+    }
     if (!form_.pnlTaraRecipienteIndustrial->isHidden()) {
         e.idRecipienteIndustrial = s.idRecipienteIndustrial;
         e.pesoRecipiente = s.pesoRecipiente.kg();

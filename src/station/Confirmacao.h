@@ -2,13 +2,16 @@
 
 #include "Etiqueta.h"
 #include "GeradorEtiqueta.h"
+#include "Peso.h"
 #include "db/Value.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class TF_ImpressaoEtiquetas;
 
@@ -30,6 +33,12 @@ public:
     bool ImprimirEtiqueta(const QString& codigoProduto);
     // The replication switch (CheckBox1, CheckBox2).
     void CheckBox1Click();
+    // One weighing, several labels: the quantity dialog prints them from the weighing confirmed (its weights
+    // kept for every request of the dialog); afterwards replication is off.
+    void ReplicaPesagem();
+    // A print request of the quantity dialog: `quantidade` labels of the replicated weighing; the run started,
+    // or null.
+    TGeraEtiquetaTesteira* ImprimeReplicacao(int quantidade);
 
     // The run started last (null once it ended).
     TGeraEtiquetaTesteira* v_gera_etiqueta() const { return run_.data(); }
@@ -47,6 +56,15 @@ private:
     bool EtiquetaPorPeca(int pecas);
 
     TF_ImpressaoEtiquetas& form_;
+    // The weighing a replication prints, as it was confirmed.
+    struct PesagemReplicada {
+        Peso pesoGravar;
+        Peso tara;
+        Peso pesoPadraoReal;
+        QDateTime data;
+        int pecas = 0;
+    };
+    std::optional<PesagemReplicada> replicada_;
     QPointer<TGeraEtiquetaTesteira> run_;
     QTimer rearme_;
     class PainelConfirmacao;

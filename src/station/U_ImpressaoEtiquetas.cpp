@@ -75,6 +75,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
     F_MensagemPadrao = new TF_MensagemPadrao(this);
     if (!F_ImpressaoEtiquetasMensagem) F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(this);
+    CriaDialogosProducao();
     // While the station screen exists the module writes numbers with "." and ",".
     FormatoNumerico::Define(FormatoNumerico::kEstacao);
     Q_Parametros.SetSQL(QStringLiteral(
@@ -133,6 +134,8 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
     connect(BitBtn3, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
+    connect(B_SaldoProducao, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { B_SaldoProducaoClick(); }); });
     connect(B_UltimaEtiqueta, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { reimpressao_->B_UltimaEtiquetaClick(); }); });
     connect(B_SegundaVia, &QPushButton::clicked, this,

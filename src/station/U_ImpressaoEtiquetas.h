@@ -25,6 +25,8 @@ class Lampada;
 class TF_ImpressaoEtiquetasLogin;
 class TF_ImpressaoEtiquetasMensagem;
 class TF_MensagemPadrao;
+class TF_ImpressaoEtiquetaSaldoProducao;
+class TF_ImpressaoEtiquetaQuantidade;
 class BalancasEstacao;
 class OrdensEstacao;
 class LotesEstacao;
@@ -154,6 +156,8 @@ public:
     // ---- owned dialogs
     TF_MensagemPadrao* F_MensagemPadrao = nullptr;
     TF_ImpressaoEtiquetasMensagem* F_ImpressaoEtiquetasMensagem = nullptr;
+    TF_ImpressaoEtiquetaSaldoProducao* F_SaldoProducao = nullptr;               // "Saldo Produção"
+    TF_ImpressaoEtiquetaQuantidade* F_ImpressaoEtiquetaQuantidade = nullptr;  // multiple labels
 
     // Start-up, as the login shows the form: false when the station must not open (the message was shown).
     bool FormShow();
@@ -162,6 +166,8 @@ public:
     // The reversal buttons by the user's reversal permission.
     void AplicaRegraEstorno();
     void B_ProducaoClick();
+    // Shows the production balance of the product in force (not waited for), unless it is showing.
+    void B_SaldoProducaoClick();
     void AtualizaBotaoPreEtiqueta();
     // Runs the action of a key of the station's map; false when the action is unavailable now (an action
     // the station does not have says so on the status bar).
@@ -256,6 +262,8 @@ private:
     QWidget* MontaLateral();
     QWidget* MontaBotoes();
     void LigaEventos();
+    // The balance window and the multiple-label dialog, which live as long as the form.
+    void CriaDialogosProducao();
     void ResetaEstado();
     void EscondeAcoesIndisponiveis();
     bool CarregaParametros();

@@ -439,6 +439,8 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     B_Estorno = botao(f, "B_Estorno", QStringLiteral("<F11>&Estorno"));
     b_EstornaUltimaEtiqueta = botao(f, "b_EstornaUltimaEtiqueta", QStringLiteral("<Alt+F11>&Est. Última"));
     B_SaldoProducao = botao(f, "B_SaldoProducao", QStringLiteral("Saldo Produção"));
+    // Product entry enables it. (No Alt key: Alt+P is the variable standard weight's.)
+    B_SaldoProducao->setEnabled(false);
     int i = 0;
     for (QPushButton* b : {B_Producao, btnProduto, B_UltimaEtiqueta, B_Lote, btnLerPreEtiqueta, B_SegundaVia,
                            B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao}) {

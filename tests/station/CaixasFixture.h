@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -171,15 +172,21 @@ protected:
         QTest::keyClick(f->Edit2, Qt::Key_Return);
         return caixas::espera([&] { return !f->Label5->text().trimmed().isEmpty(); }, 10000);
     }
-    // A box of the product in force weighed, confirmed and labelled; its number (empty when it failed).
-    QString pesa(TF_ImpressaoEtiquetas* f, const QString& kg) {
-        const double antes = ultimoId();
+    // A box of the product in force put on the scale, its stable weight on screen and the confirmation
+    // ready; false (and a failure) when it never was.
+    bool poe(TF_ImpressaoEtiquetas* f, const QString& kg) {
         balanca_->script(QStringLiteral("vazia:3,oscilando:1.000:1,estabilizando:%1:3,estavel:%1:1").arg(kg));
         if (!caixas::espera(
                 [&] { return f->BitBtn3->isEnabled() && f->lblPesoBruto->text().trimmed() == kg; })) {
             ADD_FAILURE() << "no ready weighing of " << kg.toStdString();
-            return {};
+            return false;
         }
+        return true;
+    }
+    // A box of the product in force weighed, confirmed and labelled; its number (empty when it failed).
+    QString pesa(TF_ImpressaoEtiquetas* f, const QString& kg) {
+        const double antes = ultimoId();
+        if (!poe(f, kg)) return {};
         QTest::keyClick(f->Edit2, Qt::Key_F5);
         QPointer<TGeraEtiquetaTesteira> run = f->Confirmacao().v_gera_etiqueta();
         EXPECT_TRUE(caixas::espera([&] { return run.isNull(); })) << "the run ended";
@@ -197,6 +204,37 @@ protected:
     void esperaReimpressao(TF_ImpressaoEtiquetas* f) {
         QPointer<TGeraEtiquetaTesteira> run = f->Reimpressao().v_gera_etiqueta();
         EXPECT_TRUE(caixas::espera([&] { return run.isNull(); })) << "the reprint's run ended";
+    }
+    // The numbers of the boxes recorded after the id given, oldest first.
+    QStringList caixasApos(double id) {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(
+            QStringLiteral("SELECT numero_caixa FROM zorva_pcp.lote_entrada WHERE id_lote_entrada > :antes "
+                           "ORDER BY id_lote_entrada"));
+        q.ParamByName(QStringLiteral("antes")).SetAsFloat(id);
+        q.Open();
+        QStringList r;
+        for (; !q.Eof(); q.Next()) r << q.Fields(0).AsString();
+        return r;
+    }
+    // Every label a printer has received so far (its marker job makes sure none is still on its way).
+    static QStringList etiquetas(const testsupport::CapturePrinter& impressora) {
+        const int n = impressora.jobsBeforeMarker();
+        QStringList l;
+        for (int i = 1; i <= n; ++i) {
+            const QString job = QString::fromUtf8(impressora.job(i));
+            if (job.contains(QStringLiteral("^XA"))) l << job;
+        }
+        return l;
+    }
+    // The labels among these that print this box number.
+    static QStringList etiquetasDa(const QStringList& todas, const QString& numero) {
+        const QRegularExpression caixa(QStringLiteral("Caixa ") + QRegularExpression::escape(numero) +
+                                       QStringLiteral("\\b"));
+        QStringList achadas;
+        for (const QString& e : todas)
+            if (caixa.match(e).hasMatch()) achadas << e;
+        return achadas;
     }
     double ultimoId() {
         zdb::Query q(&DataModule_Library->Database1);

@@ -52,7 +52,8 @@ TEST_P(Estacao, StartUpOnADeboningLine) {
     EXPECT_FALSE(f->CheckBox5->isVisible()) << "the operator does not weigh by standard weight";
     EXPECT_FALSE(f->pnlParar->isVisible());
     EXPECT_FALSE(f->pnlProcesso->isVisible());
-    EXPECT_FALSE(f->B_SaldoProducao->isVisible()) << "the production balance is not available yet";
+    EXPECT_TRUE(f->B_SaldoProducao->isVisible()) << "the production balance of a line without steps";
+    EXPECT_FALSE(f->B_SaldoProducao->isEnabled()) << "until a product is entered";
     EXPECT_EQ(f->lblConfirmaPesagem->text(), QStringLiteral("Pesagem\nRealizada"));
     EXPECT_EQ(f->Balancas().QuantidadeBalancas(), 1);
     EXPECT_TRUE(f->lblStatusBalanca->text().startsWith(QStringLiteral("Balança:")));
@@ -308,7 +309,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     auto visiveis = [f] {
         QStringList l;
         for (QPushButton* b :
-             {f->b_parar, f->B_SaldoProducao, f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
+             {f->b_parar, f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
             if (b->isVisible()) l << b->objectName();
         return l;
     };

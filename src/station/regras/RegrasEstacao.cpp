@@ -111,7 +111,6 @@ bool AcaoDisponivel(Acao a) {
         case Acao::Parar:
         case Acao::FecharPallet:
         case Acao::ReabrirPallet:
-        case Acao::SaldoProducao:
         case Acao::PesquisaProduto:
             return false;
         case Acao::Nenhuma:
@@ -126,6 +125,7 @@ bool AcaoDisponivel(Acao a) {
         case Acao::SegundaVia:
         case Acao::Estorno:
         case Acao::EstornoUltima:
+        case Acao::SaldoProducao:
             return true;
     }
     return false;
