@@ -100,6 +100,9 @@ TEST_P(MultiplasEtiquetas, ARunClosedMidwayRecordsExactlyTheLabelsPrinted) {
             quantidade(d, 20);
             QTest::keyClick(d->nedQtdEtq, Qt::Key_Return);
             if (!espera([&] { return impressora.jobCount() >= 5; }, 60000)) ADD_FAILURE() << "five labels";
+            // From now on the printer is slower still, so that a loaded machine cannot let the run finish
+            // before the dialog is closed.
+            EXPECT_TRUE(impressora.command(QStringLiteral("delay 2000")));
             impressasAoFechar = impressora.jobCount();
             QTest::mouseClick(d->B_Sair, Qt::LeftButton);
             // The run is still printing: the dialog waits for it without holding the screen.
