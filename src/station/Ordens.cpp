@@ -10,6 +10,7 @@
 #include "RegrasOrdem.h"
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
+#include "U_ImpressaoEtiquetaQuantidade.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
 
@@ -299,6 +300,8 @@ void OrdensEstacao::ProximaEncontrada(const RegrasOrdem::ProximaOrdem& p) {
             form_.Edit2Exit();
         }
     } else if (s.replicar == 1 && s.multiplas_etiquetas) {
+        // The multiple-label dialog stops its run and closes (once the run ended).
+        if (form_.F_ImpressaoEtiquetaQuantidade) form_.F_ImpressaoEtiquetaQuantidade->Encerra();
         form_.LedConfirma->Ligar(false);
         form_.Edit2->clear();
         form_.Label5->clear();

@@ -190,6 +190,11 @@ void TF_ImpressaoEtiquetaQuantidade::Cancela() {
     }
 }
 
+void TF_ImpressaoEtiquetaQuantidade::Encerra() {
+    Cancela();
+    close();
+}
+
 void TF_ImpressaoEtiquetaQuantidade::OkClick() {
     Imprime();
 }

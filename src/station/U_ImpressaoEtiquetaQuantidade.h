@@ -64,6 +64,9 @@ public:
     // Print (SpeedButton2, Enter) and cancel (SpeedButton1, Esc).
     void Imprime();
     void Cancela();
+    // Cancel and then Sair, as the station does when the weighing's product has no further order: the dialog
+    // closes once its run (if any) ended.
+    void Encerra();
 
 protected:
     void OkClick() override;

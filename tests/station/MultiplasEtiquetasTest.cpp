@@ -124,6 +124,46 @@ TEST_P(MultiplasEtiquetas, ARunClosedMidwayRecordsExactlyTheLabelsPrinted) {
     replicacaoEncerrada(f);
 }
 
+// During a replication the product's order ends and no other order has it: the station stops the run and
+// closes the dialog (once the run ended), clears the product and the weights and says so. The boxes recorded
+// are those printed.
+TEST_P(MultiplasEtiquetas, AProductWithoutAFurtherOrderEndsTheReplication) {
+    testsupport::CapturePrinter impressora({QStringLiteral("--delay"), QStringLiteral("250")});
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = replicacaoPronta(impressora);
+    ASSERT_NE(f, nullptr);
+    const double antes = ultimoId();
+    bool esperouORun = false;
+    {
+        Modais m({[&](QWidget* w) {
+            TF_ImpressaoEtiquetaQuantidade* d = dialogo(w);
+            if (!d) return;
+            quantidade(d, 20);
+            QTest::keyClick(d->nedQtdEtq, Qt::Key_Return);
+            if (!espera([&] { return impressora.jobCount() >= 2; }, 60000)) ADD_FAILURE() << "two labels";
+            EXPECT_TRUE(impressora.command(QStringLiteral("delay 2000")));
+            // No order has this product.
+            f->Edit2->setText(QStringLiteral("987654"));
+            f->LocalizaProximaOrdem();
+            esperouORun = d->isVisible() && d->Encerrando();
+        }});
+        tecla(f, Qt::Key_F5);
+    }
+    EXPECT_TRUE(esperouORun);
+    const QStringList caixas = caixasApos(antes);
+    EXPECT_GE(caixas.size(), 2);
+    EXPECT_LT(caixas.size(), 20);
+    umaEtiquetaPorCaixa(impressora, caixas);
+    EXPECT_EQ(textos(log),
+              (QStringList{QStringLiteral("Produto encerrado e não existente em outra Ordem de Produção!"),
+                           QStringLiteral("Impressão interrompida: %1 de 20 etiquetas não foram gravadas nem "
+                                          "impressas!")
+                               .arg(20 - caixas.size())}));
+    EXPECT_TRUE(f->Edit2->text().isEmpty());
+    EXPECT_EQ(f->lblPesoLiq->text(), QStringLiteral("0.000"));
+    replicacaoEncerrada(f);
+}
+
 // A run of three labels: three boxes of the weighing, each its own number and label, the progress and the
 // status bar following them; afterwards replication is off and the next weighing prints one label.
 TEST_P(MultiplasEtiquetas, EveryLabelOfTheRunIsABoxOfTheWeighing) {
