@@ -422,8 +422,9 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     Peso taraCaixa = s.peso_embalagem_externa;
     e.qtdPC = s.p_quantidade;
     const int pecas = form_.AdrockSpinEdit1->value();
-    // The record is divided exactly when the run has one label per piece.
-    if (qtdEtq == pecas && EtiquetaPorPeca(pecas)) {
+    // The record is divided exactly when the run has one label per piece (never a replication's labels, which
+    // are each the weighing confirmed, whatever their number).
+    if (!replicada_ && qtdEtq == pecas && EtiquetaPorPeca(pecas)) {
         // One raw-material return label per piece: the box divided by its pieces.
         liquido = RegrasConfirmacao::PorPeca(liquido, pecas);
         bruto = RegrasConfirmacao::PorPeca(bruto, pecas);

@@ -209,6 +209,44 @@ TEST_P(MultiplasEtiquetas, EveryLabelOfTheRunIsABoxOfTheWeighing) {
     EXPECT_EQ(caixasApos(antes).size(), 4) << "one more label";
 }
 
+// A product returned as one label per piece, under a return lot, with 10 pieces: a replication of 10 labels
+// is ten labels of the weighing as confirmed, never the weighing divided by its pieces.
+TEST_P(MultiplasEtiquetas, AReplicationOfAsManyLabelsAsPiecesIsNotDividedByThem) {
+    comoDono(QStringLiteral(
+        "INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, "
+        "tipo_peca_retorno, retorno_mp_etiqueta_por_peca) VALUES (1, 1, 'RET', 1); "
+        "INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto, "
+        "peso) VALUES (900, 1, 2, 100); "
+        "UPDATE zorva_pcp.parametro_lote SET retorno_materia_prima = 1, valida_peso = 0, valida_qtde_peca = "
+        "0 "
+        "WHERE id_parametro_lote = 1;"));
+    testsupport::CapturePrinter impressora;
+    MessageLog log;
+    TF_ImpressaoEtiquetas* f = replicacaoPronta(impressora);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->AdrockSpinEdit1->value(), 10);
+    const double antes = ultimoId();
+    {
+        Modais m({[&](QWidget* w) {
+            TF_ImpressaoEtiquetaQuantidade* d = dialogo(w);
+            if (!d) return;
+            quantidade(d, 10);
+            QTest::keyClick(d->nedQtdEtq, Qt::Key_Return);
+            EXPECT_TRUE(espera([&] { return d->Execucao() == nullptr; }, 60000)) << "the run ended";
+            QTest::mouseClick(d->B_Sair, Qt::LeftButton);
+        }});
+        tecla(f, Qt::Key_F5);
+    }
+    const QStringList caixas = caixasApos(antes);
+    EXPECT_EQ(caixas.size(), 10);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada WHERE peso = %1").arg(liquido_)),
+        10)
+        << "each label the weighing's " << liquido_.toStdString() << " kg";
+    umaEtiquetaPorCaixa(impressora, caixas);
+    replicacaoEncerrada(f);
+}
+
 // The quantity against the company's limit (2 here): one more is refused with the limit, an empty quantity is
 // refused, Esc with nothing printing only toggles the buttons, a request while the run prints is refused; the
 // limit itself is printed.
