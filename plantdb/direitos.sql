@@ -30,6 +30,10 @@ GRANT INSERT, DELETE ON zorva_pcp.producao_automatica TO zorva_estacao;
 GRANT UPDATE (id_lote_entrada, mensagem_erro) ON zorva_pcp.producao_automatica TO zorva_estacao;
 GRANT UPDATE (id_lote_entrada) ON zorva_pcp.etiqueta_interna TO zorva_estacao;
 GRANT UPDATE (id_lote_entrada) ON zorva_pcp.item_prateleira TO zorva_estacao;
+-- Pallets: opened, closed, discarded and reopened by the station, and stored at a warehouse address when closed.
+GRANT INSERT ON zorva_pcp.pallet TO zorva_estacao;
+GRANT UPDATE (situacao, id_endereco_almoxarifado, id_camara, data_alocacao, usuario_alocacao)
+  ON zorva_pcp.pallet TO zorva_estacao;
 -- Second copies, and the printed marks of slaughter records.
 GRANT INSERT ON zorva_pcp.segunda_via TO zorva_estacao;
 GRANT UPDATE (imprimiu, segunda_via, usuario_segunda_via) ON zorva_pec.registro_abate TO zorva_estacao;
