@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,11 @@ struct TEtiqueta {
     zdb::Value codigoProdutoSimilar;
     zdb::Value sequencialProdutoSimilar;
     zdb::Value idPallet;
+    // The pallets the boxes of this run filled and closed, not yet handed to the station.
+    std::vector<double> palletsEncerrados;
+    // Run on the user-interface thread after each label whose record has a pallet, once Q_BuscaPallet is read
+    // again, with the pallets that label's box closed (the station prints their labels and opens the next).
+    std::function<void(const std::vector<double>&)> AtualizarPallet;
     zdb::Value idGancheira;
     int atualizaLoteAbate = 0;
     QString nomeTerminal;

@@ -261,6 +261,14 @@ void TGeraEtiquetaTesteira::Execute() {
                             QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20, true);
                     }
                 }
+                if (e.AtualizarPallet && !e.idPallet.isNull()) {
+                    const std::vector<double> encerrados = std::exchange(e.palletsEncerrados, {});
+                    try {
+                        e.AtualizarPallet(encerrados);
+                    } catch (const std::exception& ex) {
+                        qWarning("pallet panel after box %s: %s", qPrintable(e.numeroCaixa), ex.what());
+                    }
+                }
                 if (e.Q_SaldoProducao) {
                     try {
                         const zdb::Field* f =

@@ -2,6 +2,7 @@
 
 #include "ConexaoBanco.h"
 #include "Formato.h"
+#include "Pallets.h"
 #include "Sessao.h"
 #include "Validacao.h"
 #include "db/Compat.h"
@@ -466,6 +467,10 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
     zdb::Database& db = run.Banco();
     std::optional<FalhaGravacao> falha;
     bool reprocessou = false;
+    const bool comPallet = etapas.caixa && !e.idPallet.isNull() && e.idPallet.toDouble() > 0;
+    std::vector<double> encheu;  // the pallet this box filled, closed with it
+    std::vector<double> cheios;  // full pallets found open when the box looked for its pallet, closed then
+    bool gravou = false;         // the transaction was committed
     {
         zdb::Transaction t(db);
         if (etapas.caixa && e.validaTesteira) {
@@ -494,6 +499,13 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
             try {
                 zdb::Transaction linha(db);
                 e.idLoteEntradaGerado = Value(ProximoSequencial(QStringLiteral("zorva_pcp.sq_lote_entrada")));
+                // The box goes on the item's open pallet, chosen under the pallet's lock.
+                if (comPallet) {
+                    const double id = pallets::Pallets(db).PalletDaCaixa(
+                        e.idItemTabelaPcp.isNull() ? 0.0 : e.idItemTabelaPcp.toDouble(), e.nomeTerminal,
+                        e.idPallet.toDouble(), cheios);
+                    e.idPallet = id > 0 ? Value(id) : Value();
+                }
                 inserirCaixa(run);
                 linha.commit();
             } catch (const std::exception& ex) {
@@ -533,18 +545,29 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
                     throw FalhaGravacao{QStringLiteral("01-") + zdb::errorText(ex), QString(), false};
                 }
             }
+            // A box that fills its pallet closes it, with the count read under the pallet's lock.
+            if (comPallet && !e.idPallet.isNull()) {
+                try {
+                    pallets::Pallets(db).AposCaixa(e.idPallet.toDouble(), encheu);
+                } catch (const std::exception& ex) {
+                    throw falhaTesteira("05-", ex);
+                }
+            }
             lados.commit();
         } catch (const FalhaGravacao& f) {
             falha = f;
             reprocessou = false;
+            encheu.clear();
         } catch (const std::exception& ex) {
             // Releasing the side rows' savepoint failed: they went with it.
             falha = falhaTesteira("05-", ex, e.numeroCaixa);
             reprocessou = false;
+            encheu.clear();
         }
         try {
             if (falha) run.CancelarEtiqueta(falha->motivo);
             t.commit();
+            gravou = true;
         } catch (const std::exception& ex) {
             // The commit itself cut with the session: whether the box stayed only the database can say.
             const bool duvida = !falha && etapas.caixa && zdb::isConnectionLost(ex);
@@ -572,7 +595,9 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
             }
         }
     }
+    if (gravou) e.palletsEncerrados.insert(e.palletsEncerrados.end(), cheios.begin(), cheios.end());
     if (etapas.caixa && !falha) {
+        e.palletsEncerrados.insert(e.palletsEncerrados.end(), encheu.begin(), encheu.end());
         run.caixaPendente = true;
         run.reprocessamentoGravado = reprocessou;
     }

@@ -10,6 +10,7 @@
 #include "Mensagens.h"
 #include "ModuleErrors.h"
 #include "Ordens.h"
+#include "Pallet.h"
 #include "PortaSerial.h"
 #include "RegrasConfirmacao.h"
 #include "RegrasProduto.h"
@@ -248,11 +249,8 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
             ReplicaPesagem();
             return;
         }
-        const bool pallet = Detalhe("IMPRIME_ETIQUETA_PALLET").toDouble() == 1;
-        if (pallet) {
-            MensagemPadrao(QStringLiteral("Item da Ordem de Produção com Etiqueta Pallet: pallets ainda não "
-                                          "disponíveis nesta estação!"),
-                           18, true);
+        // An item with pallets: a full pallet is closed before this box, which goes on the open one.
+        if (!form_.Pallet().AntesDaCaixa()) {
             s.validou = false;
             return;
         }
@@ -553,6 +551,7 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
     e.sequencialPedido = Detalhe("SEQUENCIAL_PEDIDO");
     e.idTabelaPcp = Detalhe("ID_TABELA_PCP").isNull() ? Value(s.vIdTabelaPcP) : Detalhe("ID_TABELA_PCP");
     e.idItemTabelaPcp = Detalhe("ID_ITEM_TABELA_PCP");
+    form_.Pallet().PreparaEtiqueta(e);
     if (form_.Login()->UsandoLocalProducao)
         e.idLocalProducao = Value(static_cast<double>(form_.Login()->ID_Local_Producao));
     e.sequencialProduto = Detalhe("SEQUENCIAL_PRODUTO").toDouble();

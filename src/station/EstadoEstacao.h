@@ -43,6 +43,11 @@ struct EstadoEstacao {
     bool ultima_etiqueta = false;
     bool reimpressao = false;
     bool reprocessa = false;
+
+    // Pallets: the open pallet the panel shows (0 for an order item without pallets), and the previous pallet
+    // that F6 may reopen while the open one is empty (0: none).
+    double nId_Pallet = 0;
+    double nId_PalletAnterior = 0;
     int replicar = 0;
 
     // Weighing-flow flags.

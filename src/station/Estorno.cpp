@@ -7,6 +7,7 @@
 #include "ModuleErrors.h"
 #include "OperacaoCaixa.h"
 #include "Ordens.h"
+#include "Pallet.h"
 #include "RegrasEstorno.h"
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
@@ -68,12 +69,33 @@ void EstornoEstacao::Fim(bool atualizaDatas) {
 }
 
 void EstornoEstacao::AtualizaTela() {
+    // The pallet panel while the reversal is still in progress: the pallet just closed that this reversal made
+    // incomplete again is the open one again.
+    if (form_.Pallet().Ativo()) form_.Pallet().habilitarPallet(1);
     form_.BuscaResumoProducao();
     if (!form_.pnlProcesso->isHidden()) form_.atualizarGridProdutosProcessos();
 }
 
-EstornoEstacao::Pallet EstornoEstacao::PerguntaPallet(const QString&) {
-    return {};
+EstornoEstacao::Pallet EstornoEstacao::PerguntaPallet(const QString& numero) {
+    Pallet r;
+    if (!form_.Pallet().Ativo()) return r;
+    Query q(&ModuleDatabase());
+    q.SetSQL(RegrasEstorno::SqlPalletDaCaixa());
+    q.ParamByName(QStringLiteral("numero_caixa")).SetAsString(numero);
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName(QStringLiteral("situacao")).AsString() == u"I" ||
+        q.FieldByName(QStringLiteral("qtde")).AsInteger() <= 1)
+        return r;
+    const double id = q.FieldByName(QStringLiteral("id_pallet")).AsFloat();
+    if (!MensagensCaixa::Pergunta(form_, QStringLiteral("Atenção! Essa etiqueta pertence ao Pallet ") +
+                                             QString::number(id, 'f', 0) +
+                                             QStringLiteral(" já finalizado, caso confirme a operação uma nova "
+                                                            "Etiqueta de Pallet será impressa!"))) {
+        r.continua = false;
+        return r;
+    }
+    r.reimprimir = id;
+    return r;
 }
 
 bool EstornoEstacao::ConfereCaixa(const QString& numero, bool ultima) {
@@ -210,6 +232,7 @@ void EstornoEstacao::B_EstornoClick() {
         AtualizaTela();
         return;
     }
+    if (pallet.reimprimir) form_.Pallet().ImprimeEtiquetaPallet(*pallet.reimprimir);
     const Value wf = LeConfiguracao(QStringLiteral("UTILIZA_WF_PRODUCAO"));
     if (wf.isNull() || wf.toDouble() != 0)
         MensagensCaixa::Aviso(form_, QStringLiteral("Estorno encaminhado para aprovação!"), 0,

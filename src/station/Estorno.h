@@ -34,9 +34,8 @@ private:
     // failed.
     bool Estorna(const QString& numero, const zdb::Value& id, const zdb::Value& motivo,
                  bool producaoAutomatica);
-    // Pallets are not built yet: no box is ever put on a pallet (the confirmation refuses pallet items), so a
-    // reversal never asks about a closed pallet nor reprints a pallet label. The pallet concern answers here:
-    // the pallet whose label is to be printed again after the reversal, or nothing to go on with (No).
+    // A box of a closed pallet holding other boxes: asked whether to go on, its pallet's label is printed again
+    // after the reversal. Answers the pallet whose label is to be printed again, or nothing to go on with (No).
     struct Pallet {
         bool continua = true;
         std::optional<double> reimprimir;

@@ -6,6 +6,7 @@
 #include "GradeConsulta.h"
 #include "Indicadores.h"
 #include "Lotes.h"
+#include "Pallet.h"
 #include "ModuleErrors.h"
 #include "RegrasOrdem.h"
 #include "Sessao.h"
@@ -257,6 +258,8 @@ void OrdensEstacao::LocalizaOrdemProducao(const QString& codigo_produto) {
         if (r.desabilitaBotoes) form_.Habilita_Desabilita_Botoes(false);
     }
     if (r.limpaEtiquetaInterna) form_.estado.codigoProtudoEtiquetaInterna.clear();
+    // 11. The pallet mode of the order item found.
+    form_.Pallet().Q_OrdemProducaoAfterOpen();
 }
 
 void OrdensEstacao::LocalizaProximaOrdem() {
@@ -340,6 +343,7 @@ void OrdensEstacao::ReabreDetalhes() {
 
 void OrdensEstacao::cmbPrioridadeOPCloseUp() {
     if (PorProcesso()) atualizarGridProdutosProcessos();
+    form_.Pallet().Q_OrdemProducaoAfterOpen();
 }
 
 // ---- summary ------------------------------------------------------------------------------------

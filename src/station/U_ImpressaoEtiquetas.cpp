@@ -17,6 +17,7 @@
 #include "Mensagens.h"
 #include "ModuleErrors.h"
 #include "Ordens.h"
+#include "Pallet.h"
 #include "PecasDatas.h"
 #include "PortaSerial.h"
 #include "RecipienteIndustrial.h"
@@ -71,6 +72,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     confirmacao_ = std::make_unique<ConfirmacaoPesagem>(*this);
     reimpressao_ = std::make_unique<ReimpressaoEstacao>(*this);
     estorno_ = std::make_unique<EstornoEstacao>(*this);
+    pallet_ = std::make_unique<PalletEstacao>(*this);
     estado.vPreEtiquetasID = 0;
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
     F_MensagemPadrao = new TF_MensagemPadrao(this);

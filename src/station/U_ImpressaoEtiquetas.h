@@ -37,6 +37,7 @@ class PecasDatas;
 class ConfirmacaoPesagem;
 class ReimpressaoEstacao;
 class EstornoEstacao;
+class PalletEstacao;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -118,8 +119,16 @@ public:
     QFrame* pnlResumoLote;     // the slaughter lots of the box chosen in the summary
     QTableView* DBCtrlGrid2;   // over Q_ResumoLote
     QFrame* PnlPallet;
-    QPushButton* b_pallet;
-    QPushButton* b_reabrirpallet;
+    QLabel* lb_Pallet;  // the current pallet
+    QLabel* lb_Programado;
+    QLabel* lb_Produzido;
+    QLabel* lb_Saldo;
+    QLabel* lb_UndProgramado;
+    QLabel* lb_UndProduzido;
+    QLabel* lb_UndSaldo;
+    QPushButton* b_pallet;         // "<F4>Encerrar"
+    QPushButton* b_reabrirpallet;  // "<F6> Reabrir " and the previous pallet
+    QPushButton* btnEtqPallet;     // shown for an order item with pallets; no action
     QFrame* pnlParar;
     QPushButton* b_parar;
     QGroupBox* GroupBox2;  // "Taras"
@@ -247,6 +256,7 @@ public:
     ConfirmacaoPesagem& Confirmacao() { return *confirmacao_; }
     ReimpressaoEstacao& Reimpressao() { return *reimpressao_; }
     EstornoEstacao& Estorno() { return *estorno_; }
+    PalletEstacao& Pallet() { return *pallet_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -280,6 +290,7 @@ private:
     std::unique_ptr<ConfirmacaoPesagem> confirmacao_;
     std::unique_ptr<ReimpressaoEstacao> reimpressao_;
     std::unique_ptr<EstornoEstacao> estorno_;
+    std::unique_ptr<PalletEstacao> pallet_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };

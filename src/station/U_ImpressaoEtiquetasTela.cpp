@@ -354,12 +354,33 @@ QWidget* TF_ImpressaoEtiquetas::MontaLateral() {
     v->addWidget(pnlLoteAbate);
     pnlLoteAbate->hide();
 
+    // The open pallet: its number, planned, produced and balance, in boxes or kilograms.
     PnlPallet = painel(lateral, "PnlPallet");
-    auto* pa = new QHBoxLayout(PnlPallet);
-    b_pallet = botao(PnlPallet, "b_pallet", QStringLiteral("<F4> Fecha Pallet"));
-    pa->addWidget(b_pallet);
-    b_reabrirpallet = botao(PnlPallet, "b_reabrirpallet", QStringLiteral("<F6> Reabre Pallet"));
-    pa->addWidget(b_reabrirpallet);
+    auto* pa = new QGridLayout(PnlPallet);
+    pa->addWidget(rotulo(PnlPallet, QStringLiteral("Pallet"), 16), 0, 0);
+    lb_Pallet = cria<QLabel>(PnlPallet, "lb_Pallet");
+    fonte(lb_Pallet, 18, true);
+    pa->addWidget(lb_Pallet, 0, 1, 1, 2);
+    const char* const linhas[][3] = {{"Programado", "lb_Programado", "lb_UndProgramado"},
+                                     {"Produzido", "lb_Produzido", "lb_UndProduzido"},
+                                     {"Saldo", "lb_Saldo", "lb_UndSaldo"}};
+    QLabel** valores[] = {&lb_Programado, &lb_Produzido, &lb_Saldo};
+    QLabel** unidades[] = {&lb_UndProgramado, &lb_UndProduzido, &lb_UndSaldo};
+    for (int i = 0; i < 3; ++i) {
+        pa->addWidget(rotulo(PnlPallet, QString::fromLatin1(linhas[i][0]), 14), i + 1, 0);
+        *valores[i] = cria<QLabel>(PnlPallet, linhas[i][1]);
+        fonte(*valores[i], 16, true);
+        (*valores[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        pa->addWidget(*valores[i], i + 1, 1);
+        *unidades[i] = cria<QLabel>(PnlPallet, linhas[i][2], QStringLiteral("Cx"));
+        fonte(*unidades[i], 14);
+        pa->addWidget(*unidades[i], i + 1, 2);
+    }
+    b_pallet = botao(PnlPallet, "b_pallet", QStringLiteral("<F4>Encerrar"));
+    pa->addWidget(b_pallet, 4, 0, 1, 3);
+    b_reabrirpallet = botao(PnlPallet, "b_reabrirpallet", QStringLiteral("<F6> Reabrir "));
+    pa->addWidget(b_reabrirpallet, 5, 0, 1, 3);
+    b_reabrirpallet->hide();
     v->addWidget(PnlPallet);
     PnlPallet->hide();
 
@@ -441,14 +462,17 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     B_SaldoProducao = botao(f, "B_SaldoProducao", QStringLiteral("Saldo Produção"));
     // Product entry enables it. (No Alt key: Alt+P is the variable standard weight's.)
     B_SaldoProducao->setEnabled(false);
+    btnEtqPallet = botao(f, "btnEtqPallet", QStringLiteral("Etq. Pallet"));
+    btnEtqPallet->setToolTip(QStringLiteral("Segunda via etiqueta pallet"));
     int i = 0;
     for (QPushButton* b : {B_Producao, btnProduto, B_UltimaEtiqueta, B_Lote, btnLerPreEtiqueta, B_SegundaVia,
-                           B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao}) {
+                           B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao, btnEtqPallet}) {
         fonte(b, 13, true);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         h->addWidget(b, i / 5, i % 5);
         ++i;
     }
     btnLerPreEtiqueta->hide();
+    btnEtqPallet->hide();
     return f;
 }

@@ -515,23 +515,48 @@ TEST_P(CaixaEstacao, TheBoxRecordsItsContainerAndItsReceipt) {
 // ---- pallets
 // ---------------------------------------------------------------------------------------------------------------
 
-// An order item that prints pallet labels is refused while this station has no pallets: nothing is recorded
-// and nothing printed, and the operator is told why.
-TEST_P(CaixaEstacao, AnOrderItemWithPalletLabelsIsRefused) {
-    exec(
-        QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET imprime_etiqueta_pallet = 1 WHERE "
-                       "id_item_tabela_pcp = 1"));
-    MessageLog log;
-    TF_ImpressaoEtiquetas* f = produz(1);
-    digita(f, QStringLiteral("1001"));
-    ASSERT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
-    leitura(f, QStringLiteral("20.000"));
-    confirma(f);
-    EXPECT_EQ(textos(log),
-              QStringList{QStringLiteral("Item da Ordem de Produção com Etiqueta Pallet: pallets "
-                                         "ainda não disponíveis nesta estação!")});
-    EXPECT_EQ(caixas().size(), 0u) << "nothing recorded";
-    EXPECT_EQ(etiquetas(), QStringList()) << "nothing printed";
+// An order item that prints pallet labels: its box is recorded on the item's open pallet, which the product
+// entry opened, without a word; without a pallet layout (none on the item, the company's missing) the box is
+// refused with the reason, and nothing is recorded or printed.
+TEST_P(CaixaEstacao, AnOrderItemWithPalletLabelsPutsItsBoxOnThePallet) {
+    struct Caso {
+        const char* oque;
+        const char* layoutEmpresa;  // the company's homogeneous pallet layout
+        bool grava;
+    };
+    const Caso casos[] = {{"the company's layout", "30", true}, {"no layout at all", "NULL", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oque);
+        exec(QStringLiteral("DELETE FROM zorva_pcp.lote_entrada"));
+        exec(
+            QStringLiteral("UPDATE zorva_pcp.item_tabela_pcp SET imprime_etiqueta_pallet = 1, "
+                           "unidade_produzida_pallet = 'C', quantidade_produzida_pallet = 40 WHERE "
+                           "id_item_tabela_pcp = 1"));
+        comoDono(QStringLiteral("UPDATE zorva_pcp.parametros SET layout_pallet_homogeneo = %1;")
+                     .arg(QString::fromLatin1(c.layoutEmpresa)));
+        MessageLog log;
+        TF_ImpressaoEtiquetas* f = produz(1);
+        digita(f, QStringLiteral("1001"));
+        leitura(f, QStringLiteral("20.000"));
+        confirma(f);
+        const QString semLayout = QStringLiteral(
+            "Não existe Layout Pallet Homogêneo configurado nos parametros de produção ou o mesmo "
+            "encontra-se "
+            "Inativo!");
+        if (c.grava) {
+            EXPECT_EQ(textos(log), QStringList());
+            ASSERT_EQ(caixas().size(), 1u);
+            EXPECT_EQ(valor(QStringLiteral("SELECT id_pallet FROM zorva_pcp.lote_entrada")).toDouble(),
+                      f->estado.nId_Pallet);
+            EXPECT_GT(f->estado.nId_Pallet, 0);
+        } else {
+            ASSERT_FALSE(textos(log).isEmpty());
+            EXPECT_EQ(textos(log).first(), semLayout);
+            EXPECT_EQ(caixas().size(), 0u) << "nothing recorded";
+            EXPECT_EQ(etiquetas(), QStringList()) << "nothing printed";
+        }
+        fecha();
+    }
 }
 
 INSTANTIATE_BOTH_BACKENDS(CaixaEstacao);

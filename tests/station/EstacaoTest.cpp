@@ -226,11 +226,12 @@ TEST_P(Estacao, TheKeyMap) {
     };
     const std::vector<Caso> casos = {
         {"F2", Qt::Key_F2, Qt::NoModifier, f->btnProduto},
-        {"F4", Qt::Key_F4, Qt::ControlModifier, nullptr, f->b_pallet},
+        // Without an order item with pallets the pallet panel is hidden: F4 and F6 click nothing, say nothing.
+        {"F4", Qt::Key_F4, Qt::ControlModifier, nullptr},
         {"F5", Qt::Key_F5, Qt::AltModifier, f->BitBtn3},
         {"Alt+F6", Qt::Key_F6, Qt::AltModifier, f->B_Tara},
-        {"F6", Qt::Key_F6, Qt::NoModifier, nullptr, f->b_reabrirpallet},
-        {"Ctrl+Alt+F6", Qt::Key_F6, Qt::AltModifier | Qt::ControlModifier, nullptr, f->b_reabrirpallet},
+        {"F6", Qt::Key_F6, Qt::NoModifier, nullptr},
+        {"Ctrl+Alt+F6", Qt::Key_F6, Qt::AltModifier | Qt::ControlModifier, nullptr},
         {"F8", Qt::Key_F8, Qt::NoModifier, f->B_UltimaEtiqueta},
         {"Alt+F9", Qt::Key_F9, Qt::AltModifier, f->B_Lote},
         {"F9", Qt::Key_F9, Qt::NoModifier, nullptr, f->btnLerPreEtiqueta},

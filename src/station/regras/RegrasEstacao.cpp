@@ -109,8 +109,6 @@ bool AcaoDisponivel(Acao a) {
     switch (a) {
         case Acao::LerPreEtiqueta:
         case Acao::Parar:
-        case Acao::FecharPallet:
-        case Acao::ReabrirPallet:
         case Acao::PesquisaProduto:
             return false;
         case Acao::Nenhuma:
@@ -118,6 +116,8 @@ bool AcaoDisponivel(Acao a) {
         case Acao::Produto:
         case Acao::PecasOuLoteAbate:
         case Acao::Confirmar:
+        case Acao::FecharPallet:
+        case Acao::ReabrirPallet:
         case Acao::Tara:
         case Acao::Etiqueta:
         case Acao::Lote:
