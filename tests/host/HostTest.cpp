@@ -303,6 +303,8 @@ TEST_P(DemoCodigosBarras, EveryEan13AndEveryGtinTheLayoutsPrintHasItsCheckDigit)
                     b.SetAsFloat(1);
                 else if (n == u"NUMERO_LOTE")
                     b.SetAsFloat(4711);
+                else if (n == u"ID_PALLET")  // a pallet label: the pallet's boxes
+                    b.SetAsFloat(1);
                 else
                     ADD_FAILURE() << qPrintable(onde)
                                   << ": a bind this test does not fill: " << qPrintable(nome);
