@@ -550,7 +550,7 @@ bool gravar(ExecucaoEtiqueta& run, Etapas etapas) {
                 try {
                     pallets::Pallets(db).AposCaixa(e.idPallet.toDouble(), encheu);
                 } catch (const std::exception& ex) {
-                    throw falhaTesteira("05-", ex);
+                    throw falhaTesteira("05-", ex, e.numeroCaixa);
                 }
             }
             lados.commit();
