@@ -50,6 +50,10 @@ GRANT INSERT, UPDATE, DELETE
      zorva_fis.inconsistencia_contabilizacao, zorva_fis.inconsistencia_contabilizacao_dados
   TO zorva_estacao;
 
+-- Production stops: a stop opened, taken over by the operator at the station's start, and closed with its reason.
+GRANT INSERT ON zorva_pcp.controle_parada_producao TO zorva_estacao;
+GRANT UPDATE (operador, data_hora_final, id_categoria_parada_motivo) ON zorva_pcp.controle_parada_producao TO zorva_estacao;
+
 -- ---- the supervisor ------------------------------------------------------------------------------------------
 -- Users' rights.
 GRANT INSERT, UPDATE, DELETE

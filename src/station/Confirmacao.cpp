@@ -15,6 +15,8 @@
 #include "RegrasConfirmacao.h"
 #include "RegrasProduto.h"
 #include "Sessao.h"
+#include "MonitorOcioso.h"
+#include "U_ControleParadaProducao.h"
 #include "U_ImpressaoEtiquetas.h"
 #include "U_ImpressaoEtiquetaQuantidade.h"
 #include "U_ImpressaoEtiquetasLogin.h"
@@ -23,6 +25,7 @@
 #include "db/Query.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -106,14 +109,19 @@ void ConfirmacaoPesagem::Fim() {
 void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
     EstadoEstacao& s = form_.estado;
     BalancasEstacao& b = form_.Balancas();
-    // A station that is closing confirms nothing more (it waits for the boxes already confirmed).
+    // A station that is closing confirms nothing more (it waits for the boxes already confirmed); nor does a
+    // stopped one.
     if (form_.Fechando()) return;
+    if (form_.F_ControleParadaProducao && form_.F_ControleParadaProducao->Mostrando()) return;
     // A polled scale: the confirmation asks for a reading; its answer confirms.
     if (s.parametroPeriferico.protocoloBalancaPrix == 1 && !doPacote && !form_.CheckBox5->isChecked()) {
         const QByteArray pedido = b.protocolos.PedidoLeituraPrt1();
         if (b.ComPortBalanca->isOpen()) b.ComPortBalanca->write(pedido);
         return;
     }
+    // A weighing confirmed is the operator's activity: the stop control's idle period starts again.
+    if (form_.pnlParar->isVisible())
+        QCoreApplication::postEvent(&form_, new QEvent(MonitorOcioso::kEventoPesagem));
     // Whatever happens, the weighing is on again afterwards.
     bool fimCompleto = false;
     const auto saida = qScopeGuard([this, &fimCompleto] { fimCompleto ? Fim() : Sai(); });

@@ -26,6 +26,7 @@
 #include "SaidaImpressora.h"
 #include "Sessao.h"
 #include "TaraPesoPadrao.h"
+#include "U_ControleParadaProducao.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
 #include "U_ImpressaoEtiquetasPendentes.h"
@@ -78,6 +79,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     F_MensagemPadrao = new TF_MensagemPadrao(this);
     if (!F_ImpressaoEtiquetasMensagem) F_ImpressaoEtiquetasMensagem = new TF_ImpressaoEtiquetasMensagem(this);
     CriaDialogosProducao();
+    F_ControleParadaProducao = new TF_ControleParadaProducao(this);
     // While the station screen exists the module writes numbers with "." and ",".
     FormatoNumerico::Define(FormatoNumerico::kEstacao);
     Q_Parametros.SetSQL(QStringLiteral(
@@ -113,6 +115,8 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
 }
 
 TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
+    // No stop is started while the station goes.
+    F_ControleParadaProducao->Monitor().Para();
     // Runs report to this screen: none may outlive it, and every box confirmed here ends labelled or
     // cancelled with its reason.
     RegistroExecucoes::AguardarTodas(RegistroExecucoes::Modo::Concluir);
@@ -164,6 +168,20 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this](int) { Guarded(this, [this] { CalculaTaraRecipiente(); }); });
     ctrlProdutos->installEventFilter(this);
     edtVaras->installEventFilter(this);
+    // Production stops: F12 stops the line for the order in the list; the logoff from the stop screen closes
+    // the station in order (its label runs finish, its devices close) before the application ends.
+    connect(b_parar, &QPushButton::clicked, this, [this] {
+        Guarded(this, [this] {
+            if (!pnlParar->isVisible()) return;
+            F_ControleParadaProducao->setIdTabelaPCP(ordens_->IdTabelaPcp());
+            F_ControleParadaProducao->ativaParadaProducao();
+        });
+    });
+    connect(F_ControleParadaProducao, &TF_ControleParadaProducao::LogoffConfirmado, this, [this] {
+        reject();
+        balancas_->FechaTudo();
+        TF_ControleParadaProducao::EncerraAplicacao();
+    });
 }
 
 QString TF_ImpressaoEtiquetas::TipoProcesso() {
@@ -299,6 +317,9 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         pnlParar->setVisible(
             Q_Parametros.FieldByName(QStringLiteral("UTILIZA_CONTROLE_PARADAS")).AsInteger() == 1 &&
             RegrasEstacao::AcaoDisponivel(RegrasEstacao::Acao::Parar));
+        if (!pnlParar->isHidden())
+            F_ControleParadaProducao->gerenciarParada(RegrasParada::TPrograma::SaidaProducao,
+                                                      Linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
         // 22. The process product grid.
         if (!pnlProcesso->isHidden()) {
             txtPercentual->setGeometry(0, 3, cxDBProgressBarProducao->width(),
@@ -328,8 +349,14 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         estado.vAumomatizarLeituraPreEtiquetaSaidaProducao = false;
         BuscaResumoProducao();
         AtualizaStatusDispositivos();
-        // Once the form shows: the boxes left without their label when the station last stopped.
-        QTimer::singleShot(0, this, [this] { Guarded(this, [this] { ConfereCaixasSemEtiqueta(); }); });
+        // Once the form shows: a stop left open is closed first (the station cannot be used before), then the
+        // boxes left without their label when the station last stopped.
+        QTimer::singleShot(0, this, [this] {
+            Guarded(this, [this] {
+                if (!fechado_) F_ControleParadaProducao->ExibeParadaPendente();
+                ConfereCaixasSemEtiqueta();
+            });
+        });
         return true;
     } catch (const SilentAbort&) {
         return false;
@@ -492,10 +519,12 @@ bool TF_ImpressaoEtiquetas::IdentificaProdutoCodigoBarra() {
     return balancas_->IdentificaProdutoCodigoBarra();
 }
 void TF_ImpressaoEtiquetas::LocalizaOrdemProducao() {
-    ordens_->LocalizaOrdemProducao(estado.codigo_produto_new);
+    LocalizaOrdemProducao(estado.codigo_produto_new);
 }
 void TF_ImpressaoEtiquetas::LocalizaOrdemProducao(const QString& codigo_produto) {
     ordens_->LocalizaOrdemProducao(codigo_produto);
+    // The stops are recorded against the order found.
+    F_ControleParadaProducao->setIdTabelaPCP(estado.vIdTabelaPcP);
 }
 void TF_ImpressaoEtiquetas::LocalizaProximaOrdem() {
     ordens_->LocalizaProximaOrdem();

@@ -38,6 +38,7 @@ class ConfirmacaoPesagem;
 class ReimpressaoEstacao;
 class EstornoEstacao;
 class PalletEstacao;
+class TF_ControleParadaProducao;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -167,6 +168,7 @@ public:
     TF_ImpressaoEtiquetasMensagem* F_ImpressaoEtiquetasMensagem = nullptr;
     TF_ImpressaoEtiquetaSaldoProducao* F_SaldoProducao = nullptr;               // "Saldo Produção"
     TF_ImpressaoEtiquetaQuantidade* F_ImpressaoEtiquetaQuantidade = nullptr;  // multiple labels
+    TF_ControleParadaProducao* F_ControleParadaProducao = nullptr;  // production stops
 
     // Start-up, as the login shows the form: false when the station must not open (the message was shown).
     bool FormShow();

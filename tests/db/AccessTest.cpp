@@ -222,6 +222,11 @@ TEST_F(StationRole, RefusesWhatAStationNeverWrites) {
          "'X'::varchar $$"},
         {"make itself a supervisor", "GRANT zorva_supervisor TO operador"},
         {"turn the row security off", "ALTER TABLE zorva_pcp.lote_entrada DISABLE ROW LEVEL SECURITY"},
+        {"move a stop's start", "UPDATE zorva_pcp.controle_parada_producao SET data_hora_inicio = now()"},
+        {"remove a stop", "DELETE FROM zorva_pcp.controle_parada_producao"},
+        {"add a stop reason",
+         "INSERT INTO zorva_pcp.categoria_parada_motivo (id_categoria_parada_motivo, id_categoria_parada, "
+         "descricao) VALUES (99, 1, 'X')"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
@@ -294,7 +299,12 @@ TEST_F(StationRole, WritesWhatTheStationWrites) {
         "UPDATE zorva_pcp.item_tabela_pcp SET situacao = situacao, id_parametro_lote = id_parametro_lote;"
         "UPDATE zorva_pcp.parametro_balanca SET porta_impressora_1 = '127.0.0.1:9101' WHERE estacao = "
         "'ESTACAO-X';"
-        "INSERT INTO zorva.clausula_in (chave, numero) VALUES (1, 1); DELETE FROM zorva.clausula_in;"));
+        "INSERT INTO zorva.clausula_in (chave, numero) VALUES (1, 1); DELETE FROM zorva.clausula_in;"
+        "INSERT INTO zorva_pcp.controle_parada_producao (id_controle_parada_producao, estacao_trabalho, "
+        "data_hora_inicio, operador, origem_parada) "
+        "VALUES (nextval('zorva_pcp.sq_controle_parada_producao'), 'ESTACAO-X', now(), 'OPERADOR', 1);"
+        "UPDATE zorva_pcp.controle_parada_producao SET operador = 'OPERADOR', data_hora_final = now(), "
+        "id_categoria_parada_motivo = 1 WHERE estacao_trabalho = 'ESTACAO-X';"));
     station_->callRoutine(QStringLiteral("zorva_pcp.pkg_conta_corrente_lote.incluir"),
                           {zdb::Value(800010),
                            {},

@@ -216,7 +216,7 @@ TEST_P(Estacao, TheKeyMap) {
     f->Habilita_Desabilita_Botoes(true);
     f->B_Tara->setEnabled(true);
     ASSERT_TRUE(f->pnlEtiqueta->isVisible());
-    EXPECT_FALSE(f->pnlParar->isVisible()) << "production stops are not available yet";
+    EXPECT_TRUE(f->pnlParar->isVisible()) << "the company records production stops";
     struct Caso {
         const char* nome;
         int tecla;
@@ -239,7 +239,7 @@ TEST_P(Estacao, TheKeyMap) {
         {"Alt+F11", Qt::Key_F11, Qt::AltModifier, f->b_EstornaUltimaEtiqueta},
         {"F11", Qt::Key_F11, Qt::NoModifier, f->B_Estorno},
         {"Shift+Alt+F11", Qt::Key_F11, Qt::AltModifier | Qt::ShiftModifier, f->B_Estorno},
-        {"F12", Qt::Key_F12, Qt::NoModifier, nullptr, f->b_parar},
+        {"F12", Qt::Key_F12, Qt::NoModifier, f->b_parar},
     };
     std::vector<std::unique_ptr<QSignalSpy>> espioes;
     QList<QPushButton*> botoes;
@@ -310,7 +310,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     auto visiveis = [f] {
         QStringList l;
         for (QPushButton* b :
-             {f->b_parar, f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
+             {f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
             if (b->isVisible()) l << b->objectName();
         return l;
     };

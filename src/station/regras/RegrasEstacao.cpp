@@ -108,7 +108,6 @@ const char* NomeDaAcao(Acao a) {
 bool AcaoDisponivel(Acao a) {
     switch (a) {
         case Acao::LerPreEtiqueta:
-        case Acao::Parar:
         case Acao::PesquisaProduto:
             return false;
         case Acao::Nenhuma:
@@ -126,6 +125,7 @@ bool AcaoDisponivel(Acao a) {
         case Acao::Estorno:
         case Acao::EstornoUltima:
         case Acao::SaldoProducao:
+        case Acao::Parar:
             return true;
     }
     return false;
