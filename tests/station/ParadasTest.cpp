@@ -104,6 +104,30 @@ protected:
         if (!t) ADD_FAILURE() << "not the stop screen: " << w->objectName().toStdString();
         return t;
     }
+    // A stop screen that would not close fails the test and is closed anyway (a reason chosen, or put away),
+    // so that the test cannot hang inside it.
+    static void garanteFechada(TF_ControleParadaProducao* t) {
+        if (!t->isVisible()) return;
+        ADD_FAILURE() << "the stop screen stayed open";
+        t->Monitor().Para();
+        static_cast<QDialog*>(t)->QDialog::done(QDialog::Rejected);
+    }
+    // While it lives, a stop screen that opens fails the test and is closed (the test does not hang in it).
+    class SemParada final {
+    public:
+        SemParada() {
+            QObject::connect(&t_, &QTimer::timeout, [] {
+                if (auto* p = qobject_cast<TF_ControleParadaProducao*>(QApplication::activeModalWidget())) {
+                    ADD_FAILURE() << "a stop opened";
+                    QTimer::singleShot(0, p, [p] { garanteFechada(p); });
+                }
+            });
+            t_.start(20);
+        }
+
+    private:
+        QTimer t_;
+    };
     // Closes the stop screen as the operator does: the reason's category, the reason, "Voltar".
     static Modais::Acao fechaCom(const QString& categoria, const QString& motivo) {
         return [categoria, motivo](QWidget* w) {
@@ -113,10 +137,7 @@ protected:
                 QTest::mouseClick(c, Qt::LeftButton);
             if (QPushButton* m = bloco(t, "lblDescricaoMotivo", motivo)) QTest::mouseClick(m, Qt::LeftButton);
             QTest::mouseClick(t->SpeedButton1, Qt::LeftButton);
-            if (t->isVisible()) {
-                ADD_FAILURE() << "the stop screen stayed open";
-                t->Monitor().Para();
-            }
+            garanteFechada(t);
         };
     }
     // The id of a reason by its description.
@@ -279,6 +300,7 @@ TEST_P(Paradas, AnIdleStationStopsFromTheStartOfItsIdlePeriodAndTheScreenWantsAR
                 t->vUltimoMotivoParadaSelecioado != 0 && t->vUltimaCategoriaParadaSelecionada == 3;
             avanca(5000);
             QTest::mouseClick(t->SpeedButton1, Qt::LeftButton);
+            garanteFechada(t);
         }});
         avanca(1);
         ASSERT_TRUE(
@@ -323,10 +345,12 @@ TEST_P(Paradas, AWeighingConfirmedJustBeforeTheIntervalStartsItAgain) {
     balanca_->script(QStringLiteral("vazia:1"));
     const QDateTime pesagem = servidor_;
     // The minute since the start passes, and more: the station is not idle, it weighed.
-    avanca(2000);
-    QTest::qWait(1000);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(paradas(), QStringList()) << "the weighing started the idle period again";
+    {
+        SemParada nenhuma;
+        avanca(2000);
+        QTest::qWait(1000);
+        EXPECT_EQ(paradas(), QStringList()) << "the weighing started the idle period again";
+    }
     // A minute after the weighing it is.
     {
         Modais m({fechaCom(QStringLiteral("MANUTENÇÃO"), QStringLiteral("LIMPEZA"))});
@@ -434,6 +458,7 @@ TEST_P(Paradas, TheLogoffClosesTheStopWithItsReasonAndTheStationInOrder) {
                               Qt::LeftButton);
             avanca(60000);
             QTest::mouseClick(t->B_Logoff, Qt::LeftButton);
+            garanteFechada(t);
         }});
         tecla(f, Qt::Key_F12);
         ASSERT_TRUE(
