@@ -54,17 +54,7 @@ bool EstornoEstacao::FormaLeituraConfigurada() {
 void EstornoEstacao::Fim(bool atualizaDatas) {
     form_.estado.Estorno = false;
     form_.estado.producao = true;
-    form_.Habilita_Desabilita_Botoes(true);
-    form_.Edit2->setEnabled(false);
-    form_.SpeedButton1->setEnabled(false);
-    form_.AdrockSpinEdit1->setEnabled(false);
-    FundoCampo(form_.Edit2, true);
-    FundoCampo(form_.AdrockSpinEdit1, true);
-    const QString origem = form_.TipoProcesso();
-    if (form_.estado.replicar == 0 && origem != u"D" && origem != u"E") {
-        form_.BitBtn3->setEnabled(false);
-        form_.LedConfirma->Ligar(false);
-    }
+    OperacaoCaixa::RestauraTela(form_);
     if (atualizaDatas) form_.ConfiguraDataImpressao();
 }
 

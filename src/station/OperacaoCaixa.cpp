@@ -1,6 +1,7 @@
 #include "OperacaoCaixa.h"
 
 #include "Balancas.h"
+#include "FocoCampo.h"
 #include "Indicadores.h"
 #include "Mensagens.h"
 #include "PortaSerial.h"
@@ -9,6 +10,8 @@
 #include "U_ImpressaoEtiquetasMensagem.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTcpSocket>
 
@@ -49,6 +52,20 @@ OperacaoCaixa::~OperacaoCaixa() {
         }
     } catch (const std::exception& ex) {
         qWarning("the end of an operation on a box failed: %s", ex.what());
+    }
+}
+
+void OperacaoCaixa::RestauraTela(TF_ImpressaoEtiquetas& form_) {
+    form_.Habilita_Desabilita_Botoes(true);
+    form_.Edit2->setEnabled(false);
+    form_.SpeedButton1->setEnabled(false);
+    form_.AdrockSpinEdit1->setEnabled(false);
+    FundoCampo(form_.Edit2, true);
+    FundoCampo(form_.AdrockSpinEdit1, true);
+    const QString origem = form_.TipoProcesso();
+    if (form_.estado.replicar == 0 && origem != u"D" && origem != u"E") {
+        form_.BitBtn3->setEnabled(false);
+        form_.LedConfirma->Ligar(false);
     }
 }
 

@@ -24,6 +24,10 @@ public:
     // The operation's flags are left as the operation set them (the last label's stay until production
     // starts again).
     void MantemFlags() { mantemFlags_ = true; }
+    // The screen after an operation: the buttons back, the product and pieces fields closed (grey), and F5
+    // and its lamp off unless the line weighs without a fresh confirmation (replication, deboning and
+    // offal lines).
+    static void RestauraTela(TF_ImpressaoEtiquetas& form);
 
 private:
     TF_ImpressaoEtiquetas& form_;
