@@ -19,10 +19,7 @@ protected:
     void SetUp() override {
         CaixasFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The operator may reverse any box, by reader or by hand.
-        comoDono(
-            QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T', "
-                           "forma_leitura = 'E' WHERE usuario = 'OPERADOR';"));
+        estornoLivre();
         comoDono(QStringLiteral(
             "UPDATE zorva_pcp.parametros SET quantidade_segunda_via = 5 WHERE codigo_empresa = 1;"));
     }
@@ -46,19 +43,6 @@ protected:
             if (j.contains(original)) ++r.originais;
             if (j.contains(copia)) ++r.copias;
         }
-        return r;
-    }
-    // The second copies recorded for a box: reason and station of each, oldest first.
-    QStringList segundasVias(const QString& numero) {
-        zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(
-            QStringLiteral("SELECT s.id_motivo_segunda_via, s.estacao FROM zorva_pcp.segunda_via s "
-                           "JOIN zorva_pcp.lote_entrada l ON l.id_lote_entrada = s.id_lote_entrada "
-                           "WHERE l.numero_caixa = :n ORDER BY s.data_segunda_via"));
-        q.ParamByName(QStringLiteral("n")).SetAsString(numero);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) r << q.Fields(0).AsString() + u'|' + q.Fields(1).AsString();
         return r;
     }
     // estorno|cancelado|segunda_via|etiqueta_impressa of a box.

@@ -252,6 +252,26 @@ protected:
     }
     qint64 contar(const QString& sql) { return valor(sql).isNull() ? 0 : valor(sql).toInt(); }
 
+    // The second copies recorded for a box: reason and station of each, oldest first.
+    QStringList segundasVias(const QString& numero) {
+        zdb::Query q(&DataModule_Library->Database1);
+        q.SetSQL(
+            QStringLiteral("SELECT s.id_motivo_segunda_via, s.estacao FROM zorva_pcp.segunda_via s "
+                           "JOIN zorva_pcp.lote_entrada l ON l.id_lote_entrada = s.id_lote_entrada "
+                           "WHERE l.numero_caixa = :n ORDER BY s.data_segunda_via"));
+        q.ParamByName(QStringLiteral("n")).SetAsString(numero);
+        q.Open();
+        QStringList r;
+        for (; !q.Eof(); q.Next()) r << q.Fields(0).AsString() + u'|' + q.Fields(1).AsString();
+        return r;
+    }
+    // The operator may reverse any box, by reader or by hand.
+    void estornoLivre() {
+        comoDono(
+            QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T', "
+                           "forma_leitura = 'E' WHERE usuario = 'OPERADOR';"));
+    }
+
     // Answers the password check with a user and password.
     static caixas::Modais::Acao senha(const QString& usuario, const QString& senhaTexto) {
         return [usuario, senhaTexto](QWidget* w) {

@@ -19,10 +19,7 @@ protected:
     void SetUp() override {
         CaixasFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The operator may reverse any box, by reader or by hand.
-        comoDono(
-            QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T', "
-                           "forma_leitura = 'E' WHERE usuario = 'OPERADOR';"));
+        estornoLivre();
     }
     // The box's reversal columns: estorno|cancelado|id_motivo_estorno.
     QString estado(const QString& numero) {

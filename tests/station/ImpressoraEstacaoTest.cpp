@@ -3,9 +3,7 @@
 // recorded (rows, cancellations with their reasons) checked against the labels the printer took, read back
 // by the box numbers they print.
 
-#include "CapturePrinter.h"
-#include "EstacaoFixture.h"
-#include "SimuladorBalanca.h"
+#include "CaixasFixture.h"
 
 #include "Confirmacao.h"
 #include "GeradorEtiqueta.h"
@@ -23,65 +21,10 @@
 
 using testsupport::MessageLog;
 
-namespace {
-
 using estacao_teste::espera;
-using Balanca = estacao_teste::SimuladorBalanca;
 
-}  // namespace
-
-class ImpressoraEstacao : public EstacaoFixture {
+class ImpressoraEstacao : public CaixasFixture {
 protected:
-    void SetUp() override {
-        EstacaoFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        qputenv("ZORVA_STATION_CONFIRMATION_FLASH_MS", "0");
-        qputenv("ZORVA_PRINTER_STATUS_TIMEOUT_MS", "300");
-        qputenv("ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "1500");
-        qputenv("ZORVA_PRINTER_WRITE_TIMEOUT_MS", "1500");
-        qputenv("TMPDIR", tmp_.path().toLocal8Bit());
-        RawTcp::EsqueceSilenciosas();
-        // The run's messages through the station's standard message dialog, as the module sets it.
-        MensagensEtiqueta::DefinirExibidor(MensagemPadrao);
-        const QString link = tmp_.filePath(QStringLiteral("balanca"));
-        balanca_ = std::make_unique<Balanca>(link);
-        ASSERT_TRUE(balanca_->ok());
-        qputenv("ZORVA_DEVICES_COM9", link.toLocal8Bit());
-    }
-    void TearDown() override {
-        MensagensEtiqueta::DefinirExibidor({});
-        EstacaoFixture::TearDown();
-        balanca_.reset();
-        for (const char* v :
-             {"ZORVA_STATION_CONFIRMATION_FLASH_MS", "ZORVA_PRINTER_STATUS_TIMEOUT_MS",
-              "ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "ZORVA_PRINTER_WRITE_TIMEOUT_MS", "ZORVA_DEVICES_COM9"})
-            qunsetenv(v);
-    }
-
-    // This machine's station with the printer port given and the simulator's generic scale on COM9; the
-    // form open on the default line, production started.
-    TF_ImpressaoEtiquetas* producao(const QString& porta) {
-        configuraEstacao(porta, 0);
-        exec(QStringLiteral(
-            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
-            "posicoes_estab, "
-            "posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, tamanho_buffer, "
-            "bits_segundos, bits_dados, bits_parada, comunicacao) "
-            "VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA 1', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, 'S')"));
-        TF_ImpressaoEtiquetas* f = abreEstacao();
-        if (!f) return nullptr;
-        QTest::mouseClick(f->B_Producao, Qt::LeftButton);
-        return f;
-    }
-    // The product typed and Enter, as the operator does; true once the station shows it.
-    bool produto(TF_ImpressaoEtiquetas* f, const QString& codigo) {
-        f->Edit2->setFocus();
-        f->Edit2->clear();
-        QTest::keyClicks(f->Edit2, codigo);
-        QTest::keyClick(f->Edit2, Qt::Key_Return);
-        return espera([&] { return !f->Label5->text().trimmed().isEmpty(); }, 10000);
-    }
     // A box comes onto the scale: true once the station shows its weight with F5 enabled.
     bool caixa(TF_ImpressaoEtiquetas* f, const QString& kg) {
         balanca_->script(QStringLiteral("vazia:3,oscilando:1.000:1,estabilizando:%1:3,estavel:%1:1").arg(kg));
@@ -98,26 +41,6 @@ protected:
         balanca_->script(QStringLiteral("vazia:1"));
         espera([&] { return f->lblPesoBruto->text().trimmed() == u"0.000"; }, 10000);
     }
-    // Box ids are taken from one sequence: rows and cancellations after a point are those of later boxes.
-    double ultimoId() {
-        zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(QStringLiteral(
-            "SELECT GREATEST(COALESCE((SELECT max(id_lote_entrada) FROM zorva_pcp.lote_entrada), 0), "
-            "COALESCE((SELECT max(id_lote_entrada) FROM zorva_pcp.lote_entrada_cancelado), 0))"));
-        q.Open();
-        return q.Fields(0).AsFloat();
-    }
-    QStringList numerosGravados(double antes) {
-        zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(
-            QStringLiteral("SELECT numero_caixa FROM zorva_pcp.lote_entrada WHERE id_lote_entrada > :antes "
-                           "ORDER BY id_lote_entrada"));
-        q.ParamByName(QStringLiteral("antes")).SetAsFloat(antes);
-        q.Open();
-        QStringList n;
-        for (q.First(); !q.Eof(); q.Next()) n << q.Fields(0).AsString();
-        return n;
-    }
     QStringList motivosCancelados(double antes) {
         zdb::Query q(&DataModule_Library->Database1);
         q.SetSQL(
@@ -129,9 +52,6 @@ protected:
         for (q.First(); !q.Eof(); q.Next()) n << q.Fields(0).AsString();
         return n;
     }
-
-    QTemporaryDir tmp_;
-    std::unique_ptr<Balanca> balanca_;
 };
 
 // A printer that fails a label, in each way a printer fails, one after the other on one station: the box is
@@ -188,7 +108,7 @@ TEST_P(ImpressoraEstacao, AfterAFailedLabelTheStationIsReadyForTheNextBox) {
         const QString& motivo =
             !c.outro.isEmpty() && log.shown[0].text.endsWith(c.outro) ? c.outro : c.motivo;
         EXPECT_TRUE(log.shown[0].text.endsWith(motivo)) << qPrintable(log.shown[0].text);
-        EXPECT_TRUE(numerosGravados(antes).isEmpty()) << "no box stays without its label";
+        EXPECT_TRUE(caixasApos(antes).isEmpty()) << "no box stays without its label";
         const QStringList motivos = motivosCancelados(antes);
         ASSERT_EQ(motivos.size(), 1) << "the box is cancelled with its reason";
         EXPECT_TRUE(motivos[0].startsWith(QStringLiteral("04-"))) << qPrintable(motivos[0]);
@@ -207,7 +127,7 @@ TEST_P(ImpressoraEstacao, AfterAFailedLabelTheStationIsReadyForTheNextBox) {
             << (f->BitBtn3->isEnabled() ? "enabled" : "disabled");
         confirma(f);
         esvazia(f);
-        const QStringList numeros = numerosGravados(antes);
+        const QStringList numeros = caixasApos(antes);
         ASSERT_EQ(numeros.size(), 1);
         ++impressas;
         EXPECT_TRUE(QString::fromUtf8(boa.job(impressas)).contains(QStringLiteral("Caixa ") + numeros[0]));
@@ -278,7 +198,7 @@ TEST_P(ImpressoraEstacao, ClosingWaitsForEveryConfirmedBoxAndShowsTheCount) {
     EXPECT_GT(vistos.size(), 1) << "the count goes down: " << qPrintable(vistos.join(QStringLiteral(" | ")));
 
     // Every confirmed box recorded, each with its one label; nothing cancelled.
-    const QStringList numeros = numerosGravados(antes);
+    const QStringList numeros = caixasApos(antes);
     EXPECT_TRUE(motivosCancelados(antes).isEmpty());
     EXPECT_EQ(numeros.size(), confirmadas + 10) << qPrintable(numeros.join(u' '));
     const int trabalhos = lenta.jobsBeforeMarker(30000);
@@ -338,7 +258,7 @@ TEST_P(ImpressoraEstacao, AfterAFailedLabelsMessageTheKeyboardIsTheStationsAgain
     ASSERT_TRUE(caixa(f, QStringLiteral("26.000")));
     confirma(f);
     operador.stop();
-    const QStringList numeros = numerosGravados(depois);
+    const QStringList numeros = caixasApos(depois);
     ASSERT_EQ(numeros.size(), 1);
     EXPECT_TRUE(QString::fromUtf8(boa.job(1)).contains(QStringLiteral("Caixa ") + numeros[0]));
 }

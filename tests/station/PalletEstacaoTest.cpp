@@ -18,9 +18,7 @@ protected:
     void SetUp() override {
         CaixasFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        comoDono(
-            QStringLiteral("UPDATE zorva_pcp.parametro_usuario_estorno SET tipo_permissao_estorno = 'T', "
-                           "forma_leitura = 'E' WHERE usuario = 'OPERADOR';"));
+        estornoLivre();
     }
     // The items of the demo product 1001 work with pallets of this capacity ('C' boxes, 'P' kilograms).
     void itemComPallet(const QString& unidade, const QString& capacidade) {

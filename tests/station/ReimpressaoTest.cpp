@@ -20,19 +20,6 @@ protected:
                   QByteArray("Caixa ") + numero.toUtf8() + "   2a VIA^FS");
         return r;
     }
-    // The second copies recorded for a box: reason and station of each.
-    QStringList segundasVias(const QString& numero) {
-        zdb::Query q(&DataModule_Library->Database1);
-        q.SetSQL(
-            QStringLiteral("SELECT s.id_motivo_segunda_via, s.estacao FROM zorva_pcp.segunda_via s "
-                           "JOIN zorva_pcp.lote_entrada l ON l.id_lote_entrada = s.id_lote_entrada "
-                           "WHERE l.numero_caixa = :n ORDER BY s.data_segunda_via"));
-        q.ParamByName(QStringLiteral("n")).SetAsString(numero);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) r << q.Fields(0).AsString() + u'|' + q.Fields(1).AsString();
-        return r;
-    }
 };
 
 TEST_P(Reimpressao, ASecondCopyIsTheOriginalLabelWithItsCopyMarkAndItsRecord) {
