@@ -179,10 +179,7 @@ void EstornoEstacao::B_EstornoClick() {
     bool datas = true;
     const auto fim = qScopeGuard([this, &datas] { Fim(datas); });
     // 3.
-    TF_ImpressaoEtiquetasDetalhe dialogo(&form_);
-    dialogo.setWindowTitle(QStringLiteral("Estorno de Etiqueta"));
-    dialogo.origemChamada = QStringLiteral("ESTORNO_PRODUCAO");
-    dialogo.empresaLinha = form_.Linha(QStringLiteral("CODIGO_EMPRESA"));
+    TF_ImpressaoEtiquetasDetalhe dialogo(form_, QStringLiteral("Estorno de Etiqueta"), QStringLiteral("ESTORNO_PRODUCAO"));
     const QString forma = FormaLeitura().toUpper();
     const bool leitor = forma != u"M";
     const bool manual = forma != u"L";
@@ -261,10 +258,7 @@ void EstornoEstacao::b_EstornaUltimaEtiquetaClick() {
     form_.Habilita_Desabilita_Botoes(false);
     bool datas = true;
     const auto fim = qScopeGuard([this, &datas] { Fim(datas); });
-    TF_ImpressaoEtiquetasDetalhe dialogo(&form_);
-    dialogo.setWindowTitle(QStringLiteral("Estorno de Etiqueta"));
-    dialogo.origemChamada = QStringLiteral("ESTORNO_PRODUCAO");
-    dialogo.empresaLinha = form_.Linha(QStringLiteral("CODIGO_EMPRESA"));
+    TF_ImpressaoEtiquetasDetalhe dialogo(form_, QStringLiteral("Estorno de Etiqueta"), QStringLiteral("ESTORNO_PRODUCAO"));
     try {
         dialogo.AdrockRadioButton2->setChecked(true);
         dialogo.AdrockRadioButton2Click();

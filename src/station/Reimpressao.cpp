@@ -180,10 +180,7 @@ void ReimpressaoEstacao::B_SegundaViaClick() {
     // 3.
     form_.Habilita_Desabilita_Botoes(false);
     const auto fim = qScopeGuard([this] { RestauraTela(); });
-    TF_ImpressaoEtiquetasDetalhe dialogo(&form_);
-    dialogo.setWindowTitle(QStringLiteral("Segunda Via"));
-    dialogo.origemChamada = QStringLiteral("NORMAL");
-    dialogo.empresaLinha = form_.Linha(QStringLiteral("CODIGO_EMPRESA"));
+    TF_ImpressaoEtiquetasDetalhe dialogo(form_, QStringLiteral("Segunda Via"), QStringLiteral("NORMAL"));
     if (dialogo.exec() != QDialog::Accepted) return;
     // 4. The box the dialog checked.
     const QString numero = dialogo.NumeroCaixaConferido();

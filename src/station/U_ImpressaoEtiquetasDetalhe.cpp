@@ -91,6 +91,14 @@ TF_ImpressaoEtiquetasDetalhe::TF_ImpressaoEtiquetasDetalhe(TF_ImpressaoEtiquetas
             [this](const QString& t) { Guarded(this, [this, t] { LeituraLeitor(t); }); });
 }
 
+TF_ImpressaoEtiquetasDetalhe::TF_ImpressaoEtiquetasDetalhe(TF_ImpressaoEtiquetas& estacao,
+                                                           const QString& titulo, const QString& origem)
+    : TF_ImpressaoEtiquetasDetalhe(&estacao) {
+    setWindowTitle(titulo);
+    origemChamada = origem;
+    empresaLinha = estacao.Linha(QStringLiteral("CODIGO_EMPRESA"));
+}
+
 TF_ImpressaoEtiquetasDetalhe::~TF_ImpressaoEtiquetasDetalhe() {
     FecharDispositivo(ComPortLeitor);
 }

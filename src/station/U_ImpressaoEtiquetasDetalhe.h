@@ -31,6 +31,9 @@ public:
     // `estacao`: the station form that owns the dialog (its pre-weighing, line, reversal time limit and
     // label language); null only for the dialog on its own.
     explicit TF_ImpressaoEtiquetasDetalhe(TF_ImpressaoEtiquetas* estacao);
+    // The dialog as the station's box operations open it: their title and calling origin, the boxes of the
+    // company of the station's line.
+    TF_ImpressaoEtiquetasDetalhe(TF_ImpressaoEtiquetas& estacao, const QString& titulo, const QString& origem);
     ~TF_ImpressaoEtiquetasDetalhe() override;
 
     // The caller's settings.
