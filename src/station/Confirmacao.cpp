@@ -186,6 +186,7 @@ void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {
     s.vIdTabelaPcP = ordem;
     s.validou = true;
     form_.BitBtn3->setEnabled(false);
+    form_.Pallet().VerificaPrateleira();
     // The print-date window.
     {
         Query q(&ModuleDatabase());
@@ -463,8 +464,8 @@ QString ConfirmacaoPesagem::ImprimeEtiqueta(int qtdEtq, const QString& numeroCai
              form_.Q_Parametros.FieldByName(QStringLiteral("UTILIZA_ESTOCAGEM_PRODUCAO")).AsInteger() == 1) ||
             (tipo == u"M" &&
              form_.Q_Parametros.FieldByName(QStringLiteral("UTILIZA_ESTOCAGEM_MIUDOS")).AsInteger() == 1);
-        e.atualizaPrateleira = estocagem && Detalhe("CONTROLA_PRATELEIRA").toDouble() == 1;
-        e.tipoPrateleira = Detalhe("TIPO_PRATELEIRA").toString();
+        e.atualizaPrateleira = estocagem && s.controla_prateleira;
+        e.tipoPrateleira = s.tipo_prateleira;
     }
     zdb::Query& num = form_.Q_ParametroNumeroEtiqueta;
     e.imprimeCodigoFabricaCodBar =

@@ -48,6 +48,9 @@ struct EstadoEstacao {
     // that F6 may reopen while the open one is empty (0: none).
     double nId_Pallet = 0;
     double nId_PalletAnterior = 0;
+    // Shelves: the box being confirmed goes on a shelf, of the product ("P") or a loose-box one ("A").
+    bool controla_prateleira = false;
+    QString tipo_prateleira;
     int replicar = 0;
 
     // Weighing-flow flags.

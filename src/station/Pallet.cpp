@@ -8,6 +8,7 @@
 #include "OperacaoCaixa.h"
 #include "Ordens.h"
 #include "Pallets.h"
+#include "Prateleiras.h"
 #include "U_ImpressaoEtiquetas.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_MensagemPadrao.h"
@@ -317,4 +318,35 @@ void PalletEstacao::PreparaEtiqueta(TEtiqueta& e) {
 void PalletEstacao::PalletsEncerrados(const std::vector<double>& ids) {
     for (const double id : ids) ImprimeEtiquetaPallet(id);
     if (!ids.empty() && Ativo()) habilitarPallet(1);
+}
+
+void PalletEstacao::VerificaPrateleira() {
+    EstadoEstacao& s = form_.estado;
+    s.controla_prateleira = false;
+    s.tipo_prateleira.clear();
+    Query& par = form_.Q_Parametros;
+    if (!par.Active() || par.IsEmpty()) return;
+    const bool producao = par.FieldByName(QStringLiteral("UTILIZA_ESTOCAGEM_PRODUCAO")).AsInteger() == 1;
+    const bool miudos = par.FieldByName(QStringLiteral("UTILIZA_ESTOCAGEM_MIUDOS")).AsInteger() == 1;
+    const QString origem = form_.TipoProcesso();
+    if (!prateleiras::Aplica(origem, producao, miudos)) return;
+    // The product the label run records (and places): the details' product.
+    Query& det = form_.Q_DetalhesProduto;
+    if (!det.Active() || det.IsEmpty()) return;
+    const zdb::Field* seq = det.FindField(QStringLiteral("SEQUENCIAL_PRODUTO"));
+    double sequencial = seq ? seq->AsFloat() : 0;
+    if (sequencial <= 0) {
+        const zdb::Field* codigo = det.FindField(QStringLiteral("CODIGO_PRODUTO"));
+        if (!codigo || codigo->IsNull()) return;
+        Query q(&ModuleDatabase());
+        q.SetSQL(QStringLiteral(
+            "SELECT sequencial_produto FROM zorva_ven.produto WHERE codigo_produto = :codigo_produto"));
+        q.ParamByName(QStringLiteral("codigo_produto")).SetAsFloat(codigo->AsFloat());
+        q.Open();
+        if (q.IsEmpty()) return;
+        sequencial = q.Fields(0).AsFloat();
+    }
+    const prateleiras::Decisao d = prateleiras::Decide(ModuleDatabase(), sequencial);
+    s.controla_prateleira = d.controla;
+    s.tipo_prateleira = d.tipo;
 }

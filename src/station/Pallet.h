@@ -45,6 +45,9 @@ public:
     void PreparaEtiqueta(TEtiqueta& e);
     // The pallets a label run closed: their labels printed, the next pallet opened and shown.
     void PalletsEncerrados(const std::vector<double>& ids);
+    // Before each production label: whether the box of the product on screen goes on a shelf and on which
+    // kind (the station's controla_prateleira and tipo_prateleira).
+    void VerificaPrateleira();
 
 private:
     double ItemAtual();
