@@ -50,6 +50,9 @@ GRANT INSERT, UPDATE, DELETE
      zorva_fis.inconsistencia_contabilizacao, zorva_fis.inconsistencia_contabilizacao_dados
   TO zorva_estacao;
 
+-- Graphic files sent to a printer are logged.
+GRANT INSERT ON zorva_pcp.arquivos_grf_impressao TO zorva_estacao;
+
 -- Production stops: a stop opened, taken over by the operator at the station's start, and closed with its reason.
 GRANT INSERT ON zorva_pcp.controle_parada_producao TO zorva_estacao;
 GRANT UPDATE (operador, data_hora_final, id_categoria_parada_motivo) ON zorva_pcp.controle_parada_producao TO zorva_estacao;
@@ -62,6 +65,9 @@ GRANT INSERT, UPDATE, DELETE
   TO zorva_supervisor;
 -- Layouts.
 GRANT INSERT, UPDATE, DELETE ON zorva_ven.layout_exp, zorva_ven.layout_exp_registro, zorva_ven.layout_exp_campo
+  TO zorva_supervisor;
+-- Graphic packages, their files and the layouts' packages.
+GRANT INSERT, UPDATE, DELETE ON zorva_pcp.pacote_grf, zorva_pcp.arquivos_grf, zorva_ven.layout_exp_grf
   TO zorva_supervisor;
 -- Products.
 GRANT INSERT, UPDATE, DELETE

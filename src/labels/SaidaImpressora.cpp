@@ -467,6 +467,59 @@ quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, 
     return codigo;
 }
 
+FalhaEnvioPorta EnviarDadosPorta(const QByteArray& dados, const QString& porta, QString* motivo) {
+    auto falha = [motivo](FalhaEnvioPorta f, const QString& texto) {
+        if (motivo) *motivo = texto;
+        return f;
+    };
+    const QString naoEnviado = QStringLiteral("Problemas ao enviar dados para a impressora");
+    const DestinoImpressora d = destino(porta, true);
+    switch (d.via) {
+        case Via::Generic:
+        case Via::Padrao: {
+            QString alvo;
+            if (d.via == Via::Generic)
+                for (const QString& p : Spooler::Impressoras())
+                    if (p.toUpper().contains(QStringLiteral("GENERIC"))) {
+                        alvo = p;
+                        break;
+                    }
+            if (alvo.isEmpty()) alvo = Spooler::ImpressoraPadrao();
+            if (alvo.isEmpty()) return falha(FalhaEnvioPorta::Abertura, abrirConexao(porta));
+            const Spooler::Resultado r = Spooler::EnviarRaw(alvo, dados, kDocumento);
+            if (r.falha == Spooler::Etapa::Impressora)
+                return falha(FalhaEnvioPorta::Abertura, abrirConexao(porta));
+            if (r.falha != Spooler::Etapa::Nenhuma) return falha(FalhaEnvioPorta::Escrita, naoEnviado);
+            return FalhaEnvioPorta::Nenhuma;
+        }
+        case Via::Tcp: {
+            QString detalhe, estado;
+            const RawTcp::Falha f = RawTcp::Envia(d.endereco, dados, &detalhe, &estado);
+            if (f == RawTcp::Falha::Nenhuma) return FalhaEnvioPorta::Nenhuma;
+            qCWarning(lcSaidaImpressora).noquote() << "data to" << porta << "not sent:" << detalhe;
+            if (f == RawTcp::Falha::Nome || f == RawTcp::Falha::Conexao)
+                return falha(FalhaEnvioPorta::Abertura, motivoTcp(f, estado));
+            if (f == RawTcp::Falha::Estado) return falha(FalhaEnvioPorta::Escrita, estado);
+            return falha(FalhaEnvioPorta::Escrita, naoEnviado);
+        }
+        case Via::Dispositivo:
+        case Via::Arquivo:
+            switch (escreverDispositivo(d, dados)) {
+                case FalhaDispositivo::Nenhuma:
+                    return FalhaEnvioPorta::Nenhuma;
+                case FalhaDispositivo::Abertura:
+                    return falha(FalhaEnvioPorta::Abertura, abrirConexao(porta));
+                case FalhaDispositivo::Escrita:
+                case FalhaDispositivo::Fechamento:
+                    return falha(FalhaEnvioPorta::Escrita, naoEnviado);
+            }
+            break;
+        case Via::Recusada:
+            break;
+    }
+    return falha(FalhaEnvioPorta::Abertura, abrirConexao(porta));
+}
+
 QString CaminhoPortaImpressaoIni() {
     const QString pasta = ArquivosPrivados::PastaTrabalho();
     return pasta.isEmpty() ? QString() : QDir(pasta).filePath(QStringLiteral("PORT.INI"));

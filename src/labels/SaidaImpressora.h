@@ -40,6 +40,13 @@ quint32 EnviarArquivoSpooler(const QString& arquivo, const QString& impressora, 
 // default printer). Silent.
 void ImprimirSpoolerRaw(const QString& nomeImpressora, const QByteArray& dados);
 
+// Sends bytes to a port exactly as they are (no line end added), by the same ways and time-outs as a label
+// (GENERIC, TSPRN and PRN: a RAW job; host:port; a device or file printer the installation names). What went
+// wrong: the port could not be opened (or its name is not accepted), or it did not take the bytes; `motivo`
+// gets the operator's words for a failure to send.
+enum class FalhaEnvioPorta { Nenhuma, Abertura, Escrita };
+FalhaEnvioPorta EnviarDadosPorta(const QByteArray& dados, const QString& porta, QString* motivo = nullptr);
+
 // What the last label sent told of its printer, for the station's status bar: the port, whether the label
 // failed and, when it did, why in the operator's words. Every sender above records its outcome here.
 namespace SituacaoImpressora {

@@ -645,6 +645,7 @@ void EntradaProduto::PassosFinais() {
     // 22.
     LimpaEtiquetaInterna();
     form_.AtualizaBotaoPreEtiqueta();
+    form_.AtualizaBotaoGrf();
 }
 
 // Piece control and the slaughter date come with the destination of the order's sales order, or of the home

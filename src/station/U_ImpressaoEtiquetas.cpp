@@ -142,6 +142,8 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
     connect(B_SaldoProducao, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { B_SaldoProducaoClick(); }); });
+    connect(btnCarregarGRF, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { btnCarregarGRFClick(); }); });
     connect(B_UltimaEtiqueta, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { reimpressao_->B_UltimaEtiquetaClick(); }); });
     connect(B_SegundaVia, &QPushButton::clicked, this,

@@ -150,6 +150,7 @@ public:
     QPushButton* B_Estorno;                // "<F11>&Estorno"
     QPushButton* b_EstornaUltimaEtiqueta;  // "<Alt+F11>&Est. Última"
     QPushButton* B_SaldoProducao;
+    QPushButton* btnCarregarGRF;  // "&Carregar GRF": shown when the order's layouts need graphic packages
     QStatusBar* StatusBar1;
     QProgressBar* BarraProgresso;
 
@@ -180,6 +181,10 @@ public:
     // Shows the production balance of the product in force (not waited for), unless it is showing.
     void B_SaldoProducaoClick();
     void AtualizaBotaoPreEtiqueta();
+    // Graphic packages: the button shown exactly when the order in force prints with layouts that need
+    // packages; its click opens the package screen for that order's layouts.
+    void AtualizaBotaoGrf();
+    void btnCarregarGRFClick();
     // Runs the action of a key of the station's map; false when the action is unavailable now (an action
     // the station does not have says so on the status bar).
     bool ExecutaAcao(RegrasEstacao::Acao acao);

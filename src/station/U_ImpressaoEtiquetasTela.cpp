@@ -464,9 +464,10 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     B_SaldoProducao->setEnabled(false);
     btnEtqPallet = botao(f, "btnEtqPallet", QStringLiteral("Etq. Pallet"));
     btnEtqPallet->setToolTip(QStringLiteral("Segunda via etiqueta pallet"));
+    btnCarregarGRF = botao(f, "btnCarregarGRF", QStringLiteral("&Carregar GRF"));
     int i = 0;
     for (QPushButton* b : {B_Producao, btnProduto, B_UltimaEtiqueta, B_Lote, btnLerPreEtiqueta, B_SegundaVia,
-                           B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao, btnEtqPallet}) {
+                           B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao, btnEtqPallet, btnCarregarGRF}) {
         fonte(b, 13, true);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         h->addWidget(b, i / 5, i % 5);
@@ -474,5 +475,6 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     }
     btnLerPreEtiqueta->hide();
     btnEtqPallet->hide();
+    btnCarregarGRF->hide();
     return f;
 }

@@ -1,7 +1,7 @@
 // zorva-captura: a label printer on loopback for tests and the demo. It listens like a network label
 // printer (raw TCP, usually port 9100) and keeps each connection's bytes as one job.
 //
-//   zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop] [--drop-after BYTES]
+//   zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop|limit] [--drop-after BYTES]
 //                 [--status ok|paper-out|paused|head-open|ribbon-out|silent] [--delay MS] [--jobs N]
 //                 [--port-file FILE] [--anuncia]
 //
@@ -15,12 +15,13 @@
 //   brought nothing else is no job.
 //   Fault modes: refuse (accepts and resets at once), stall (accepts and never reads), drop (reads
 //   --drop-after bytes, or the whole job when it is shorter, then resets: a dropped job is not printed; its
-//   bytes are kept as job-NNNN.drop). --jobs N ends after N connections. Jobs already in --dir are kept:
+//   bytes are kept as job-NNNN.drop), limit (a printer short of memory: a job of --drop-after bytes or more is
+//   dropped as in drop mode, shorter ones are printed). --jobs N ends after N connections. Jobs already in --dir are kept:
 //   numbering goes on after the highest. --anuncia prints "job N BYTES MICROSECONDS" when a job was printed
 //   and "drop N BYTES MICROSECONDS" when one was dropped (the system's monotonic clock, which every process
 //   on the machine shares).
 //   Standard input takes commands, one a line, that change the printer while it runs: "mode normal",
-//   "mode refuse", "mode stall", "mode drop [BYTES]", "status <flag>", "delay <MS>"; each is acknowledged on
+//   "mode refuse", "mode stall", "mode drop [BYTES]", "mode limit [BYTES]", "status <flag>", "delay <MS>"; each is acknowledged on
 //   standard output ("ok mode stall"). Stalled connections are reset when the mode changes.
 
 #include <arpa/inet.h>
@@ -42,7 +43,7 @@
 
 namespace {
 
-enum class Mode { Normal, Refuse, Stall, Drop };
+enum class Mode { Normal, Refuse, Stall, Drop, Limit };
 enum class Status { Ok, PaperOut, Paused, HeadOpen, RibbonOut, Silent };
 
 [[noreturn]] void fail(const char* what) {
@@ -65,6 +66,8 @@ bool parseMode(const std::string& m, Mode& mode) {
         mode = Mode::Stall;
     else if (m == "drop")
         mode = Mode::Drop;
+    else if (m == "limit")
+        mode = Mode::Limit;
     else
         return false;
     return true;
@@ -180,14 +183,14 @@ struct Printer {
                     if (status != Status::Silent) writeAll(c, statusAnswer(status));
                 }
             }
-            if (mode == Mode::Drop && static_cast<long>(job.size()) >= dropAfter) break;
+            if ((mode == Mode::Drop || mode == Mode::Limit) && static_cast<long>(job.size()) >= dropAfter) break;
         }
         if (ended && job.empty() && mode != Mode::Drop) {
             close(c);  // a status request alone, or nothing at all: no job
             return;
         }
         ++numero;
-        if (mode == Mode::Drop || !ended) {
+        if (mode == Mode::Drop || !ended || (mode == Mode::Limit && static_cast<long>(job.size()) >= dropAfter)) {
             // The connection did not end cleanly: nothing is printed.
             reset(c);
             store(job, "drop");
@@ -284,7 +287,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop]"
+                "usage: zorva-captura [--port N] [--dir DIR | --stdout] [--mode normal|refuse|stall|drop|limit]"
                 " [--drop-after BYTES] [--status ok|paper-out|paused|head-open|ribbon-out|silent]"
                 " [--jobs N] [--port-file FILE] [--anuncia]\n");
             return 2;
@@ -369,6 +372,7 @@ int main(int argc, char** argv) {
                 break;
             case Mode::Normal:
             case Mode::Drop:
+            case Mode::Limit:
                 pr.serve(c);
                 break;
         }
