@@ -24,6 +24,8 @@ void HabilitaControles(QWidget* container, bool habilita) {
     if (!container) return;
     const auto children = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* w : children) {
+        // Another window owned by the screen (a dialog, a message box) is not part of it.
+        if (w->isWindow()) continue;
         if (!isControl(w)) {
             HabilitaControles(w, habilita);
             continue;

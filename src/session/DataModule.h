@@ -13,6 +13,8 @@ public:
 
     zdb::Database Database1{QStringLiteral("Data_Base")};
     int ActiveLanguage = 1;
+    // The line the station screen was on at its last line or process change (0: none since the module loaded).
+    double LinhaLembrada = 0;
 
     // Makes the company current in the database session.
     void SetEmpresa(double empresa);

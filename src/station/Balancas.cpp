@@ -373,6 +373,7 @@ bool BalancasEstacao::AbreLista(double codigoEmpresa, const QString& nomeEstacao
     qryBalanca.ParamByName(QStringLiteral("NOME_ESTACAO")).SetAsString(nomeEstacao);
     qryBalanca.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(codigoEmpresa);
     qryBalanca.Open();
+    empresaLista_ = codigoEmpresa;
     const QSignalBlocker bloqueio(form_.cmbBalanca);
     form_.cmbBalanca->clear();
     for (qryBalanca.First(); !qryBalanca.Eof(); qryBalanca.Next())

@@ -55,6 +55,8 @@ public:
 
     // Reopens qryBalanca for the company and station and fills the scale box; false without items.
     bool AbreLista(double codigoEmpresa, const QString& nomeEstacao);
+    // The company whose scale items the list holds (0 before the first AbreLista).
+    double EmpresaLista() const { return empresaLista_; }
     double ItemSelecionado() const;
     QString ModeloSelecionado();
 
@@ -68,6 +70,8 @@ public:
     void AbreBalancaSelecionada();
     void ConfiguraBalanca();
     bool PortaBalancaAberta() const;
+    // The selected scale was opened (it may be reconnecting now) and has not been closed since.
+    bool BalancaEmUso() const { return PortaBalancaAberta() || serialAberta_ || reconectando_; }
     bool PortaLeitorAberta() const;
     void LimpaBuffersBalanca();
     // Whether the product field takes bar codes from a reader (greyed as the operator does not type).
@@ -144,4 +148,5 @@ private:
     };
     std::vector<Item> lista_;
     bool listaMontada_ = false;
+    double empresaLista_ = 0;
 };

@@ -37,6 +37,8 @@ public:
     void ativaParadaProducao();
     // The station changed its line: the stops are recorded for it, and the idle period starts again.
     void atualizaLinhaProducao(double novaLinha);
+    // The line the stops are recorded for.
+    double LinhaProducaoAtiva() const { return vIdLinhaProducaoAtiva; }
     // The station's current production order (0: none).
     void setIdTabelaPCP(double idTabelaPCP);
     // The screen is up (the station cannot be used meanwhile).

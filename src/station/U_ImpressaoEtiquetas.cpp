@@ -26,6 +26,8 @@
 #include "SaidaImpressora.h"
 #include "Sessao.h"
 #include "TaraPesoPadrao.h"
+#include "TrocaLinha.h"
+#include "RegrasTrocaLinha.h"
 #include "U_ControleParadaProducao.h"
 #include "U_ImpressaoEtiquetasLogin.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
@@ -74,6 +76,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     reimpressao_ = std::make_unique<ReimpressaoEstacao>(*this);
     estorno_ = std::make_unique<EstornoEstacao>(*this);
     pallet_ = std::make_unique<PalletEstacao>(*this);
+    trocaLinha_ = std::make_unique<TrocaLinhaEstacao>(*this);
     estado.vPreEtiquetasID = 0;
     estado.gerandoCaixaEmLoteEspecificadoPeloUsuario = false;
     F_MensagemPadrao = new TF_MensagemPadrao(this);
@@ -224,39 +227,13 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         estado.v_permite_data_abate_impres_etq =
             LeConfiguracao(QStringLiteral("permite_data_abate_impres_etq")).toDouble() == 1;
         // 5. The line.
-        DBLookupComboBox2->clear();
-        DBLookupComboBox2->addItem(Linha(QStringLiteral("DESCRICAO")).toString(),
-                                   Linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+        trocaLinha_->PreencheLinhas();
         balancas_->LimpaBuffersBalanca();
         // 6. The company's production parameters.
         if (!CarregaParametros()) return false;
-        // 7.
-        estado.vHabilitado_UE = Q_Parametros.FieldByName(QStringLiteral("habilitado_ue")).AsInteger() == 1;
-        // 8-9. The station's scales.
+        // 8-12. The station's scales.
         const double empresa = Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble();
-        if (balancas_->AbreLista(empresa, NomeEstacao())) {
-            B_Producao->setEnabled(true);
-        } else {
-            Mensagens::Aviso(
-                this, QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."));
-            B_Producao->setEnabled(false);
-        }
-        ExibeSelecaoBalanca();
-        // 10-11. The selected scale item's configuration.
-        estado.parametroPeriferico = CarregarParametrizacaoPeriferico(
-            static_cast<int>(empresa), NomeEstacao(), static_cast<int>(balancas_->ItemSelecionado()));
-        balancas_->ConfiguraBalanca();
-        balancas_->ConfiguraProtocolo();
-        // 12. Serial devices.
-        if (estado.parametroPeriferico.TerminalSemPortaSerial != 0) {
-            b_Liga->hide();
-            estado.parametrizado = false;
-        } else {
-            ConectaLeitor();
-            b_Liga->setVisible(!login_->arquivo_balanca.isEmpty());
-            estado.parametrizado = true;
-            MontaListaBalancas();
-        }
+        ConfiguraBalancas(empresa);
         // 13-14. The weighing confirmation.
         if (!RegrasEstacao::ConfirmacaoSempreHabilitada(TipoProcesso())) {
             BitBtn3->setEnabled(false);
@@ -283,30 +260,9 @@ bool TF_ImpressaoEtiquetas::FormShow() {
         if (!Q_Parametros.IsEmpty() && !Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).IsNull())
             estado.tipo_movimento = Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).AsFloat();
         // 17. The standard-weight box, by the user's right.
-        CheckBox5->setEnabled(false);
-        ndtPesoPadrao->hide();
-        {
-            Query q(&ModuleDatabase());
-            q.SetSQL(QStringList{
-                QStringLiteral("SELECT /*PRG# 4902*/ UTILIZA_PESO_PADRAO FROM ZORVA_RH.FUNCIONARIO"),
-                QStringLiteral("WHERE UPPER(USERNAME) = UPPER(:USERNAME)")});
-            q.ParamByName(QStringLiteral("USERNAME")).SetAsString(UsuarioAtual());
-            q.Open();
-            if (!q.IsEmpty()) CheckBox5->setVisible(q.Fields(0).AsInteger() == 1);
-        }
+        ConfiguraPesoPadraoUsuario();
         // 18. The plant code the numbering prints.
-        const Value fabrica = Linha(QStringLiteral("CODIGO_FABRICA"));
-        estado.vEmpresaEtiqueta = fabrica.isNull() ? QString() : fabrica.toString();
-        Q_ParametroNumeroEtiqueta.Close();
-        Q_ParametroNumeroEtiqueta.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
-        Q_ParametroNumeroEtiqueta.Open();
-        if (estado.vEmpresaEtiqueta.isEmpty() && !Q_ParametroNumeroEtiqueta.IsEmpty() &&
-            Q_ParametroNumeroEtiqueta.FieldByName(QStringLiteral("imprime_empresa")).AsInteger() == 1) {
-            Mensagens::Erro(
-                this, QStringLiteral(
-                          "É necessário preencher o Código de Fábrica no Cadastro de Linhas de Produção!"));
-            return false;
-        }
+        if (!ConfiguraEmpresaEtiqueta(empresa)) return false;
         // 19-20.
         AplicaRegraEstorno();
         ordens_->AbreOrdens();
@@ -365,11 +321,36 @@ bool TF_ImpressaoEtiquetas::FormShow() {
     }
 }
 
+bool TF_ImpressaoEtiquetas::ConfiguraBalancas(double empresa) {
+    const bool temBalanca = balancas_->AbreLista(empresa, NomeEstacao());
+    if (temBalanca) {
+        B_Producao->setEnabled(true);
+    } else {
+        Mensagens::Aviso(this,
+                         QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."));
+        B_Producao->setEnabled(false);
+    }
+    ExibeSelecaoBalanca();
+    // The selected scale item's configuration.
+    estado.parametroPeriferico = CarregarParametrizacaoPeriferico(
+        static_cast<int>(empresa), NomeEstacao(), static_cast<int>(balancas_->ItemSelecionado()));
+    balancas_->ConfiguraBalanca();
+    balancas_->ConfiguraProtocolo();
+    // Serial devices.
+    if (estado.parametroPeriferico.TerminalSemPortaSerial != 0) {
+        b_Liga->hide();
+        estado.parametrizado = false;
+    } else {
+        ConectaLeitor();
+        b_Liga->setVisible(!login_->arquivo_balanca.isEmpty());
+        estado.parametrizado = true;
+        MontaListaBalancas();
+    }
+    return temBalanca;
+}
+
 bool TF_ImpressaoEtiquetas::CarregaParametros() {
-    Q_Parametros.Close();
-    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa"))
-        .SetAsFloat(Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
-    Q_Parametros.Open();
+    AbreParametros();
     if (Q_Parametros.IsEmpty() || Q_Parametros.FieldByName(QStringLiteral("PRODUCAO")).IsNull()) {
         Mensagens::Erro(
             this,
@@ -377,6 +358,16 @@ bool TF_ImpressaoEtiquetas::CarregaParametros() {
                 "É necessário configurar a especie de movimentação da produção nos Parâmetros de Produção!"));
         return false;
     }
+    return true;
+}
+
+void TF_ImpressaoEtiquetas::AbreParametros() {
+    Q_Parametros.Close();
+    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa"))
+        .SetAsFloat(Linha(QStringLiteral("CODIGO_EMPRESA")).toDouble());
+    Q_Parametros.Open();
+    if (Q_Parametros.IsEmpty()) return;
+    estado.vHabilitado_UE = Q_Parametros.FieldByName(QStringLiteral("habilitado_ue")).AsInteger() == 1;
     auto especie = [](const Value& tipo) -> QString {
         if (tipo.isNull()) return {};
         return BuscaValor(QStringLiteral("ZORVA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
@@ -388,6 +379,30 @@ bool TF_ImpressaoEtiquetas::CarregaParametros() {
         especie(Q_Parametros.FieldByName(QStringLiteral("REPROCESSAMENTO")).GetValue());
     estado.v_especieReclassificacao =
         especie(Q_Parametros.FieldByName(QStringLiteral("RECLASSIFICACAO")).GetValue());
+}
+
+void TF_ImpressaoEtiquetas::ConfiguraPesoPadraoUsuario() {
+    CheckBox5->setEnabled(false);
+    ndtPesoPadrao->hide();
+    Query q(&ModuleDatabase());
+    q.SetSQL(QStringList{QStringLiteral("SELECT /*PRG# 4902*/ UTILIZA_PESO_PADRAO FROM ZORVA_RH.FUNCIONARIO"),
+                         QStringLiteral("WHERE UPPER(USERNAME) = UPPER(:USERNAME)")});
+    q.ParamByName(QStringLiteral("USERNAME")).SetAsString(UsuarioAtual());
+    q.Open();
+    if (!q.IsEmpty()) CheckBox5->setVisible(q.Fields(0).AsInteger() == 1);
+}
+
+bool TF_ImpressaoEtiquetas::ConfiguraEmpresaEtiqueta(double empresa) {
+    const Value fabrica = Linha(QStringLiteral("CODIGO_FABRICA"));
+    estado.vEmpresaEtiqueta = fabrica.isNull() ? QString() : fabrica.toString();
+    Q_ParametroNumeroEtiqueta.Close();
+    Q_ParametroNumeroEtiqueta.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
+    Q_ParametroNumeroEtiqueta.Open();
+    if (estado.vEmpresaEtiqueta.isEmpty() && !Q_ParametroNumeroEtiqueta.IsEmpty() &&
+        Q_ParametroNumeroEtiqueta.FieldByName(QStringLiteral("imprime_empresa")).AsInteger() == 1) {
+        Mensagens::Erro(this, RegrasTrocaLinha::Textos::CodigoFabricaNaoInformado());
+        return false;
+    }
     return true;
 }
 

@@ -39,6 +39,7 @@ class ReimpressaoEstacao;
 class EstornoEstacao;
 class PalletEstacao;
 class TF_ControleParadaProducao;
+class TrocaLinhaEstacao;
 
 // The station screen, "Saída da Produção": the operator's working screen at a production line. The form
 // owns the station's state (EstadoEstacao) and the controls, and coordinates the concerns that do the
@@ -205,12 +206,25 @@ public:
     void LayoutComEtapas(double idProcesso);
     void LayoutPaineis(bool mostraEtiqueta);
 
+    // The company's production parameters (Q_Parametros) for the line's company, and what the station takes
+    // from them at once (the movement species, the UE flag); nothing is said when they are missing.
+    void AbreParametros();
+    // The standard-weight box shown by the user's right (its state left as it is without a row).
+    void ConfiguraPesoPadraoUsuario();
+    // The line's plant code for the numbering and the company's numbering parameters; false (the error shown)
+    // when the company prints a plant code the line lacks.
+    bool ConfiguraEmpresaEtiqueta(double empresa);
+
     // The line's process type and columns, from the login.
     QString TipoProcesso();
     zdb::Value Linha(const QString& coluna);
 
     // Routines of the concerns, by the names the station uses.
     void MontaListaBalancas();
+    // The station's scales for a company, as at start-up: the list of its scale items, the selected item's
+    // configuration and the serial devices. Without scale items the operator is told and production stays
+    // disabled (false).
+    bool ConfiguraBalancas(double empresa);
     void ExibeSelecaoBalanca();
     void ConectaLeitor();
     bool IdentificaProdutoCodigoBarra();
@@ -264,6 +278,7 @@ public:
     ReimpressaoEstacao& Reimpressao() { return *reimpressao_; }
     EstornoEstacao& Estorno() { return *estorno_; }
     PalletEstacao& Pallet() { return *pallet_; }
+    TrocaLinhaEstacao& TrocaLinha() { return *trocaLinha_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -298,6 +313,7 @@ private:
     std::unique_ptr<ReimpressaoEstacao> reimpressao_;
     std::unique_ptr<EstornoEstacao> estorno_;
     std::unique_ptr<PalletEstacao> pallet_;
+    std::unique_ptr<TrocaLinhaEstacao> trocaLinha_;
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };

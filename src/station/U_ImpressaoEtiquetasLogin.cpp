@@ -248,6 +248,40 @@ bool TF_ImpressaoEtiquetasLogin::MoveLinha(double idLinha) {
     return achou;
 }
 
+std::vector<TF_ImpressaoEtiquetasLogin::LinhaUsuario> TF_ImpressaoEtiquetasLogin::LinhasDoUsuario() {
+    Query q(&ModuleDatabase());
+    q.SetSQL(texto("SELECT /*PRG# 4901*/ L.ID_LINHA_PRODUCAO, L.CODIGO_EMPRESA, L.DESCRICAO"
+                   "  FROM ZORVA_PCP.LINHA_PRODUCAO L"
+                   "  JOIN ZORVA_FIS.EMPRESA E ON L.CODIGO_EMPRESA = E.CODIGO_EMPRESA"
+                   "  JOIN ZORVA_PCP.USUARIO_LINHA_PRODUCAO U ON L.ID_LINHA_PRODUCAO = U.ID_LINHA_PRODUCAO"
+                   " WHERE permissao_empresa(E.CODIGO_EMPRESA) = 1"
+                   "   AND U.USUARIO = TRIM(user_name())"
+                   "   AND L.TIPO_PROCESSO IN (SELECT C.CARACTER FROM ZORVA.CLAUSULA_IN C WHERE C.CHAVE = 0)"
+                   "   AND L.ATIVA = 1"
+                   " ORDER BY L.DESCRICAO, L.CODIGO_EMPRESA, L.ID_LINHA_PRODUCAO"));
+    q.Open();
+    std::vector<LinhaUsuario> linhas;
+    for (q.First(); !q.Eof(); q.Next())
+        linhas.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsString()});
+    return linhas;
+}
+
+bool TF_ImpressaoEtiquetasLogin::TrocaLinha(double idLinha, double empresa) {
+    if (empresa != EmpresaLinha() || DBLookupComboBox2->findData(idLinha) < 0) {
+        Q_Linha.Close();
+        Q_Linha.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
+        Q_Linha.Open();
+        PreencheLinhas();
+        Q_DireitosUsuarioEstorno.Close();
+        Q_DireitosUsuarioEstorno.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
+        Q_DireitosUsuarioEstorno.Open();
+    }
+    if (!MoveLinha(idLinha)) return false;
+    v_origem = Linha(QStringLiteral("TIPO_PROCESSO")).toString();
+    UsandoLocalProducao = ProducaoPorLocal();
+    return true;
+}
+
 void TF_ImpressaoEtiquetasLogin::LinhaEscolhida(bool naSaida) {
     const int i = DBLookupComboBox2->currentIndex();
     if (i >= 0) {

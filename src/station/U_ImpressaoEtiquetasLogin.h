@@ -4,6 +4,8 @@
 #include "RotinasBalanca.h"
 #include "db/Query.h"
 
+#include <vector>
+
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -48,6 +50,17 @@ public:
     // Moves Q_Linha to the line (as the line box does) and adapts the layout; false when the user has no
     // such line.
     bool MoveLinha(double idLinha);
+    // A line the user may work on, of any company the user may work for.
+    struct LinhaUsuario {
+        double id = 0;
+        double empresa = 0;
+        QString descricao;
+    };
+    // The station's line box: the user's lines of every company the user may work for, by description.
+    std::vector<LinhaUsuario> LinhasDoUsuario();
+    // The station moves to a line of the user's: a line of another company brings that company's lines
+    // (Q_Linha) and the user's reversal rights there. False when the user has no such line.
+    bool TrocaLinha(double idLinha, double empresa);
     // The line layout: the process box (the line's processes again, the first chosen), and the station
     // form's panels and width when it exists.
     void LayoutLinha();

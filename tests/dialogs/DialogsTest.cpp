@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -55,6 +56,21 @@ TEST(HabilitaControles, ReachesEveryLevelAndTreatsEachKind) {
     EXPECT_FALSE(edit->isReadOnly());
     for (QWidget* w : std::initializer_list<QWidget*>{spin, botao, check, radio, data, combo, grade, memo})
         EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
+
+// A dialog the screen owns is another window: disabling the screen leaves it usable (a message shown after the
+// screen was disabled can still be answered).
+TEST(HabilitaControles, LeavesTheScreensOwnDialogsAlone) {
+    QWidget tela;
+    auto* botao = new QPushButton(&tela);
+    auto* dialogo = new QDialog(&tela);
+    auto* ok = new QPushButton(dialogo);
+    auto* painel = new QFrame(dialogo);
+    auto* edit = new QLineEdit(painel);
+    HabilitaControles(&tela, false);
+    EXPECT_FALSE(botao->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(edit->isReadOnly());
 }
 
 namespace {

@@ -309,8 +309,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     TF_ImpressaoEtiquetas* f = abreEstacao(1);
     auto visiveis = [f] {
         QStringList l;
-        for (QPushButton* b :
-             {f->SpeedButton1, f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
+        for (QPushButton* b : {f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
             if (b->isVisible()) l << b->objectName();
         return l;
     };
@@ -326,6 +325,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     EXPECT_TRUE(f->B_Producao->isVisible());
     EXPECT_TRUE(f->B_Lote->isVisible());
     EXPECT_TRUE(f->btnProduto->isVisible());
+    EXPECT_TRUE(f->SpeedButton1->isVisible()) << "the product search";
 }
 
 TEST_P(Estacao, TheProductGridRowsFollowItsHeight) {

@@ -108,7 +108,6 @@ const char* NomeDaAcao(Acao a) {
 bool AcaoDisponivel(Acao a) {
     switch (a) {
         case Acao::LerPreEtiqueta:
-        case Acao::PesquisaProduto:
             return false;
         case Acao::Nenhuma:
         case Acao::Producao:
@@ -126,6 +125,7 @@ bool AcaoDisponivel(Acao a) {
         case Acao::EstornoUltima:
         case Acao::SaldoProducao:
         case Acao::Parar:
+        case Acao::PesquisaProduto:
             return true;
     }
     return false;

@@ -57,8 +57,7 @@ enum class Acao {
 Acao AcaoDaTecla(int tecla, Qt::KeyboardModifiers modificadores);
 const char* NomeDaAcao(Acao acao);
 
-// Whether the station has the action: the last label, the second copy, the reversals, production stops,
-// pre-labels, the production balance and the product search are not available yet. Their buttons
+// Whether the station has the action: pre-labels are not available yet. Their buttons
 // are not shown, and their keys only say so (TextoAcaoIndisponivel) instead of doing nothing.
 bool AcaoDisponivel(Acao acao);
 // "Função não disponível nesta estação: " + the function as its button names it (shortcut marks removed).
