@@ -32,5 +32,3 @@ INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequen
   VALUES (2101, 2101, 2, 'A', 5000, 0, 1, 1, 2121);
 INSERT INTO zorva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, id_tabela_pcp, situacao, data_inicio)
   VALUES (2101, 2101, 'A', '2026-01-01 06:00:00');
-INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, padrao, codigo_ean)
-  VALUES (2101, 2, 2, '13', '7891234500021');

@@ -303,7 +303,11 @@ TEST_P(TrocaLinha, TheProductSearchOffersWhatTheLineMayProduce) {
     EXPECT_EQ(codigos(1, 2, 0).size(), 3) << "released again";
     // The packing process of the line with steps: only its item.
     EXPECT_EQ(codigos(1, 6, 2), QStringList{QStringLiteral("1002")});
-    // The branch: its line's order, and no default order.
+    // The branch: nothing without its own bar codes; with one, its line's order (it has no default order).
+    EXPECT_EQ(codigos(2, 21, 0), QStringList());
+    exec(QStringLiteral(
+        "INSERT INTO zorva_ven.produto_ean (id_produto_ean, sequencial_produto, codigo_empresa, "
+        "padrao, codigo_ean) VALUES (9101, 2, 2, '13', '7891234500021')"));
     EXPECT_EQ(codigos(2, 21, 0), QStringList{QStringLiteral("1002")});
     EXPECT_EQ(codigos(2, 1, 0), QStringList()) << "another company's line";
 
