@@ -248,6 +248,28 @@ TEST_P(TrocaLinha, ACompanyWithoutMovementTypesLeavesOnlySair) {
     EXPECT_TRUE(f->B_Sair->isEnabled());
 }
 
+// A company that prints the plant code, and a line without one: the error, and the change stops there.
+TEST_P(TrocaLinha, ALineWithoutThePlantCodeItsCompanyPrintsIsRefused) {
+    MessageLog log;
+    balancaFilial();
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.linha_producao SET codigo_fabrica = NULL WHERE id_linha_producao = 21"));
+    exec(QStringLiteral(
+        "UPDATE zorva_pcp.parametro_numero_etiqueta SET imprime_empresa = 1 WHERE codigo_empresa = 2"));
+    TF_ImpressaoEtiquetas* f = producao(QStringLiteral("127.0.0.1:1"), 1);
+    ASSERT_NE(f, nullptr);
+    log.shown.clear();
+    escolheLinha(f, 21);
+    ASSERT_EQ(log.shown.size(), 1u) << mensagens(log);
+    EXPECT_EQ(log.shown[0].kind, MessageRequest::Kind::Error);
+    EXPECT_EQ(
+        log.shown[0].text,
+        QStringLiteral("É necessário preencher o Código de Fábrica no Cadastro de Linhas de Produção!"));
+    EXPECT_TRUE(f->estado.vEmpresaEtiqueta.isEmpty());
+    EXPECT_FALSE(f->estado.pesagemAtiva) << "nothing is weighed on that line";
+    EXPECT_FALSE(f->Edit2->isEnabled());
+}
+
 // The process change on a line with process steps: the order choice emptied, the weighing waits for F1, the
 // station works on the process chosen.
 TEST_P(TrocaLinha, AProcessChangeEmptiesTheOrderChoice) {
