@@ -566,9 +566,10 @@ TEST_P(DbLayer, SessionUserAndServerDate) {
 // table's own name, quoted schemas and names, a table that two schemas have, in queries and changes.
 TEST_P(DbLayer, SchemaQualifiedNamesAsWritten) {
     auto conn = db().connectOwner();
+    // A company with no production parameters (zorva_pcp) has these (zorva_pec).
     conn->execute(
         QStringLiteral("INSERT INTO zorva_pec.parametros (id_parametros, codigo_empresa, habilitado_ue) "
-                       "VALUES (3, 2, 0)"),
+                       "VALUES (3, 99, 0)"),
         {});
     const char* consultas[] = {
         "SELECT parametros.habilitado_ue FROM zorva_pec.parametros WHERE parametros.codigo_empresa = 1",
