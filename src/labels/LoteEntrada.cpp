@@ -275,30 +275,22 @@ void linhasDaCaixa(ExecucaoEtiqueta& run) {
         }
         t.commit();
     }
-    auto ligaEtiquetaInterna = [&](double idEtiqueta) {
-        Query up(&db);
-        up.SetSQL(
-            QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
-                           "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
-        up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-        up.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float, Value(idEtiqueta));
-        up.ExecSQL();
-    };
+    // The internal labels read for the box become the box's, unless another box took one meanwhile: then
+    // the box is not recorded.
+    std::vector<double> internas;
     if (e.etiquetasInternas) {
-        for (double id : *e.etiquetasInternas) ligaEtiquetaInterna(id);
+        internas = *e.etiquetasInternas;
     } else if (e.Q_EtiquetaInterna && e.Q_EtiquetaInterna->Active()) {
-        for (e.Q_EtiquetaInterna->First(); !e.Q_EtiquetaInterna->Eof(); e.Q_EtiquetaInterna->Next()) {
-            Query up(&db);
-            up.SetSQL(
-                QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada "
-                               "WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
-            up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, e.idLoteEntradaGerado);
-            up.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float,
-                    Value(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat()));
-            up.ExecSQL();
-        }
+        for (e.Q_EtiquetaInterna->First(); !e.Q_EtiquetaInterna->Eof(); e.Q_EtiquetaInterna->Next())
+            internas.push_back(e.Q_EtiquetaInterna->FieldByName(QStringLiteral("ID")).AsFloat());
         e.Q_EtiquetaInterna->Close();
         e.Q_EtiquetaInterna->Open();
+    }
+    if (!internas.empty()) {
+        if (const auto indisponivel = ReservarEtiquetasInternas(db, e.idLoteEntradaGerado, internas)) {
+            const QString msg = MensagemEtiquetaInternaIndisponivel(e.numeroCaixa, *indisponivel);
+            throw FalhaGravacao{QStringLiteral("05-") + msg, msg, true};
+        }
     }
     if (e.geraProducaoAutomatica) {
         const double id = ProximoSequencial(QStringLiteral("zorva_pcp.sq_producao_automatica"));
@@ -626,6 +618,46 @@ bool GravarCaixa(ExecucaoEtiqueta& run) {
     return gravar(
         run,
         {.caixa = e.geraLoteEntrada, .lotes = e.atualizaLoteAbate == 1, .prateleira = e.atualizaPrateleira});
+}
+
+std::optional<EtiquetaInternaIndisponivel> ReservarEtiquetasInternas(zdb::Database& db, const Value& idCaixa,
+                                                                    const std::vector<double>& ids) {
+    using zdb::DataType;
+    for (const double id : ids) {
+        Query up(&db);
+        up.SetSQL(QStringList{
+            QStringLiteral("UPDATE ZORVA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :id_lote_entrada"),
+            QStringLiteral(" WHERE ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"),
+            QStringLiteral("   AND (ID_LOTE_ENTRADA IS NULL OR ID_LOTE_ENTRADA = 0)")});
+        up.Bind(QStringLiteral("id_lote_entrada"), DataType::Float, idCaixa);
+        up.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float, Value(id));
+        up.ExecSQL();
+        if (up.RowsAffected() == 1) continue;
+        EtiquetaInternaIndisponivel r;
+        r.idEtiqueta = id;
+        Query q(&db);
+        q.SetSQL(QStringList{QStringLiteral("SELECT i.codigo_barras, le.numero_caixa"),
+                             QStringLiteral("  FROM zorva_pcp.etiqueta_interna i"),
+                             QStringLiteral("  LEFT JOIN zorva_pcp.lote_entrada le ON le.id_lote_entrada = "
+                                            "i.id_lote_entrada"),
+                             QStringLiteral(" WHERE i.id_etiqueta_interna = :ID_ETIQUETA_INTERNA")});
+        q.Bind(QStringLiteral("ID_ETIQUETA_INTERNA"), DataType::Float, Value(id));
+        q.Open();
+        if (!q.IsEmpty()) {
+            r.existe = true;
+            r.codigoBarras = q.Fields(0).AsString();
+            r.numeroCaixa = q.Fields(1).AsString();
+        }
+        return r;
+    }
+    return std::nullopt;
+}
+
+QString MensagemEtiquetaInternaIndisponivel(const QString& numeroCaixa, const EtiquetaInternaIndisponivel& e) {
+    const QString caixa = QStringLiteral("A caixa %1 não foi gravada nem impressa!\r").arg(numeroCaixa);
+    if (!e.existe) return caixa + QStringLiteral("Etiqueta Interna não encontrada!");
+    return caixa + QStringLiteral("Etiqueta interna ") + e.codigoBarras +
+           QStringLiteral(" já foi lida já na montagem da caixa ( ") + e.numeroCaixa + QStringLiteral(")!");
 }
 
 double OcuparPosicaoPrateleira(zdb::Database& db, const QString& tipoPrateleira, double sequencialProduto,

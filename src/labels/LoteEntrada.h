@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace zdb {
 class Database;
 }
@@ -38,6 +41,23 @@ bool AtualizarPrateleira(ExecucaoEtiqueta& run);
 // geraLoteEntrada), the slaughter-lot shares (atualizaLoteAbate 1) and the shelf position
 // (atualizaPrateleira), all in one transaction. False when the label was cancelled and the run goes on.
 bool GravarCaixa(ExecucaoEtiqueta& run);
+
+// An internal label a box could not take: another box holds it (its number), or it is not in the plant
+// database any more (no number).
+struct EtiquetaInternaIndisponivel {
+    double idEtiqueta = 0;
+    QString codigoBarras;
+    bool existe = false;
+    QString numeroCaixa;
+};
+// Takes the internal labels read for a box for that box, inside the caller's transaction: a label is taken
+// only while no box holds it, so two stations that read the same label cannot both record it (the second
+// waits for the first one's transaction, then finds the label taken). Returns the first label that could
+// not be taken (nothing taken after it); nothing when all were taken.
+std::optional<EtiquetaInternaIndisponivel> ReservarEtiquetasInternas(zdb::Database& db, const zdb::Value& idCaixa,
+                                                                    const std::vector<double>& ids);
+// What the operator reads when a box could not take an internal label.
+QString MensagemEtiquetaInternaIndisponivel(const QString& numeroCaixa, const EtiquetaInternaIndisponivel& e);
 
 // Takes a free position on the product's ('P') or the loose ('A') shelves for the box, in the shelves'
 // order; 0 when every position is taken. Safe against another station taking positions at the same time.

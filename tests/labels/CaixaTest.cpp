@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 
+#include <optional>
 #include <thread>
 
 class Caixas : public Gerador {
@@ -286,6 +287,114 @@ TEST_P(Caixas, TwoStationsNeverTakeTheSameShelfPosition) {
     EXPECT_EQ(contar(QStringLiteral(
                   "SELECT id_lote_entrada FROM zorva_pcp.item_prateleira WHERE id_item_prateleira = 12")),
               502);
+}
+
+// A box takes its internal labels when it is recorded. A label another box took since it was read is not taken
+// again: the box is not recorded (its cancellation says why, no label goes out) and the operator is told which
+// box holds the label; the box's other labels stay free.
+TEST_P(Caixas, ABoxNeverTakesAnInternalLabelAnotherBoxHolds) {
+    exec(QStringLiteral("INSERT INTO zorva_pcp.etiqueta_interna (id_etiqueta_interna, codigo_barras) VALUES "
+                        "(71, '0000000003000020010001'), (72, '0000000003000020010002')"));
+    testsupport::CapturePrinter impressora;
+    TEtiqueta primeira = caixa(1, 10);
+    primeira.numeroCaixa = QStringLiteral("000000501");
+    primeira.portaImpressora = impressora.address();
+    primeira.etiquetasInternas = std::make_shared<const std::vector<double>>(std::vector<double>{71});
+    roda(primeira);
+    ASSERT_TRUE(mensagens.empty()) << qPrintable(mensagens[0].texto);
+    const qint64 idPrimeira = contar(
+        QStringLiteral("SELECT id_lote_entrada FROM zorva_pcp.lote_entrada WHERE numero_caixa = '000000501'"));
+    ASSERT_GT(idPrimeira, 0);
+
+    TEtiqueta segunda = caixa(1, 10);
+    segunda.numeroCaixa = QStringLiteral("000000502");
+    segunda.portaImpressora = impressora.address();
+    segunda.etiquetasInternas = std::make_shared<const std::vector<double>>(std::vector<double>{72, 71});
+    roda(segunda);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].texto.toStdString(),
+              "A caixa 000000502 não foi gravada nem impressa!\rEtiqueta interna 0000000003000020010001 já foi "
+              "lida já na montagem da caixa ( 000000501)!");
+    EXPECT_EQ(contar(QStringLiteral(
+                  "SELECT count(*) FROM zorva_pcp.lote_entrada WHERE numero_caixa = '000000502'")),
+              0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.lote_entrada_cancelado WHERE numero_caixa = "
+                                    "'000000502' AND motivo LIKE '05-%'")),
+              1);
+    EXPECT_EQ(contar(QStringLiteral(
+                  "SELECT id_lote_entrada FROM zorva_pcp.etiqueta_interna WHERE id_etiqueta_interna = 71")),
+              idPrimeira);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM zorva_pcp.etiqueta_interna WHERE id_etiqueta_interna = "
+                                    "72 AND id_lote_entrada IS NULL")),
+              1)
+        << "the box's other label stays free";
+    EXPECT_EQ(orfaos(), 0);
+    const int jobs = impressora.jobsBeforeMarker();
+    ASSERT_EQ(jobs, 1) << "only the first box's label";
+    EXPECT_TRUE(QString::fromUtf8(impressora.job(1)).contains(QStringLiteral("Caixa 000000501")));
+}
+
+// Two stations record boxes with the same internal label at the same moment: exactly one box takes it; the
+// other, waiting for the first one's transaction, finds it taken and by which box.
+TEST_P(Caixas, TwoStationsNeverTakeTheSameInternalLabel) {
+    exec(QStringLiteral("INSERT INTO zorva_pcp.etiqueta_interna (id_etiqueta_interna, codigo_barras) VALUES "
+                        "(71, '0000000003000020010001')"));
+    exec(QStringLiteral("INSERT INTO zorva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, "
+                        "peso) VALUES (501, '000000501', 1, 20), (502, '000000502', 1, 20)"));
+    auto outra = db().connect();
+    zdb::Database dbB(QStringLiteral("outra"));
+    dbB.AttachHandle(outra.get());
+    zdb::Database& dbA = DataModule_Library->Database1;
+    std::optional<EtiquetaInternaIndisponivel> ra, rb;
+    std::string erroB;
+    qint64 pidB = 0;
+    if (backend() == zdb::Backend::PostgreSQL) {
+        Query q(&dbB);
+        q.SetSQL(QStringLiteral("SELECT pg_backend_pid()"));
+        q.Open();
+        pidB = q.Fields(0).AsInteger();
+    }
+    {
+        zdb::Transaction ta(dbA);
+        ra = ReservarEtiquetasInternas(dbA, Value(501.0), {71});
+        std::thread b([&] {
+            try {
+                zdb::Transaction tb(dbB);
+                rb = ReservarEtiquetasInternas(dbB, Value(502.0), {71});
+                tb.commit();
+            } catch (const std::exception& ex) {
+                erroB = ex.what();
+            }
+        });
+        if (backend() == zdb::Backend::PostgreSQL) {
+            // The other station waits for this one's label.
+            Query espera(&DataModule_Library->Database1);
+            espera.SetSQL(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = :pid"));
+            espera.ParamByName(QStringLiteral("pid")).SetAsInteger(pidB);
+            auto aguardando = [&] {
+                espera.Close();
+                espera.Open();
+                return espera.Fields(0).AsInteger() > 0;
+            };
+            QElapsedTimer t;
+            t.start();
+            while (!aguardando() && t.elapsed() < 20000) QThread::msleep(10);
+            EXPECT_TRUE(aguardando()) << "the other station never waited";
+        } else {
+            QThread::msleep(200);  // the other station waits to begin its write
+        }
+        ta.commit();
+        b.join();
+    }
+    EXPECT_TRUE(erroB.empty()) << erroB;
+    EXPECT_FALSE(ra) << "the first station takes the label";
+    ASSERT_TRUE(rb) << "the second station is told";
+    EXPECT_EQ(rb->idEtiqueta, 71);
+    EXPECT_TRUE(rb->existe);
+    EXPECT_EQ(rb->numeroCaixa, QStringLiteral("000000501"));
+    EXPECT_EQ(contar(QStringLiteral(
+                  "SELECT id_lote_entrada FROM zorva_pcp.etiqueta_interna WHERE id_etiqueta_interna = 71")),
+              501);
 }
 
 // A label never goes out, nor is recorded, without a number: the run ends with one message.
