@@ -621,7 +621,7 @@ bool GravarCaixa(ExecucaoEtiqueta& run) {
 }
 
 std::optional<EtiquetaInternaIndisponivel> ReservarEtiquetasInternas(zdb::Database& db, const Value& idCaixa,
-                                                                    const std::vector<double>& ids) {
+                                                                     const std::vector<double>& ids) {
     using zdb::DataType;
     for (const double id : ids) {
         Query up(&db);
@@ -653,7 +653,8 @@ std::optional<EtiquetaInternaIndisponivel> ReservarEtiquetasInternas(zdb::Databa
     return std::nullopt;
 }
 
-QString MensagemEtiquetaInternaIndisponivel(const QString& numeroCaixa, const EtiquetaInternaIndisponivel& e) {
+QString MensagemEtiquetaInternaIndisponivel(const QString& numeroCaixa,
+                                            const EtiquetaInternaIndisponivel& e) {
     const QString caixa = QStringLiteral("A caixa %1 não foi gravada nem impressa!\r").arg(numeroCaixa);
     if (!e.existe) return caixa + QStringLiteral("Etiqueta Interna não encontrada!");
     return caixa + QStringLiteral("Etiqueta interna ") + e.codigoBarras +

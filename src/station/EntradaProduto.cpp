@@ -12,6 +12,7 @@
 #include "Sessao.h"
 #include "U_ImpressaoEtiquetas.h"
 #include "U_ImpressaoEtiquetasLogin.h"
+#include "U_ImpressaoEtiquetaConferencia.h"
 #include "U_ImpressaoEtiquetasMensagem.h"
 #include "U_MensagemPadrao.h"
 #include "Validacao.h"
@@ -52,12 +53,6 @@ int MensagemEstacao(TF_ImpressaoEtiquetas& form, const QString& texto, int taman
     TF_ImpressaoEtiquetasMensagem* m = form.F_ImpressaoEtiquetasMensagem;
     m->Label1->clear();
     return m->Aviso(texto, tamanho);
-}
-
-QString EntradaProduto::MensagemEtiquetaInternaIndisponivel() {
-    return QStringLiteral(
-        "Este produto exige a leitura das etiquetas internas, que não está disponível nesta estação! Favor "
-        "informar outro produto.");
 }
 
 EntradaProduto::EntradaProduto(TF_ImpressaoEtiquetas& form)
@@ -682,22 +677,46 @@ bool EntradaProduto::ConfereEtiquetasInternas(bool abrir) {
     EstadoEstacao& s = form_.estado;
     s.vProdutoExigeLeituraEtiqueta =
         DetalhesAbertos() && Detalhe(QStringLiteral("EXIGE_ETIQUETA_INTERNA")).toDouble() == 1;
-    const bool etiquetaLida = s.codigoProtudoEtiquetaInterna.size() == CodigoBarras::kTamanhoEtiquetaInterna;
+    const QString pendente = s.codigoProtudoEtiquetaInterna;
+    const bool etiquetaLida = pendente.size() == CodigoBarras::kTamanhoEtiquetaInterna;
     if (!s.vProdutoExigeLeituraEtiqueta || (!abrir && !etiquetaLida)) return s.vProdutoExigeLeituraEtiqueta;
-    // The labels of such a product are read in a conference this station does not hold: the product is not
-    // entered, and nothing of it stays in force for a weighing.
-    Desliga();
-    DescarregaProduto();
-    form_.Edit2->clear();
-    form_.AdrockSpinEdit1->setValue(0);
-    MensagemEstacao(form_, MensagemEtiquetaInternaIndisponivel(), 13);
-    form_.Label17->clear();
-    form_.Label22->clear();
-    form_.Label16->clear();
-    LimpaEtiquetaInterna();
-    FocaEdit2();
-    s.codigo_produto_old.clear();
-    throw SilentAbort();
+    const bool leitorSerial = s.parametroPeriferico.TipoLeitor == u"S";
+    std::vector<ConferenciaEtiquetas::Etiqueta> antes;
+    for (const TEtiquetaInterna& e : s.etiquetaInterna)
+        antes.push_back({e.ID, e.CODIGO_PRODUTO, e.CODIGO_BARRA});
+    auto* conferencia = new TF_ImpressaoEtiquetaConferencia(
+        ItemOrdemEmVigor(), std::move(antes), s.parametroPeriferico,
+        [this] { form_.AdrockSpinEdit1->setValue(0); }, &form_);
+    // Whatever the conference gives (also an error): the form goes, the pending code with it, the station's
+    // reader takes its port back and the product field the focus.
+    const auto fim = qScopeGuard([this, conferencia, leitorSerial] {
+        delete conferencia;
+        LimpaEtiquetaInterna();
+        if (leitorSerial && !form_.Balancas().PortaLeitorAberta()) form_.ConectaLeitor();
+        FocaEdit2();
+    });
+    // A label scanned into the product field is the conference's first reading.
+    if (etiquetaLida) {
+        conferencia->edtCodBarManual->setText(pendente);
+        conferencia->edtCodBarManualExit();
+    }
+    s.pesagemAtiva = false;
+    // The conference reads from the station's reader port with a reader of its own.
+    if (leitorSerial) form_.Balancas().FechaLeitor();
+    conferencia->exec();
+    if (conferencia->vConfirmado) {
+        const std::vector<ConferenciaEtiquetas::Etiqueta>& lidas = conferencia->Lista().Etiquetas();
+        form_.AdrockSpinEdit1->setValue(static_cast<int>(lidas.size()));
+        form_.AdrockSpinEdit1Exit();
+        form_.AdrockSpinEdit1->setReadOnly(true);
+        FundoCampo(form_.AdrockSpinEdit1, true);
+        s.etiquetaInterna.clear();
+        for (const ConferenciaEtiquetas::Etiqueta& e : lidas)
+            s.etiquetaInterna.push_back({e.id, e.produto, e.codigo});
+    } else {
+        s.etiquetaInterna.clear();
+    }
+    return s.vProdutoExigeLeituraEtiqueta;
 }
 
 void EntradaProduto::AbreRastreabilidadePecas(const QString& codigoProduto, double idItemTabelaPcp) {

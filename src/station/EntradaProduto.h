@@ -64,10 +64,6 @@ public:
     // The digits the keys of the product field collected (pending internal label, EAN code).
     const CodigoBarras::LeitorCampoProduto& Leitor() const { return leitor_; }
 
-    // Text shown when a product that requires internal labels is entered: their conference is not done at
-    // this station.
-    static QString MensagemEtiquetaInternaIndisponivel();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -131,7 +131,8 @@ void TF_ImpressaoEtiquetas::B_ProducaoClick() {
 
 void TF_ImpressaoEtiquetas::AtualizaBotaoPreEtiqueta() {
     if (!btnLerPreEtiqueta->isHidden()) btnLerPreEtiqueta->setEnabled(estado.pesagemAtiva);
-    AdrockSpinEdit1->setReadOnly(estado.vUtilizaPrePesagem);
+    // The pieces of a product read from its internal labels are the labels read.
+    AdrockSpinEdit1->setReadOnly(estado.vUtilizaPrePesagem || estado.vProdutoExigeLeituraEtiqueta);
 }
 
 QPushButton* TF_ImpressaoEtiquetas::BotaoDaAcao(Acao acao) const {
@@ -210,7 +211,9 @@ bool TF_ImpressaoEtiquetas::ExecutaAcao(Acao acao) {
                     dbeNumeroLote->setFocus();
                 return true;
             }
-            if (estado.vProdutoExigeLeituraEtiqueta || !FocoCampo::PodeFocar(AdrockSpinEdit1)) return false;
+            // A product whose pieces come from internal labels opens their conference.
+            if (ConfereEtiquetasInternas(true)) return true;
+            if (!FocoCampo::PodeFocar(AdrockSpinEdit1)) return false;
             AdrockSpinEdit1->setFocus();
             return true;
         case Acao::FecharPallet:

@@ -674,8 +674,6 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
          "DELETE FROM zorva_pcp.tabela_pcp WHERE id_tabela_pcp = 120;",
          QStringLiteral("Produto Inexistente nesta Ordem de Produção! Deseja substituí-la?"), Station, 13,
          false, false},
-        {"internal labels to read", 2, 3, "2001", "", "",
-         EntradaProduto::MensagemEtiquetaInternaIndisponivel(), Station, 13, true, false},
         {"a lot without its description", 1, 1, "1001",
          "UPDATE zorva_pcp.parametro_lote SET descricao = NULL WHERE id_parametro_lote = 1;",
          "UPDATE zorva_pcp.parametro_lote SET descricao = 'LOTE DESOSSA' WHERE id_parametro_lote = 1;", lote,
@@ -723,23 +721,6 @@ TEST_P(EntradaProdutoTest, ProductsThatCannotBeProducedHereAreRefused) {
         fechaEstacao();
         if (*c.desfaz) comoDono(QString::fromUtf8(c.desfaz));
     }
-}
-
-// A product whose internal labels must be read is not left in force: nothing of it can be confirmed.
-TEST_P(EntradaProdutoTest, AProductRequiringInternalLabelsLeavesNothingInForce) {
-    configuraEstacao();
-    MessageLog log;
-    TF_ImpressaoEtiquetas* f = produz(2);
-    digita(f, QStringLiteral("2001"));
-    ASSERT_NE(mensagem(log, EntradaProduto::MensagemEtiquetaInternaIndisponivel()), nullptr)
-        << qPrintable(textos(log));
-    EXPECT_TRUE(f->Edit2->text().isEmpty());
-    EXPECT_TRUE(f->Label5->text().isEmpty());
-    EXPECT_FALSE(f->estado.detalhesProdutoAbertos);
-    EXPECT_FALSE(f->Entrada().DetalhesAbertos());
-    EXPECT_FALSE(f->estado.vProdutoExigeLeituraEtiqueta);
-    EXPECT_FALSE(f->BitBtn3->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
 }
 
 INSTANTIATE_BOTH_BACKENDS(EntradaProdutoTest);
