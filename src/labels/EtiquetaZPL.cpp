@@ -5,6 +5,7 @@
 #include "LayoutCampos.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
+#include "ValidacaoGs1.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 
@@ -60,6 +61,20 @@ void substitui(std::vector<TrechoZpl>& trechos, const QString& marcador, const Q
 }
 
 }  // namespace
+
+QString PreencherModeloZpl(const QString& modelo, zdb::Query& dados) {
+    // Placeholders are looked for in the template's own text only: a value is never read as one.
+    std::vector<TrechoZpl> trechos{{modelo, false}};
+    for (int c = 0; c < dados.FieldCount(); ++c) {
+        const zdb::Field& f = dados.Fields(c);
+        const QString n = NomeColunaCanonico(f.FieldName());
+        const QString simples = QStringLiteral("<<") + n + QStringLiteral(">>");
+        if (modeloContem(trechos, simples)) substitui(trechos, simples, f.AsString());
+        const QString unicode = QStringLiteral("<<UNICODE ") + n + QStringLiteral(">>");
+        if (modeloContem(trechos, unicode)) substitui(trechos, unicode, HexParaTexto(f.AsString()));
+    }
+    return CodificaValoresZpl(trechos);
+}
 
 bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
                        const QString& sqlFixo, const QString& resolucaoIn, double idLayout) {
@@ -148,18 +163,14 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
     if (dados.IsEmpty())
         throw FalhaLayout(QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") +
                           zdb::floatToText(idLayout) + QStringLiteral(") !"));
+    // Every label of the layout is made and its bar codes checked before the first one goes out.
+    QStringList etiquetas;
     for (; !dados.Eof(); dados.Next()) {
-        // Placeholders are looked for in the template's own text only: a value is never read as one.
-        std::vector<TrechoZpl> trechos{{modelo, false}};
-        for (int c = 0; c < dados.FieldCount(); ++c) {
-            const zdb::Field& f = dados.Fields(c);
-            const QString n = NomeColunaCanonico(f.FieldName());
-            const QString simples = QStringLiteral("<<") + n + QStringLiteral(">>");
-            if (modeloContem(trechos, simples)) substitui(trechos, simples, f.AsString());
-            const QString unicode = QStringLiteral("<<UNICODE ") + n + QStringLiteral(">>");
-            if (modeloContem(trechos, unicode)) substitui(trechos, unicode, HexParaTexto(f.AsString()));
-        }
-        EnviarParaPorta(CodificaValoresZpl(trechos), porta);
+        etiquetas << PreencherModeloZpl(modelo, dados);
+        ExigirCodigosGs1(etiquetas.last().toUtf8());
+    }
+    for (const QString& etiqueta : etiquetas) {
+        EnviarParaPorta(etiqueta, porta);
         MarcaUsoLayout(QStringLiteral("Data_Base"), idLayout);
     }
     return true;

@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+namespace zdb {
+class Query;
+}
+
 class FalhaLayout final : public std::runtime_error {
 public:
     explicit FalhaLayout(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
@@ -17,3 +21,7 @@ public:
 // with the operator's message, or the database's or the port's error.
 bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
                        const QString& sqlFixo, const QString& resolucao, double idLayout);
+
+// The template filled with the current row of its data query: each <<COLUMN>> (and <<UNICODE COLUMN>>) of the
+// template's own text becomes the column's value, encoded where it lands. The whole label text.
+QString PreencherModeloZpl(const QString& modelo, zdb::Query& dados);

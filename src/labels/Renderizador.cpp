@@ -7,6 +7,7 @@
 #include "ParametrosEtiqueta.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
+#include "ValidacaoGs1.h"
 #include "db/Database.h"
 #include "db/Error.h"
 #include "db/Query.h"
@@ -184,6 +185,10 @@ bool formaModelo(ExecucaoEtiqueta& run, Query& layout, double numero) {
         resultado = ImprimirLayoutZPL(lista, e.portaImpressora, e.sqlFixaImpressao, QString(), numero);
         // A box whose label did not go out does not stay.
         if (!resultado) run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
+    } catch (const FalhaCodigoGs1& ex) {
+        run.CancelarCaixaPendente(ex.motivo());
+        run.MostrarMensagem(ex.mensagem(zdb::floatToText(numero)), 20, true);
+        resultado = false;
     } catch (const FalhaImpressao& ex) {
         run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
         run.MostrarMensagem(zdb::errorText(ex), 20, true);
@@ -359,6 +364,10 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                 for (size_t i = 0; i < trechos.size(); ++i) atual[linhaDoTrecho[i]] += trechos[i].texto;
                 for (const QString& l : atual) linhas << aparar(l);
             }
+            QByteArray bytes;
+            for (const QString& l : linhas) bytes += l.toUtf8() + "\r\n";
+            // A label with a bad GS1 bar code is not printed.
+            ExigirCodigosGs1(run.Impressaodll ? texto.toUtf8() : bytes);
             if (run.Impressaodll) {
                 try {
                     EnviarParaPorta(texto, e.portaImpressora);
@@ -369,8 +378,6 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
                     run.MostrarMensagem(zdb::errorText(ex), 20, true);
                 }
             } else {
-                QByteArray bytes;
-                for (const QString& l : linhas) bytes += l.toUtf8() + "\r\n";
                 if (saida.write(bytes) != bytes.size() || !saida.flush())
                     throw FalhaRender(QStringLiteral("Não foi possível gravar o arquivo de impressão ") +
                                       arquivo);
@@ -381,6 +388,11 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
         }
     } catch (const FimDaExecucao&) {
         throw;
+    } catch (const FalhaCodigoGs1& ex) {
+        run.CancelarCaixaPendente(ex.motivo());
+        run.MostrarMensagem(ex.mensagem(numeroTexto), 20, true);
+        resultado = false;
+        arquivoCompleto = false;
     } catch (const std::exception& ex) {
         // 18. Render failure.
         QString msg = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !") + u'\r' +
