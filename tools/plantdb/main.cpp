@@ -4,6 +4,8 @@
 //   zorva-plantdb upgrade (--sqlite DIR | --pg CONNINFO)
 //   zorva-plantdb version (--sqlite DIR | --pg CONNINFO)
 //   zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME [--supervisor]   (password on standard input)
+//   zorva-plantdb preview (--sqlite DIR | --pg CONNINFO) LAYOUT --out FILE.png [--resolution 1|2|3]
+//                         [--box NUMBER] [--param NAME=VALUE]...   (a template layout's label as an image)
 //   options: --group NAME   files of a new embedded database readable by that group (0640), not only the
 //   owner
 //
@@ -13,9 +15,11 @@
 // (zorva_supervisor).
 
 #include "PlantDb.h"
+#include "Previa.h"
 #include "db/Error.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <algorithm>
@@ -32,6 +36,8 @@ int usage() {
                  "       zorva-plantdb version (--sqlite DIR | --pg CONNINFO)\n"
                  "       zorva-plantdb user    (--sqlite DIR | --pg CONNINFO) NAME [--supervisor]\n"
                  "                             (password on standard input)\n"
+                 "       zorva-plantdb preview (--sqlite DIR | --pg CONNINFO) LAYOUT --out FILE.png\n"
+                 "                             [--resolution 1|2|3] [--box NUMBER] [--param NAME=VALUE]...\n"
                  "       options: --group NAME  (files of a new embedded database readable by that group)\n");
     return 2;
 }
@@ -39,6 +45,12 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "preview") {
+        // Drawing needs fonts, not a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return ComandoPreview(app.arguments().mid(2));
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
