@@ -5,6 +5,7 @@
 #include "LayoutCampos.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
+#include "UltimaEtiqueta.h"
 #include "ValidacaoGs1.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
@@ -171,6 +172,7 @@ bool ImprimirLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
     }
     for (const QString& etiqueta : etiquetas) {
         EnviarParaPorta(etiqueta, porta);
+        GuardarUltimaEtiqueta(etiqueta.toUtf8(), resolucao == u"3" ? 600 : resolucao == u"2" ? 300 : 203);
         MarcaUsoLayout(QStringLiteral("Data_Base"), idLayout);
     }
     return true;

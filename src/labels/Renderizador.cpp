@@ -7,6 +7,7 @@
 #include "ParametrosEtiqueta.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
+#include "UltimaEtiqueta.h"
 #include "ValidacaoGs1.h"
 #include "db/Database.h"
 #include "db/Error.h"
@@ -238,6 +239,7 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
 
     bool resultado = false;
     bool arquivoCompleto = false;
+    QByteArray enviada;  // the label's printer text, kept as the last label once it went out
     QString arquivo;  // the print file, once this call has created it
     QFile saida;
     // The print file never outlives the call, whatever happens.
@@ -367,10 +369,12 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
             QByteArray bytes;
             for (const QString& l : linhas) bytes += l.toUtf8() + "\r\n";
             // A label with a bad GS1 bar code is not printed.
-            ExigirCodigosGs1(run.Impressaodll ? texto.toUtf8() : bytes);
+            enviada = run.Impressaodll ? texto.toUtf8() : bytes;
+            ExigirCodigosGs1(enviada);
             if (run.Impressaodll) {
                 try {
                     EnviarParaPorta(texto, e.portaImpressora);
+                    GuardarUltimaEtiqueta(enviada, 203);
                     resultado = true;
                 } catch (const std::exception& ex) {
                     resultado = false;
@@ -428,6 +432,9 @@ bool ImprimirLayout(ExecucaoEtiqueta& run, bool secundario) {
         if (falhou) {
             resultado = false;
             run.CancelarCaixaPendente(QStringLiteral("04-Falha na impressão"));
+        } else {
+            // Record-and-field layouts are the same text at any resolution.
+            GuardarUltimaEtiqueta(enviada, 203);
         }
     }
     run.Impressaodll = false;

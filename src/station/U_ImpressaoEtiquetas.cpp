@@ -20,6 +20,7 @@
 #include "Pallet.h"
 #include "PecasDatas.h"
 #include "PortaSerial.h"
+#include "PreviaEstacao.h"
 #include "RecipienteIndustrial.h"
 #include "Reimpressao.h"
 #include "RegistroExecucoes.h"
@@ -149,6 +150,8 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this] { Guarded(this, [this] { btnCarregarGRFClick(); }); });
     connect(B_UltimaEtiqueta, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { reimpressao_->B_UltimaEtiquetaClick(); }); });
+    connect(B_VerEtiqueta, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { MostrarUltimaEtiqueta(this); }); });
     connect(B_SegundaVia, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { reimpressao_->B_SegundaViaClick(); }); });
     connect(B_Estorno, &QPushButton::clicked, this, [this] { Guarded(this, [this] { estorno_->B_EstornoClick(); }); });

@@ -145,6 +145,7 @@ public:
     QPushButton* btnProduto;               // "<F2> Produto"
     QPushButton* B_Tara;                   // "<Alt+F6>Tara"
     QPushButton* B_UltimaEtiqueta;         // "<F8> Última Etiq."
+    QPushButton* B_VerEtiqueta = nullptr;  // "<Alt+F8> Ver Etiq.": the last label printed, drawn
     QPushButton* B_Lote;                   // "<Alt+F9> Lote"
     QPushButton* btnLerPreEtiqueta;        // "<F9> Pré-Etiqueta"
     QPushButton* B_SegundaVia;             // "<F10> 2ª Via"

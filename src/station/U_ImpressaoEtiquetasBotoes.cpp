@@ -149,6 +149,8 @@ QPushButton* TF_ImpressaoEtiquetas::BotaoDaAcao(Acao acao) const {
             return b_reabrirpallet;
         case Acao::UltimaEtiqueta:
             return B_UltimaEtiqueta;
+        case Acao::VerEtiqueta:
+            return B_VerEtiqueta;
         case Acao::Lote:
             return B_Lote;
         case Acao::LerPreEtiqueta:
@@ -231,6 +233,8 @@ bool TF_ImpressaoEtiquetas::ExecutaAcao(Acao acao) {
             return true;
         case Acao::UltimaEtiqueta:
             return clica(B_UltimaEtiqueta);
+        case Acao::VerEtiqueta:
+            return clica(B_VerEtiqueta);
         case Acao::Lote:
             return clica(B_Lote);
         case Acao::LerPreEtiqueta:

@@ -454,6 +454,7 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     B_Producao = botao(f, "B_Producao", QStringLiteral("<F1> Pr&odução"));
     btnProduto = botao(f, "btnProduto", QStringLiteral("<F2> Produto"));
     B_UltimaEtiqueta = botao(f, "B_UltimaEtiqueta", QStringLiteral("<F8> Última Etiq."));
+    B_VerEtiqueta = botao(f, "B_VerEtiqueta", QStringLiteral("<Alt+F8> Ver Etiq."));
     B_Lote = botao(f, "B_Lote", RegrasLote::Textos::BotaoLote());
     btnLerPreEtiqueta = botao(f, "btnLerPreEtiqueta", QStringLiteral("<F9> Pré-Etiqueta"));
     B_SegundaVia = botao(f, "B_SegundaVia", QStringLiteral("<F10> 2ª Via"));
@@ -466,8 +467,9 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
     btnEtqPallet->setToolTip(QStringLiteral("Segunda via etiqueta pallet"));
     btnCarregarGRF = botao(f, "btnCarregarGRF", QStringLiteral("&Carregar GRF"));
     int i = 0;
-    for (QPushButton* b : {B_Producao, btnProduto, B_UltimaEtiqueta, B_Lote, btnLerPreEtiqueta, B_SegundaVia,
-                           B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao, btnEtqPallet, btnCarregarGRF}) {
+    for (QPushButton* b : {B_Producao, btnProduto, B_UltimaEtiqueta, B_VerEtiqueta, B_Lote, btnLerPreEtiqueta,
+                           B_SegundaVia, B_Estorno, b_EstornaUltimaEtiqueta, B_SaldoProducao, btnEtqPallet,
+                           btnCarregarGRF}) {
         fonte(b, 13, true);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         h->addWidget(b, i / 5, i % 5);

@@ -74,6 +74,8 @@ TEST(RegrasEstacao, KeysAndTheirModifiers) {
         {Qt::Key_F6, nenhum, Acao::ReabrirPallet},
         {Qt::Key_F7, nenhum, Acao::Etiqueta},
         {Qt::Key_F8, nenhum, Acao::UltimaEtiqueta},
+        {Qt::Key_F8, alt, Acao::VerEtiqueta},
+        {Qt::Key_F8, alt | ctrl, Acao::UltimaEtiqueta},
         {Qt::Key_F9, alt, Acao::Lote},
         {Qt::Key_F9, alt | ctrl, Acao::Lote},
         {Qt::Key_F9, nenhum, Acao::LerPreEtiqueta},

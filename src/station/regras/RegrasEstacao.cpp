@@ -49,7 +49,7 @@ Acao AcaoDaTecla(int tecla, Qt::KeyboardModifiers mods) {
         case Qt::Key_F7:
             return Acao::Etiqueta;
         case Qt::Key_F8:
-            return Acao::UltimaEtiqueta;
+            return soAlt ? Acao::VerEtiqueta : Acao::UltimaEtiqueta;
         case Qt::Key_F9:
             return mods.testFlag(Qt::AltModifier) ? Acao::Lote : Acao::LerPreEtiqueta;
         case Qt::Key_F10:
@@ -85,6 +85,8 @@ const char* NomeDaAcao(Acao a) {
             return "Etiqueta";
         case Acao::UltimaEtiqueta:
             return "UltimaEtiqueta";
+        case Acao::VerEtiqueta:
+            return "VerEtiqueta";
         case Acao::Lote:
             return "Lote";
         case Acao::LerPreEtiqueta:
@@ -120,6 +122,7 @@ bool AcaoDisponivel(Acao a) {
         case Acao::Etiqueta:
         case Acao::Lote:
         case Acao::UltimaEtiqueta:
+        case Acao::VerEtiqueta:
         case Acao::SegundaVia:
         case Acao::Estorno:
         case Acao::EstornoUltima:

@@ -45,6 +45,7 @@ enum class Acao {
     ReabrirPallet,     // F6
     Etiqueta,          // F7
     UltimaEtiqueta,    // F8
+    VerEtiqueta,       // Alt+F8: the last label printed, drawn
     Lote,              // Alt+F9
     LerPreEtiqueta,    // F9
     SegundaVia,        // F10
