@@ -390,3 +390,171 @@ TEST(ConferenciaTurno, TheNumberOfAConfirmationsBox) {
     EXPECT_EQ(NumeroDaConfirmacao({QStringLiteral("99"), QStringLiteral("100"), QStringLiteral("0098")}),
               QStringLiteral("100"));
 }
+
+namespace {
+QByteArray etiquetaPallet(const QString& numero, int caixas, const QString& peso) {
+    return QStringLiteral(
+               "^XA^CI28^FO30,30^A0N,44,44^FDPALLET %1^FS^FO30,140^FDCaixas: %2   Peso: %3 kg^FS"
+               "^FO60,200^BY3^BCN,140,Y,N,N^FD%1^FS^XZ")
+        .arg(numero)
+        .arg(caixas)
+        .arg(peso)
+        .toUtf8();
+}
+
+CaixaTurno pendente(double id, const QString& numero, int etiquetas, bool cancelou = false) {
+    CaixaTurno c = caixa(id, numero);
+    c.pendente = true;
+    c.etiquetasEsperadas = etiquetas;
+    c.cancelada = cancelou;
+    if (cancelou) c.motivo = QStringLiteral("09-Caixa sem etiqueta cancelada na abertura");
+    return c;
+}
+
+PalletTurno pallet(double id, bool fechado, bool so = true) {
+    PalletTurno p;
+    p.numero = NumeroPallet(id);
+    p.fechado = fechado;
+    p.so = so;
+    return p;
+}
+}  // namespace
+
+// A closed pallet's label prints the pallet, not a box: counted apart and matched to its closed pallet; a
+// box listed at the start without its label is matched to the label printed again for it, and belongs to
+// no confirmation of the shift.
+TEST(ConferenciaTurno, PalletLabelsAndBoxesListedWithoutLabelAtTheStart) {
+    struct CasoExtra {
+        const char* oque;
+        std::vector<CaixaTurno> caixas;
+        std::vector<PalletTurno> pallets;
+        std::vector<TrabalhoTurno> trabalhos;
+        int etiquetasPallet, pendentes, reimpressas, canceladas;
+        QStringList divergencias;
+    };
+    const QString b10 = QStringLiteral("000000010"), b11 = QStringLiteral("000000011");
+    const auto l10 = etiqueta(b10, QStringLiteral("20,340")), l11 = etiqueta(b11, QStringLiteral("20,340"));
+    const std::vector<CasoExtra> casos = {
+        {"the label of the closed pallet the second box filled",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, true)},
+         {{1, l10}, {2, l11}, {3, etiquetaPallet(NumeroPallet(7), 2, QStringLiteral("40,680"))}},
+         1,
+         0,
+         0,
+         0,
+         {}},
+        {"a pallet still open has no label yet",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, false)},
+         {{1, l10}, {2, l11}},
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"a closed pallet without its label",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, true)},
+         {{1, l10}, {2, l11}},
+         0,
+         0,
+         0,
+         0,
+         {QStringLiteral("pallet 00000007 closed without its label")}},
+        {"a pallet shared with another station: its label may be there",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, true, false)},
+         {{1, l10}, {2, l11}},
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"the label of a pallet that is not closed",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, false)},
+         {{1, l10}, {2, l11}, {3, etiquetaPallet(NumeroPallet(7), 2, QStringLiteral("40,680"))}},
+         0,
+         0,
+         0,
+         0,
+         {QStringLiteral("pallet 00000007 is not closed but its label was printed")}},
+        {"a pallet labelled twice",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, true)},
+         {{1, l10},
+          {2, l11},
+          {3, etiquetaPallet(NumeroPallet(7), 2, QStringLiteral("40,680"))},
+          {4, etiquetaPallet(NumeroPallet(7), 2, QStringLiteral("40,680"))}},
+         2,
+         0,
+         0,
+         0,
+         {QStringLiteral("pallet 00000007 is on 2 labels")}},
+        {"a label of no box and no pallet of the shift",
+         {caixa(10, b10), caixa(11, b11)},
+         {pallet(7, true)},
+         {{1, l10},
+          {2, l11},
+          {3, etiquetaPallet(NumeroPallet(7), 2, QStringLiteral("40,680"))},
+          {4, etiquetaPallet(NumeroPallet(8), 2, QStringLiteral("40,680"))}},
+         1,
+         0,
+         0,
+         0,
+         {QStringLiteral("a label of job 4 prints no box number of the shift")}},
+        {"boxes listed at the start: one printed again, one cancelled, one left",
+         {caixa(10, b10), caixa(11, b11), pendente(3, QStringLiteral("000000003"), 1),
+          pendente(4, QStringLiteral("000000004"), 0, true), pendente(5, QStringLiteral("000000005"), 0)},
+         {},
+         {{1, etiqueta(QStringLiteral("000000003"), QStringLiteral("20,340"))}, {2, l10}, {3, l11}},
+         0,
+         3,
+         1,
+         1,
+         {}},
+        {"a box listed at the start and marked printed whose label never came",
+         {caixa(10, b10), caixa(11, b11), pendente(3, QStringLiteral("000000003"), 1)},
+         {},
+         {{2, l10}, {3, l11}},
+         0,
+         1,
+         0,
+         0,
+         {QStringLiteral("box 000000003 was recorded with 0 of its 1 labels")}},
+        {"a box listed at the start and cancelled whose label was printed",
+         {caixa(10, b10), caixa(11, b11), pendente(4, QStringLiteral("000000004"), 0, true)},
+         {},
+         {{1, etiqueta(QStringLiteral("000000004"), QStringLiteral("20,340"))}, {2, l10}, {3, l11}},
+         0,
+         1,
+         0,
+         1,
+         {QStringLiteral("box 000000004 was cancelled")}},
+    };
+    for (const CasoExtra& c : casos) {
+        SCOPED_TRACE(c.oque);
+        ResultadoTurno r;
+        r.producao = true;
+        ConferirTurno({confirmacao(1, b10), confirmacao(2, b11)}, c.caixas, c.trabalhos, 0, r, c.pallets);
+        EXPECT_EQ(r.gravadas, 2) << "the boxes listed at the start belong to no confirmation";
+        EXPECT_EQ(r.caixas, 2);
+        EXPECT_EQ(r.etiquetasPallet, c.etiquetasPallet);
+        EXPECT_EQ(r.pendentes, c.pendentes);
+        EXPECT_EQ(r.pendentesReimpressas, c.reimpressas);
+        EXPECT_EQ(r.pendentesCanceladas, c.canceladas);
+        for (const QString& d : c.divergencias)
+            EXPECT_TRUE(std::any_of(r.divergencias.begin(), r.divergencias.end(),
+                                    [&](const QString& x) { return x.startsWith(d); }))
+                << "missing: " << qPrintable(d) << "\nreported: " << qPrintable(r.divergencias.join(u'\n'));
+        if (c.divergencias.isEmpty()) {
+            EXPECT_TRUE(r.divergencias.isEmpty()) << qPrintable(r.divergencias.join(u'\n'));
+        }
+        // The pallets labelled go to the parent of several stations and come back.
+        const auto volta = ResultadoTurno::DeLinhas(r.Linhas());
+        ASSERT_TRUE(volta);
+        EXPECT_EQ(volta->palletsRotulados, r.palletsRotulados);
+        EXPECT_EQ(volta->etiquetasPallet, r.etiquetasPallet);
+    }
+}

@@ -51,13 +51,23 @@ struct Campo {
     int ResultadoTurno::*valor;
 };
 const Campo kCampos[] = {
-    {"confirmadas", &ResultadoTurno::confirmadas},     {"janelas", &ResultadoTurno::janelas},
-    {"respondidas", &ResultadoTurno::respondidas},     {"gravadas", &ResultadoTurno::gravadas},
-    {"recusadas", &ResultadoTurno::recusadas},         {"canceladas", &ResultadoTurno::canceladas},
-    {"perdidas", &ResultadoTurno::perdidas},           {"caixas", &ResultadoTurno::caixas},
-    {"cancelamentos", &ResultadoTurno::cancelamentos}, {"trabalhos", &ResultadoTurno::trabalhos},
-    {"descartados", &ResultadoTurno::descartados},     {"etiquetas", &ResultadoTurno::etiquetas},
+    {"confirmadas", &ResultadoTurno::confirmadas},
+    {"janelas", &ResultadoTurno::janelas},
+    {"respondidas", &ResultadoTurno::respondidas},
+    {"gravadas", &ResultadoTurno::gravadas},
+    {"recusadas", &ResultadoTurno::recusadas},
+    {"canceladas", &ResultadoTurno::canceladas},
+    {"perdidas", &ResultadoTurno::perdidas},
+    {"caixas", &ResultadoTurno::caixas},
+    {"cancelamentos", &ResultadoTurno::cancelamentos},
+    {"trabalhos", &ResultadoTurno::trabalhos},
+    {"descartados", &ResultadoTurno::descartados},
+    {"etiquetas", &ResultadoTurno::etiquetas},
     {"conferidas", &ResultadoTurno::conferidas},
+    {"etiquetasPallet", &ResultadoTurno::etiquetasPallet},
+    {"pendentes", &ResultadoTurno::pendentes},
+    {"pendentesReimpressas", &ResultadoTurno::pendentesReimpressas},
+    {"pendentesCanceladas", &ResultadoTurno::pendentesCanceladas},
 };
 
 }  // namespace
@@ -68,6 +78,10 @@ double Percentil(std::vector<double> v, double p) {
     // Nearest rank.
     const auto k = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
     return v[std::clamp<std::size_t>(k, 1, v.size()) - 1];
+}
+
+QString NumeroPallet(double idPallet) {
+    return QStringLiteral("%1").arg(static_cast<qlonglong>(std::llround(idPallet)), 8, 10, QLatin1Char('0'));
 }
 
 QString NumeroDaConfirmacao(const QStringList& novos) {
@@ -110,11 +124,19 @@ QStringList EtiquetasDoTrabalho(const QByteArray& bytes, bool* incompleta) {
 }
 
 void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vector<CaixaTurno> caixas,
-                   const std::vector<TrabalhoTurno>& trabalhos, int descartados, ResultadoTurno& r) {
+                   const std::vector<TrabalhoTurno>& trabalhos, int descartados, ResultadoTurno& r,
+                   const std::vector<PalletTurno>& pallets) {
     std::sort(caixas.begin(), caixas.end(),
               [](const CaixaTurno& a, const CaixaTurno& b) { return a.id < b.id; });
-    r.caixas = r.cancelamentos = 0;
-    for (const CaixaTurno& c : caixas) (c.cancelada ? r.cancelamentos : r.caixas) += 1;
+    r.caixas = r.cancelamentos = r.pendentes = r.pendentesCanceladas = r.pendentesReimpressas = 0;
+    for (const CaixaTurno& c : caixas) {
+        if (c.pendente) {
+            ++r.pendentes;
+            if (c.cancelada) ++r.pendentesCanceladas;
+            continue;
+        }
+        (c.cancelada ? r.cancelamentos : r.caixas) += 1;
+    }
     r.trabalhos = static_cast<int>(trabalhos.size());
     r.descartados = descartados;
 
@@ -128,6 +150,7 @@ void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vecto
     for (const CaixaTurno& c : caixas) {
         if (++vezes[c.numero] == 2)
             r.divergencias << QStringLiteral("box number %1 recorded twice").arg(c.numero);
+        if (c.pendente) continue;  // recorded before the shift
         if (const auto a = ancoras.find(c.numero); a != ancoras.end()) atual = static_cast<long>(a->second);
         if (atual < 0) {
             r.divergencias << QStringLiteral("box %1 (%2) belongs to no confirmation of the shift")
@@ -146,6 +169,9 @@ void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vecto
     for (const ConfirmacaoTurno& c : confirmacoes)
         if (!c.numero.isEmpty()) numeros.insert(c.numero);
     std::map<QString, std::vector<std::pair<long, QString>>> etiquetasDe;  // number -> (job, label)
+    std::map<QString, bool> palletFechado;
+    for (const PalletTurno& p : pallets) palletFechado[p.numero] = p.fechado;
+    std::map<QString, std::vector<long>> etiquetasDoPallet;  // pallet number -> jobs
     r.etiquetas = 0;
     for (const TrabalhoTurno& t : trabalhos) {
         bool incompleta = false;
@@ -158,8 +184,18 @@ void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vecto
             QStringList dela;
             for (const QString& n : numeros)
                 if (contemNumero(e, n)) dela << n;
+            QStringList doPallet;
+            if (dela.isEmpty())
+                for (const auto& [p, fechado] : palletFechado)
+                    if (contemNumero(e, p)) doPallet << p;
             if (dela.size() == 1)
                 etiquetasDe[dela[0]].emplace_back(t.numero, e);
+            else if (doPallet.size() == 1)
+                etiquetasDoPallet[doPallet[0]].push_back(t.numero);
+            else if (doPallet.size() > 1)
+                r.divergencias << QStringLiteral("a label of job %1 prints several pallet numbers (%2)")
+                                      .arg(t.numero)
+                                      .arg(doPallet.join(QStringLiteral(", ")));
             else if (dela.isEmpty())
                 r.divergencias
                     << QStringLiteral("a label of job %1 prints no box number of the shift").arg(t.numero);
@@ -169,6 +205,28 @@ void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vecto
                                       .arg(dela.join(QStringLiteral(", ")));
         }
     }
+    // Pallet labels: each of a pallet that closed, once.
+    r.etiquetasPallet = 0;
+    r.palletsRotulados.clear();
+    for (const auto& [numero, jobs] : etiquetasDoPallet) {
+        QStringList j;
+        for (long x : jobs) j << QString::number(x);
+        if (!palletFechado[numero]) {
+            r.divergencias << QStringLiteral("pallet %1 is not closed but its label was printed (job %2)")
+                                  .arg(numero, j.join(QStringLiteral(", ")));
+            continue;
+        }
+        if (jobs.size() > 1)
+            r.divergencias << QStringLiteral("pallet %1 is on %2 labels (jobs %3)")
+                                  .arg(numero)
+                                  .arg(jobs.size())
+                                  .arg(j.join(QStringLiteral(", ")));
+        r.etiquetasPallet += static_cast<int>(jobs.size());
+        r.palletsRotulados << numero;
+    }
+    for (const PalletTurno& p : pallets)
+        if (p.fechado && p.so && !etiquetasDoPallet.contains(p.numero))
+            r.divergencias << QStringLiteral("pallet %1 closed without its label").arg(p.numero);
     r.conferidas = 0;
     for (const auto& [numero, dela] : etiquetasDe) {
         const auto c = porNumero.find(numero);
@@ -191,9 +249,10 @@ void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vecto
                                   .arg(jobs.join(QStringLiteral(", ")))
                                   .arg(c->second->etiquetasEsperadas);
         for (const auto& [job, texto] : dela) {
-            if (contemPeso(texto, c->second->peso))
+            if (contemPeso(texto, c->second->peso)) {
                 ++r.conferidas;
-            else
+                if (c->second->pendente) ++r.pendentesReimpressas;
+            } else
                 r.divergencias << QStringLiteral("the label of box %1 (job %2) lacks its net weight %3")
                                       .arg(numero)
                                       .arg(job)
@@ -270,6 +329,7 @@ QStringList ResultadoTurno::Linhas() const {
     l << QStringLiteral("turno tempos=") + t.join(QLatin1Char(','));
     for (const QString& m : mensagens) l << QStringLiteral("turno mensagem=") + escapa(m);
     for (const QString& n : notas) l << QStringLiteral("turno nota=") + escapa(n);
+    for (const QString& p : palletsRotulados) l << QStringLiteral("turno pallet=") + p;
     for (const QString& d : divergencias) l << QStringLiteral("turno divergencia=") + escapa(d);
     if (!motivo.isEmpty()) l << QStringLiteral("turno motivo=") + escapa(motivo);
     return l;
@@ -294,6 +354,8 @@ std::optional<ResultadoTurno> ResultadoTurno::DeLinhas(const QStringList& linhas
                 r.temposMs.push_back(t.toDouble());
         } else if (l.startsWith(QStringLiteral("turno mensagem="))) {
             r.mensagens << desfaz(l.mid(15));
+        } else if (l.startsWith(QStringLiteral("turno pallet="))) {
+            r.palletsRotulados << l.mid(13);
         } else if (l.startsWith(QStringLiteral("turno nota="))) {
             r.notas << desfaz(l.mid(11));
         } else if (l.startsWith(QStringLiteral("turno divergencia="))) {
@@ -316,6 +378,7 @@ ResultadoTurno ResultadoTurno::Soma(const std::vector<ResultadoTurno>& partes) {
         s.temposMs.insert(s.temposMs.end(), p.temposMs.begin(), p.temposMs.end());
         s.mensagens << p.mensagens;
         s.notas << p.notas;
+        s.palletsRotulados << p.palletsRotulados;
         s.divergencias << p.divergencias;
         if (!p.motivo.isEmpty()) s.motivo = p.motivo;
     }
@@ -343,6 +406,20 @@ QStringList ResultadoTurno::Relatorio(const QString& titulo) const {
              .arg(trabalhos)
              .arg(descartados)
              .arg(conferidas);
+    if (etiquetasPallet > 0)
+        l << QStringLiteral("%1: %2 pallet labels, each matched to its closed pallet by number")
+                 .arg(titulo)
+                 .arg(etiquetasPallet);
+    if (pendentes > 0)
+        l << QStringLiteral(
+                 "%1: %2 boxes listed at the start without their label: %3 printed again (matched by number "
+                 "and "
+                 "net weight), %4 cancelled with their reason, %5 left as they were")
+                 .arg(titulo)
+                 .arg(pendentes)
+                 .arg(pendentesReimpressas)
+                 .arg(pendentesCanceladas)
+                 .arg(pendentes - pendentesReimpressas - pendentesCanceladas);
     l << QStringLiteral("%1: %2 windows opened by the station, %3 answered")
              .arg(titulo)
              .arg(janelas)

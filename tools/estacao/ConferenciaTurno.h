@@ -24,16 +24,23 @@ struct ResultadoTurno {
     std::vector<double> temposMs;  // F5 to the first label's arrival at the printer
 
     // ---- the accounting, after the station closed
-    int gravadas = 0;       // confirmations whose boxes were all recorded
-    int recusadas = 0;      // confirmations that recorded nothing, with the station's message
-    int canceladas = 0;     // confirmations with a cancelled box (each with its reason)
-    int perdidas = 0;       // confirmations with nothing recorded, cancelled or said
-    int caixas = 0;         // box rows of the shift
-    int cancelamentos = 0;  // cancelled boxes of the shift
-    int trabalhos = 0;      // printed jobs
-    int descartados = 0;    // jobs the printer dropped (not printed)
-    int etiquetas = 0;      // labels in the printed jobs (^XA ... ^XZ)
-    int conferidas = 0;     // labels matched to a recorded box by its number and net weight
+    int gravadas = 0;         // confirmations whose boxes were all recorded
+    int recusadas = 0;        // confirmations that recorded nothing, with the station's message
+    int canceladas = 0;       // confirmations with a cancelled box (each with its reason)
+    int perdidas = 0;         // confirmations with nothing recorded, cancelled or said
+    int caixas = 0;           // box rows of the shift
+    int cancelamentos = 0;    // cancelled boxes of the shift
+    int trabalhos = 0;        // printed jobs
+    int descartados = 0;      // jobs the printer dropped (not printed)
+    int etiquetas = 0;        // labels in the printed jobs (^XA ... ^XZ)
+    int conferidas = 0;       // labels matched to a recorded box by its number and net weight
+    int etiquetasPallet = 0;  // ... of which labels of a closed pallet (they print the pallet, not a box)
+    // The boxes the station listed at its start as recorded without their label (before this shift), and
+    // what became of them: their label printed again (matched by number and net weight) or cancelled.
+    int pendentes = 0;
+    int pendentesReimpressas = 0;
+    int pendentesCanceladas = 0;
+    QStringList palletsRotulados;  // the numbers of the pallets whose label this station printed
     QStringList divergencias;
 
     // Everything adds up: production reached, the shift whole, no confirmation lost, no mismatch.
@@ -68,6 +75,17 @@ struct CaixaTurno {
     bool cancelada = false;
     QString motivo;
     int etiquetasEsperadas = 1;
+    // Recorded before the shift and listed at the station's start without its label: it belongs to no
+    // confirmation; `etiquetasEsperadas` is 1 when its label was printed again (its row now marked), else 0.
+    bool pendente = false;
+};
+
+// A pallet the shift's boxes went on. `numero` is the pallet number as its label prints it. A closed pallet
+// `so` this station filled must have its label at this station; a shared one is checked across the stations.
+struct PalletTurno {
+    QString numero;
+    bool fechado = false;
+    bool so = true;
 };
 
 struct TrabalhoTurno {
@@ -80,8 +98,14 @@ struct TrabalhoTurno {
 // never interleave); labels to boxes by the number they print. The boxes of a confirmation together weigh
 // what the station showed when it was confirmed (a box split into a label per piece too). Fills the
 // accounting part of `r`.
+// A label that prints a pallet's number and no box number is that pallet's label: matched to its closed
+// pallet, counted apart.
 void ConferirTurno(const std::vector<ConfirmacaoTurno>& confirmacoes, std::vector<CaixaTurno> caixas,
-                   const std::vector<TrabalhoTurno>& trabalhos, int descartados, ResultadoTurno& r);
+                   const std::vector<TrabalhoTurno>& trabalhos, int descartados, ResultadoTurno& r,
+                   const std::vector<PalletTurno>& pallets = {});
+
+// The pallet number as the pallet label prints it (eight digits, zeros in front).
+QString NumeroPallet(double idPallet);
 
 // The box number a confirmation made, from the numbers its summary showed anew: the one new number, or,
 // when the summary was reloaded whole (after the database came back), the last (greatest) of them — a station

@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 HeadlessDriver::HeadlessDriver(int timeoutSeconds, QString senha)
     : timeoutMs_(timeoutSeconds * 1000), senha_(std::move(senha)) {
@@ -32,6 +34,7 @@ HeadlessDriver::HeadlessDriver(int timeoutSeconds, QString senha)
 HeadlessDriver::~HeadlessDriver() {
     if (qApp) qApp->removeEventFilter(this);
     senha_.fill(u'\0');
+    senhaSupervisor_.fill(u'\0');
 }
 
 void HeadlessDriver::report(const QString& line) {
@@ -196,6 +199,11 @@ void HeadlessDriver::trata(Abertura& a) {
             relataEstacao(w);
             return;
         }
+        if (w->objectName() == u"F_ImpressaoEtiquetasPendentes") {
+            caixasSemEtiqueta(w);
+            return;
+        }
+        if (w->objectName() == u"F_VerificaSenha" && cancelando_ && verificaSenha(w)) return;
         const QString tipo = tipoJanela(w);
         const QString diz = textoJanela(w);
         const QString resposta = respostas_.value(tipo, QStringLiteral("cancelar"));
@@ -238,4 +246,102 @@ void HeadlessDriver::poll() {
         const QWidget* w = a.janela.data();
         return a.tratada && (!w || !w->isVisible());
     });
+}
+
+// ---- the boxes recorded without their label, listed at the station's start
+// ---------------------------------
+
+void HeadlessDriver::caixasSemEtiqueta(QWidget* lista) {
+    std::vector<PendenteTurno> caixas;
+    auto* grade = lista->findChild<QTableWidget*>(QStringLiteral("grdCaixas"));
+    auto celula = [grade](int i, int j) {
+        return grade->item(i, j) ? grade->item(i, j)->text().trimmed() : QString();
+    };
+    if (grade)
+        for (int i = 0; i < grade->rowCount(); ++i) {
+            PendenteTurno p;
+            p.numero = celula(i, 0);
+            p.produto = celula(i, 1);
+            p.peso = celula(i, 3).toDouble();
+            caixas.push_back(p);
+            report(QStringLiteral("box without label: %1, product %2, %3 kg, recorded %4")
+                       .arg(p.numero, p.produto, celula(i, 3), celula(i, 4)));
+        }
+    report(QStringLiteral("boxes without label: %1 listed; answered %2").arg(caixas.size()).arg(pendentes_));
+    if (turno_) turno_->Pendentes(caixas);
+    QPointer<QWidget> alvo(lista);
+    if (pendentes_ == u"reimprimir") {
+        auto* todas = botao(lista, QStringLiteral("btnReimprimirTodas"), {});
+        if (!todas) return fechaLista(lista);
+        todas->click();
+        // Every label taken by the printer, the list closes itself; a box still listed once nothing has
+        // changed for a while (no label printing, no window over the list) is left as it is.
+        auto* espera = new QTimer(this);
+        auto parado = std::make_shared<QElapsedTimer>();
+        auto linhas = std::make_shared<int>(-1);
+        parado->start();
+        connect(espera, &QTimer::timeout, this, [this, alvo, espera, parado, linhas] {
+            QWidget* w = alvo.data();
+            if (!w || !w->isVisible()) {
+                espera->stop();
+                espera->deleteLater();
+                report(QStringLiteral("boxes without label: every box settled, the list closed itself"));
+                return;
+            }
+            auto* g = w->findChild<QTableWidget*>(QStringLiteral("grdCaixas"));
+            const int agora = g ? g->rowCount() : 0;
+            if (agora != *linhas || QApplication::activeModalWidget() != w) {
+                *linhas = agora;
+                parado->restart();
+                return;
+            }
+            if (parado->elapsed() < 10000) return;
+            espera->stop();
+            espera->deleteLater();
+            fechaLista(w);
+        });
+        espera->start(100);
+        return;
+    }
+    if (pendentes_ == u"cancelar") {
+        auto* motivo = lista->findChild<QLineEdit*>(QStringLiteral("edtMotivo"));
+        auto* todas = botao(lista, QStringLiteral("btnCancelarTodas"), {});
+        if (!motivo || !todas) return fechaLista(lista);
+        motivo->setText(QStringLiteral("Etiqueta não impressa: a estação parou antes da impressão"));
+        report(QStringLiteral("boxes without label: reason typed, Cancelar Todas"));
+        cancelando_ = true;
+        todas->click();  // returns once the password check and its messages are answered
+        cancelando_ = false;
+        if (QWidget* w = alvo.data(); w && w->isVisible()) fechaLista(w);
+        return;
+    }
+    fechaLista(lista);
+}
+
+void HeadlessDriver::fechaLista(QWidget* lista) {
+    QStringList ainda;
+    if (auto* g = lista->findChild<QTableWidget*>(QStringLiteral("grdCaixas")))
+        for (int i = 0; i < g->rowCount(); ++i)
+            if (g->item(i, 0)) ainda << g->item(i, 0)->text().trimmed();
+    report(QStringLiteral("boxes without label: Fechar, %1 still listed%2")
+               .arg(ainda.size())
+               .arg(ainda.isEmpty() ? QString() : QStringLiteral(" (") + ainda.join(u' ') + u')'));
+    if (auto* fechar = botao(lista, QStringLiteral("btnFechar"), {}))
+        fechar->click();
+    else if (auto* d = qobject_cast<QDialog*>(lista))
+        d->reject();
+}
+
+// The password check of a cancellation: the supervisor's user and password, OK.
+bool HeadlessDriver::verificaSenha(QWidget* dialogo) {
+    auto* usuario = dialogo->findChild<QLineEdit*>(QStringLiteral("Usuario"));
+    auto* senha = dialogo->findChild<QLineEdit*>(QStringLiteral("Senha"));
+    auto* ok = botao(dialogo, QStringLiteral("SpeedButton2"), {});
+    if (!usuario || !senha || !ok || supervisor_.isEmpty() || senhaSupervisor_.isEmpty()) return false;
+    cancelando_ = false;  // once: a refused password is answered like any other window
+    report(QStringLiteral("window F_VerificaSenha: user %1, password typed, OK").arg(supervisor_));
+    usuario->setText(supervisor_);
+    senha->setText(senhaSupervisor_);
+    ok->click();
+    return true;
 }

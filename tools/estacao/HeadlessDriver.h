@@ -21,6 +21,10 @@
 // with ok (the window's OK, or accept), sim, nao or cancelar (reject). By default messages and errors get
 // ok, questions nao, other windows cancelar. A window is known by each time it is shown, not by its address:
 // a dialog shown again (or a new one where an old one was) is answered again.
+// The list of boxes recorded without their label, which the station shows at its start, is reported box by
+// box and answered as set (SetPendentes): "fechar" closes it (the default: nothing printed or cancelled),
+// "reimprimir" has every label printed ("Reimprimir Todas") and "cancelar" cancels every box ("Cancelar
+// Todas") with a reason, the supervisor's user and password typed into the password check.
 // A run that takes longer than the time-out stops the shift's devices and ends the process with an error.
 class Turno;
 
@@ -37,6 +41,13 @@ public:
     void setAoExpirar(std::function<void()> f) { aoExpirar_ = std::move(f); }
     // "<kind> <answer>": how windows of that kind are answered from now on.
     void DefineResposta(const QString& tipoEResposta);
+    // How the list of boxes without label is answered: reimprimir, cancelar or fechar.
+    void SetPendentes(const QString& acao) { pendentes_ = acao; }
+    // Who authorises the cancellation of boxes without label.
+    void SetSupervisor(const QString& usuario, const QString& senha) {
+        supervisor_ = usuario;
+        senhaSupervisor_ = senha;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +61,9 @@ private:
     void trata(Abertura& a);
     bool entra(QWidget* login);
     void relataEstacao(QWidget* estacao);
+    void caixasSemEtiqueta(QWidget* lista);
+    bool verificaSenha(QWidget* dialogo);
+    void fechaLista(QWidget* lista);
 
     QTimer timer_;
     QElapsedTimer clock_;
@@ -62,4 +76,7 @@ private:
     bool ok_ = true;
     Turno* turno_ = nullptr;
     std::function<void()> aoExpirar_;
+    QString pendentes_ = QStringLiteral("fechar");
+    QString supervisor_, senhaSupervisor_;
+    bool cancelando_ = false;  // the list's cancellation asks the supervisor's password
 };

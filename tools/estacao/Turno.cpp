@@ -489,6 +489,53 @@ void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes) 
         x.motivo = row.at(3).toString();
         caixas.push_back(x);
     }
+    // The boxes listed at the start without their label: what became of each (printed again, cancelled, or
+    // left as it was).
+    for (const PendenteTurno& p : pendentes_) {
+        const auto l = c.execute(
+            QStringLiteral(
+                "SELECT l.id_lote_entrada, l.peso, COALESCE(l.etiqueta_impressa, 0), "
+                "COALESCE(l.cancelado, 0), (SELECT max(x.motivo) FROM zorva_pcp.lote_entrada_cancelado x "
+                "WHERE x.id_lote_entrada = l.id_lote_entrada) FROM zorva_pcp.lote_entrada l "
+                "WHERE upper(l.nome_terminal) = upper(%1) AND l.numero_caixa = %2 AND "
+                "l.id_lote_entrada <= %3")
+                .arg(p1, p2, c.placeholder(3)),
+            {zdb::Value(estacao), zdb::Value(p.numero), zdb::Value(idAntes)});
+        if (l.rows.empty()) {
+            r_.divergencias
+                << QStringLiteral("box %1, listed without its label at the start, has no row").arg(p.numero);
+            continue;
+        }
+        const auto& row = l.rows.at(0);
+        CaixaTurno x;
+        x.pendente = true;
+        x.id = row.at(0).toDouble();
+        x.numero = p.numero;
+        x.peso = row.at(1).toDouble();
+        x.cancelada = row.at(3).toInt() == 1;
+        x.motivo = row.at(4).isNull() ? QString() : row.at(4).toString();
+        x.etiquetasEsperadas = !x.cancelada && row.at(2).toInt() == 1 ? 1 : 0;
+        caixas.push_back(x);
+    }
+    // The pallets the shift's boxes went on; a pallet only this shift's boxes filled must have its label
+    // here.
+    std::vector<PalletTurno> pallets;
+    const auto ps = c.execute(
+        QStringLiteral(
+            "SELECT p.id_pallet, p.situacao, (SELECT count(*) FROM zorva_pcp.lote_entrada x WHERE "
+            "x.id_pallet = "
+            "p.id_pallet AND (upper(x.nome_terminal) <> upper(%1) OR x.id_lote_entrada <= %2)) FROM "
+            "zorva_pcp.pallet p WHERE p.id_pallet IN (SELECT l.id_pallet FROM zorva_pcp.lote_entrada l WHERE "
+            "upper(l.nome_terminal) = upper(%1) AND l.id_lote_entrada > %2)")
+            .arg(p1, p2),
+        {zdb::Value(estacao), zdb::Value(idAntes)});
+    for (const auto& row : ps.rows) {
+        PalletTurno p;
+        p.numero = NumeroPallet(row.at(0).toDouble());
+        p.fechado = row.at(1).toString() == u"C";
+        p.so = row.at(2).toInt() == 0;
+        pallets.push_back(p);
+    }
     // The jobs of this shift: every job file after the ones the folder held before it.
     std::vector<TrabalhoTurno> trabalhos;
     int descartados = 0;
@@ -507,5 +554,5 @@ void Turno::Confere(zdb::Connection& c, const QString& estacao, double idAntes) 
         }
         trabalhos.push_back({m.captured(1).toLong(), arquivo.readAll()});
     }
-    ConferirTurno(confirmacoes_, std::move(caixas), trabalhos, descartados, r_);
+    ConferirTurno(confirmacoes_, std::move(caixas), trabalhos, descartados, r_, pallets);
 }

@@ -48,6 +48,13 @@ struct LinhaTurno {
     int numeroLinha = 0;
 };
 
+// A box the station listed at its start as recorded without its label.
+struct PendenteTurno {
+    QString numero;
+    QString produto;
+    double peso = 0;
+};
+
 // The lines of a shift file; nullopt and the reason (with its line number) when a line is wrong.
 std::optional<std::vector<LinhaTurno>> LerTurno(const QString& texto, QString* erro);
 
@@ -72,6 +79,8 @@ public:
     void Trabalho(long numero, qint64 microssegundos);
     void Descartado(long numero);
     bool Rodando() const { return rodando_; }
+    // The boxes the station listed at its start as recorded without their label (before the shift).
+    void Pendentes(std::vector<PendenteTurno> p) { pendentes_ = std::move(p); }
     // Stops the shift from outside (the host's time-out): what was done is still checked.
     void Interrompe(const QString& motivo);
 
@@ -123,5 +132,6 @@ private:
     QSet<QString> resumoAntes_;
     std::vector<std::pair<long, qint64>> chegadas_;
     std::vector<ConfirmacaoTurno> confirmacoes_;
+    std::vector<PendenteTurno> pendentes_;
     ResultadoTurno r_;
 };

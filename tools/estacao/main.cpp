@@ -13,6 +13,12 @@
 //            --turno FILE   the shift a headless run works (default: turno-demo.txt beside the program);
 //            --sem-turno    a headless run only logs in, reports the station form and leaves
 //            --estacoes N   the shift on N stations at once, each a process of its own on the same database
+//            --pendentes reimprimir|cancelar|fechar   how the list of boxes recorded without their label,
+//            shown
+//                           at the station's start, is answered (default fechar: nothing printed or
+//                           cancelled); cancelar types the supervisor's user (--supervisor NAME, default
+//                           SUPERVISOR) and password (ZORVA_SUPERVISOR_PASSWORD, or the demo data's) into the
+//                           password check
 //
 // A headless run works a scripted shift on the station form unless --sem-turno: the demo plant's scale
 // simulator and capture printer are started (on any database), the station is configured for them, and at
@@ -77,8 +83,11 @@ struct Options {
     QString turno;
     bool semTurno = false;
     int estacoes = 1;
-    QString estacao;   // this process is one of several stations (set by the parent)
-    QStringList args;  // as given, for the stations' processes
+    QString pendentes = QStringLiteral("fechar");
+    QString supervisor = QStringLiteral("SUPERVISOR");
+    bool senhaSupervisorStdin = false;  // a station of --estacoes: the supervisor's password follows its own
+    QString estacao;                    // this process is one of several stations (set by the parent)
+    QStringList args;                   // as given, for the stations' processes
 };
 
 [[noreturn]] void die(int code, const QString& message) {
@@ -92,7 +101,8 @@ int usage() {
         stderr,
         "usage: estacao [--pg CONNINFO | --data DIR] [--user NAME] [--password-stdin]\n"
         "               [--company N] [--language N] [--plugin PATH] [--headless] [--timeout SECONDS]\n"
-        "               [--dispositivos-reais] [--turno FILE | --sem-turno] [--estacoes N]\n");
+        "               [--dispositivos-reais] [--turno FILE | --sem-turno] [--estacoes N]\n"
+        "               [--pendentes reimprimir|cancelar|fechar] [--supervisor NAME]\n");
     return 2;
 }
 
@@ -142,6 +152,18 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.estacoes = v.toInt(&ok);
             if (!ok || o.estacoes < 1 || o.estacoes > 64) return false;
             continue;  // not passed on to the stations' processes
+        } else if (a == "--pendentes") {
+            if (!next(o.pendentes)) return false;
+            if (!QStringList{QStringLiteral("reimprimir"), QStringLiteral("cancelar"),
+                             QStringLiteral("fechar")}
+                     .contains(o.pendentes))
+                return false;
+        } else if (a == "--supervisor") {
+            if (!next(o.supervisor)) return false;
+            o.supervisor = o.supervisor.trimmed().toUpper();
+        } else if (a == "--senha-supervisor-stdin") {
+            o.senhaSupervisorStdin = true;
+            continue;
         } else if (a == "--estacao") {
             if (!next(o.estacao)) return false;
             continue;
@@ -191,7 +213,7 @@ double UltimaCaixa(zdb::Connection& c) {
 
 // Several stations at once: each one a process of this program on the same database, with its own scale
 // simulator and capture printer; their reports are added up and the box numbers checked across all of them.
-int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) {
+int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha, QString senhaSupervisor) {
     const QString base = QStringLiteral("TURNO");
     QStringList nomes;
     double idAntes = 0;
@@ -220,14 +242,18 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha) 
         QStringList args = argsEstacao;
         args << QStringLiteral("--estacao") << nome;
         if (!senha.isEmpty()) args << QStringLiteral("--password-stdin");
+        if (!senha.isEmpty() && !senhaSupervisor.isEmpty())
+            args << QStringLiteral("--senha-supervisor-stdin");
         std::printf("estacao: station %s starts\n", qPrintable(nome));
         p->start(QCoreApplication::applicationFilePath(), args);
         if (!p->waitForStarted(10000)) die(2, QStringLiteral("station %1 did not start").arg(nome));
         if (!senha.isEmpty()) p->write(senha.toUtf8() + '\n');
+        if (!senha.isEmpty() && !senhaSupervisor.isEmpty()) p->write(senhaSupervisor.toUtf8() + '\n');
         p->closeWriteChannel();
         filhos.push_back(std::move(p));
     }
     senha.fill(u'\0');
+    senhaSupervisor.fill(u'\0');
     std::fflush(stdout);
     std::vector<ResultadoTurno> partes;
     int codigo = 0;
@@ -277,6 +303,7 @@ int main(int argc, char** argv) {
     // environment taken out of it.
     if (!Segredos::ProtegeProcesso()) std::fprintf(stderr, "estacao: core dumps could not be turned off\n");
     QString password = Segredos::TomaDoAmbiente("ZORVA_PASSWORD");
+    QString senhaSupervisor = Segredos::TomaDoAmbiente("ZORVA_SUPERVISOR_PASSWORD");
     Options o;
     if (!parseOptions(argc, argv, o)) return usage();
     if (!o.headless && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -382,6 +409,20 @@ int main(int argc, char** argv) {
         password = QString::fromStdString(line);
         std::fill(line.begin(), line.end(), '\0');
     }
+    if (o.senhaSupervisorStdin) {
+        std::string line;
+        std::getline(std::cin, line);
+        if (senhaSupervisor.isEmpty()) senhaSupervisor = QString::fromStdString(line);
+        std::fill(line.begin(), line.end(), '\0');
+    }
+    // Cancelling the boxes without label: the supervisor's password given, else the demo data's.
+    if (o.pendentes == u"cancelar" && senhaSupervisor.isEmpty()) {
+        for (const auto& [name, pw] : plantdb::demoUsers())
+            if (name == o.supervisor) senhaSupervisor = pw;
+        if (senhaSupervisor.isEmpty())
+            die(2, QStringLiteral("--pendentes cancelar: no password for %1 (set ZORVA_SUPERVISOR_PASSWORD)")
+                       .arg(o.supervisor));
+    }
     if (password.isEmpty() && demoDefault) {
         for (const auto& [name, pw] : plantdb::demoUsers())
             if (name == params.user) password = pw;
@@ -406,7 +447,8 @@ int main(int argc, char** argv) {
         const QString senha = password;
         params.password.fill(u'\0');
         password.fill(u'\0');
-        const int codigo = TurnoVariasEstacoes(o, *conn, senha);
+        const int codigo = TurnoVariasEstacoes(o, *conn, senha, senhaSupervisor);
+        senhaSupervisor.fill(u'\0');
         o.server.fill(u'\0');
         return codigo;
     }
@@ -464,7 +506,12 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<HeadlessDriver> driver;
     // Headless, the driver logs in as the user it was given, with the password it was given.
-    if (o.headless) driver = std::make_unique<HeadlessDriver>(o.timeoutSeconds, senhaDoLogin);
+    if (o.headless) {
+        driver = std::make_unique<HeadlessDriver>(o.timeoutSeconds, senhaDoLogin);
+        driver->SetPendentes(o.pendentes);
+        if (o.pendentes == u"cancelar") driver->SetSupervisor(o.supervisor, senhaSupervisor);
+    }
+    senhaSupervisor.fill(u'\0');
     std::unique_ptr<Turno> turno;
     if (comTurno) {
         if (!planta || !planta->Pronta())
