@@ -2,7 +2,10 @@
 // printed jobs, one table of shifts, each with what the report must say of it.
 
 #include "ConferenciaTurno.h"
+#include "Processos.h"
 #include "Turno.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -557,4 +560,30 @@ TEST(ConferenciaTurno, PalletLabelsAndBoxesListedWithoutLabelAtTheStart) {
         EXPECT_EQ(volta->palletsRotulados, r.palletsRotulados);
         EXPECT_EQ(volta->etiquetasPallet, r.etiquetasPallet);
     }
+}
+
+// The stations of a shift run at the same time and each writes much: the parent reads them all along, so
+// none waits on a full pipe for another to end. Here the first process ends only once the second has gone
+// past writing far more than a pipe holds.
+TEST(ConferenciaTurno, StationsAreReadAllAlongNoneBlocksOnAFullPipe) {
+    QTemporaryDir dir;
+    const QString marca = dir.filePath(QStringLiteral("segunda-passou"));
+    QProcess primeira, segunda;
+    primeira.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("head -c 300000 /dev/zero | tr '\\\\0' a; i=0; while [ ! -f '%1' ] && "
+                                   "[ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; [ -f '%1' ]")
+                        .arg(marca)});
+    segunda.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("head -c 300000 /dev/zero | tr '\\\\0' b; "
+                                              "head -c 300000 /dev/zero | tr '\\\\0' c >&2; touch '%1'")
+                                   .arg(marca)});
+    ASSERT_TRUE(primeira.waitForStarted() && segunda.waitForStarted());
+    const auto saidas = AguardaTodos({&primeira, &segunda});
+    EXPECT_EQ(primeira.exitCode(), 0) << "the first process never saw the second get past its output";
+    ASSERT_EQ(saidas.size(), 2u);
+    EXPECT_EQ(saidas[0].saida.size(), 300000);
+    EXPECT_EQ(saidas[1].saida.size(), 300000);
+    EXPECT_EQ(saidas[1].erros.size(), 300000);
 }

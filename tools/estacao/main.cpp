@@ -36,6 +36,7 @@
 
 #include "HeadlessDriver.h"
 #include "PlantaDemo.h"
+#include "Processos.h"
 #include "Segredos.h"
 #include "Turno.h"
 
@@ -59,6 +60,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 
 namespace {
@@ -211,6 +213,60 @@ double UltimaCaixa(zdb::Connection& c) {
     return ultima;
 }
 
+// The pallets the stations' boxes went on, across the stations: a closed pallet holds exactly its capacity
+// (in boxes) and was labelled once, at one of the stations; an item has at most one open pallet. False when
+// any of that fails (each failure printed).
+bool ConferePallets(zdb::Connection& conn, double idAntes, const QStringList& rotulados, int estacoes) {
+    const auto r = conn.execute(
+        QStringLiteral("SELECT p.id_pallet, p.situacao, p.id_item_tabela_pcp, (SELECT count(*) FROM "
+                       "zorva_pcp.lote_entrada "
+                       "l WHERE l.id_pallet = p.id_pallet), i.quantidade_produzida_pallet, "
+                       "i.unidade_produzida_pallet FROM "
+                       "zorva_pcp.pallet p LEFT JOIN zorva_pcp.item_tabela_pcp i ON i.id_item_tabela_pcp = "
+                       "p.id_item_tabela_pcp WHERE p.id_pallet IN (SELECT l.id_pallet FROM "
+                       "zorva_pcp.lote_entrada l WHERE "
+                       "l.id_lote_entrada > %1) ORDER BY p.id_pallet")
+            .arg(conn.placeholder(1)),
+        {zdb::Value(idAntes)});
+    if (r.rows.empty()) return true;
+    bool ok = true;
+    int fechados = 0, abertos = 0;
+    std::map<double, int> abertosPorItem;
+    auto falha = [&](const QString& t) {
+        std::printf("estacao: shift report (%d stations): MISMATCH: %s\n", estacoes, qPrintable(t));
+        ok = false;
+    };
+    for (const auto& row : r.rows) {
+        const QString numero = NumeroPallet(row.at(0).toDouble());
+        const QString situacao = row.at(1).toString();
+        const int caixas = static_cast<int>(row.at(3).toInt());
+        const int rotulos = static_cast<int>(rotulados.count(numero));
+        if (situacao == u"C") {
+            ++fechados;
+            const bool porCaixas = row.at(5).isNull() || row.at(5).toString() == u"C";
+            const int capacidade = row.at(4).isNull() ? 0 : static_cast<int>(row.at(4).toInt());
+            if (porCaixas && capacidade > 0 && caixas != capacidade)
+                falha(QStringLiteral("pallet %1 closed with %2 boxes, its capacity is %3")
+                          .arg(numero)
+                          .arg(caixas)
+                          .arg(capacidade));
+            if (rotulos != 1)
+                falha(QStringLiteral("closed pallet %1 is on %2 labels across the stations")
+                          .arg(numero)
+                          .arg(rotulos));
+        } else if (situacao == u"I") {
+            ++abertos;
+            if (++abertosPorItem[row.at(2).toDouble()] == 2)
+                falha(QStringLiteral("order item %1 has more than one open pallet")
+                          .arg(zdb::floatToText(row.at(2).toDouble())));
+        }
+    }
+    std::printf("estacao: shift report (%d stations): %d pallets: %d closed, %d open, %d pallet labels\n",
+                estacoes, static_cast<int>(r.rows.size()), fechados, abertos,
+                static_cast<int>(rotulados.size()));
+    return ok;
+}
+
 // Several stations at once: each one a process of this program on the same database, with its own scale
 // simulator and capture printer; their reports are added up and the box numbers checked across all of them.
 int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha, QString senhaSupervisor) {
@@ -257,11 +313,13 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha, 
     std::fflush(stdout);
     std::vector<ResultadoTurno> partes;
     int codigo = 0;
+    std::vector<QProcess*> processos;
+    for (const auto& p : filhos) processos.push_back(p.get());
+    const std::vector<SaidaProcesso> saidas = AguardaTodos(processos);
     for (std::size_t i = 0; i < filhos.size(); ++i) {
         QProcess& p = *filhos[i];
-        p.waitForFinished(-1);
-        const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-        const QString erros = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        const QStringList linhas = QString::fromUtf8(saidas[i].saida).split(QLatin1Char('\n'));
+        const QString erros = QString::fromUtf8(saidas[i].erros).trimmed();
         const auto r = ResultadoTurno::DeLinhas(linhas);
         if (!r || p.exitStatus() != QProcess::NormalExit) {
             std::printf("estacao: station %s ended without its report (exit %d)\n%s\n", qPrintable(nomes[i]),
@@ -288,6 +346,7 @@ int TurnoVariasEstacoes(const Options& o, zdb::Connection& conn, QString senha, 
             "estacao: shift report (%d stations): %d box rows in the database, %d distinct box numbers\n",
             o.estacoes, linhas, distintos);
         if (linhas != distintos) codigo = 7;
+        if (!ConferePallets(conn, idAntes, soma.palletsRotulados, o.estacoes)) codigo = 7;
     } catch (const zdb::Error& e) {
         die(4, QStringLiteral("cannot read the shift's boxes: %1").arg(e.message()));
     }
