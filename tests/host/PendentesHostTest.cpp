@@ -30,7 +30,7 @@ struct Rodada {
 class CaixasSemEtiquetaNaAbertura : public BothBackends {
 protected:
     // The host on this test's database, as station PEND-01, working `turno`.
-    Rodada roda(const QString& turno, const QString& pendentes) {
+    Rodada roda(const QString& turno, const QString& pendentes, const QString& senhaSupervisor = {}) {
         QStringList args{QStringLiteral("--headless"),
                          QStringLiteral("--user"),
                          QStringLiteral("OPERADOR"),
@@ -38,6 +38,8 @@ protected:
                          turno,
                          QStringLiteral("--pendentes"),
                          pendentes};
+        // A run that hangs fails on its own time-out (the shift takes a few seconds).
+        if (!senhaSupervisor.isEmpty()) args << QStringLiteral("--timeout") << QStringLiteral("120");
         args << (backend() == zdb::Backend::PostgreSQL ? QStringLiteral("--pg") : QStringLiteral("--data"))
              << db().params().server;
         QProcess p;
@@ -45,6 +47,8 @@ protected:
         e.remove(QStringLiteral("DISPLAY"));
         e.remove(QStringLiteral("ZORVA_SUPERVISOR_PASSWORD"));
         e.insert(QStringLiteral("ZORVA_PASSWORD"), QStringLiteral("operador"));
+        if (!senhaSupervisor.isEmpty())
+            e.insert(QStringLiteral("ZORVA_SUPERVISOR_PASSWORD"), senhaSupervisor);
         e.insert(QStringLiteral("ZORVA_HOME"), home_.path());
         e.insert(QStringLiteral("ClientName"), QStringLiteral("PEND-01"));
         p.setProcessEnvironment(e);
@@ -168,8 +172,20 @@ TEST_P(CaixasSemEtiquetaNaAbertura, ListedThenLeftReprintedOrCancelledAndAccount
     }
     EXPECT_EQ(rotulos(numeros[0], depois), 0);
 
-    // Cancelled with the supervisor's password: the row cancelled, its reason recorded, no label.
+    // A supervisor's password the check refuses: the check is cancelled, the list closed, the box left as it
+    // was (listed again at the next start); the shift goes on.
     semEtiqueta({numeros[0]});
+    const Rodada recusada = roda(turno, QStringLiteral("cancelar"), QStringLiteral("errada"));
+    EXPECT_EQ(recusada.codigo, 0) << qPrintable(recusada.saida);
+    EXPECT_TRUE(diz(recusada, QStringLiteral("window F_VerificaSenha: the password was refused; Cancela")))
+        << qPrintable(recusada.saida);
+    EXPECT_TRUE(diz(recusada, QStringLiteral("1 boxes listed at the start without their label: 0 printed "
+                                             "again (matched by number and net weight), 0 cancelled with "
+                                             "their reason, 1 left as they were")))
+        << qPrintable(recusada.saida);
+    EXPECT_EQ(caixas()[numeros[0]], std::make_pair(0, 0));
+
+    // Cancelled with the supervisor's password: the row cancelled, its reason recorded, no label.
     depois = ultimoTrabalho();
     const Rodada cancelada = roda(turno, QStringLiteral("cancelar"));
     EXPECT_EQ(cancelada.codigo, 0) << qPrintable(cancelada.saida);

@@ -342,6 +342,22 @@ bool HeadlessDriver::verificaSenha(QWidget* dialogo) {
     report(QStringLiteral("window F_VerificaSenha: user %1, password typed, OK").arg(supervisor_));
     usuario->setText(supervisor_);
     senha->setText(senhaSupervisor_);
+    QPointer<QWidget> alvo(dialogo);
     ok->click();
+    // A password refused leaves the check open once its message is answered: it is cancelled.
+    auto* espera = new QTimer(this);
+    connect(espera, &QTimer::timeout, this, [this, alvo, espera] {
+        QWidget* w = alvo.data();
+        if (w && w->isVisible() && QApplication::activeModalWidget() != w) return;
+        espera->stop();
+        espera->deleteLater();
+        if (!w || !w->isVisible()) return;
+        report(QStringLiteral("window F_VerificaSenha: the password was refused; Cancela"));
+        if (auto* cancela = botao(w, QStringLiteral("SpeedButton1"), {}))
+            cancela->click();
+        else if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+    });
+    espera->start(100);
     return true;
 }
