@@ -145,6 +145,8 @@ void TrocaLinhaEstacao::ReiniciaEscolhaOrdem() {
     form_.Ordens().AbreOrdens();
     form_.F_ControleParadaProducao->setIdTabelaPCP(0);
     form_.Login()->v_origem = form_.Linha(QStringLiteral("TIPO_PROCESSO")).toString();
+    // No order chosen: no graphic packages to offer until a product gives one.
+    form_.AtualizaBotaoGrf();
 }
 
 void TrocaLinhaEstacao::AplicaPesagemAutomatica() {
