@@ -8,6 +8,7 @@
 #include "Indicadores.h"
 #include "Lotes.h"
 #include "Mensagens.h"
+#include "PreEtiquetas.h"
 #include "ModuleErrors.h"
 #include "Ordens.h"
 #include "Pallet.h"
@@ -104,6 +105,8 @@ void ConfirmacaoPesagem::Fim() {
     if (form_.Q_Parametros.Active() && !form_.Q_Parametros.IsEmpty() &&
         form_.Q_Parametros.FieldByName(QStringLiteral("CONFIRMAR_PRODUTO_SAIDA_PROD")).AsInteger() == 1)
         form_.Edit2->clear();
+    // A line that works from pre-labels reads the next box's pre-label.
+    if (form_.estado.vAumomatizarLeituraPreEtiquetaSaidaProducao) PreEtiquetas::LeProximaDepois(form_);
 }
 
 void ConfirmacaoPesagem::BitBtn31Click(bool doPacote) {

@@ -17,6 +17,7 @@
 #include "Mensagens.h"
 #include "ModuleErrors.h"
 #include "Ordens.h"
+#include "PreEtiquetas.h"
 #include "Pallet.h"
 #include "PecasDatas.h"
 #include "PortaSerial.h"
@@ -144,6 +145,7 @@ void TF_ImpressaoEtiquetas::LigaEventos() {
             [this] { Guarded(this, [this] { B_ProducaoClick(); }); });
     connect(BitBtn3, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BitBtn31Click(false); }); });
+    PreEtiquetas::Liga(*this);
     connect(B_SaldoProducao, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { B_SaldoProducaoClick(); }); });
     connect(btnCarregarGRF, &QPushButton::clicked, this,

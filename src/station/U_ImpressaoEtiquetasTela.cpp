@@ -475,7 +475,7 @@ QWidget* TF_ImpressaoEtiquetas::MontaBotoes() {
         h->addWidget(b, i / 5, i % 5);
         ++i;
     }
-    btnLerPreEtiqueta->hide();
+    btnLerPreEtiqueta->setToolTip(QStringLiteral("Ler Pré-Etiqueta"));
     btnEtqPallet->hide();
     btnCarregarGRF->hide();
     return f;

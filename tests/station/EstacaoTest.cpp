@@ -234,7 +234,7 @@ TEST_P(Estacao, TheKeyMap) {
         {"Ctrl+Alt+F6", Qt::Key_F6, Qt::AltModifier | Qt::ControlModifier, nullptr},
         {"F8", Qt::Key_F8, Qt::NoModifier, f->B_UltimaEtiqueta},
         {"Alt+F9", Qt::Key_F9, Qt::AltModifier, f->B_Lote},
-        {"F9", Qt::Key_F9, Qt::NoModifier, nullptr, f->btnLerPreEtiqueta},
+        {"F9", Qt::Key_F9, Qt::NoModifier, f->btnLerPreEtiqueta},
         {"F10", Qt::Key_F10, Qt::NoModifier, f->B_SegundaVia},
         {"Alt+F11", Qt::Key_F11, Qt::AltModifier, f->b_EstornaUltimaEtiqueta},
         {"F11", Qt::Key_F11, Qt::NoModifier, f->B_Estorno},
@@ -309,7 +309,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     TF_ImpressaoEtiquetas* f = abreEstacao(1);
     auto visiveis = [f] {
         QStringList l;
-        for (QPushButton* b : {f->btnLerPreEtiqueta, f->b_pallet, f->b_reabrirpallet})
+        for (QPushButton* b : {f->b_pallet, f->b_reabrirpallet})
             if (b->isVisible()) l << b->objectName();
         return l;
     };
@@ -326,6 +326,7 @@ TEST_P(Estacao, ButtonsOfActionsNotAvailableAreNotShown) {
     EXPECT_TRUE(f->B_Lote->isVisible());
     EXPECT_TRUE(f->btnProduto->isVisible());
     EXPECT_TRUE(f->SpeedButton1->isVisible()) << "the product search";
+    EXPECT_TRUE(f->btnLerPreEtiqueta->isVisible());
 }
 
 TEST_P(Estacao, TheProductGridRowsFollowItsHeight) {

@@ -110,7 +110,6 @@ const char* NomeDaAcao(Acao a) {
 bool AcaoDisponivel(Acao a) {
     switch (a) {
         case Acao::LerPreEtiqueta:
-            return false;
         case Acao::Nenhuma:
         case Acao::Producao:
         case Acao::Produto:
