@@ -242,7 +242,10 @@ void TF_LeituraPreEtiqueta::LeCodigo() {
 void TF_LeituraPreEtiqueta::edtQtdePecasExit() {
     if (!edtQtdePecas->isReadOnly()) {
         const QString t = edtQtdePecas->text().trimmed();
-        if (t.isEmpty() || t == u"0") {
+        if (PreEtiqueta::Numero(t) <= 0) {
+            // No count, no confirmation: the code's count does not stand for a count refused.
+            FQtdePecas.clear();
+            AtualizaConfirmar();
             Mensagem(PreEtiqueta::MensagemQuantidadeZero());
             return;
         }

@@ -281,4 +281,61 @@ TEST_P(PreEtiquetaEstacao, ALineOfPreLabelsReadsTheNextAfterEachBox) {
     }
 }
 
+// A line that asks for the piece count: the dialog waits for it after the pre-label, refuses 0, and confirms
+// with the count typed (within the lot's 10 to 12 pieces).
+TEST_P(PreEtiquetaEstacao, TheLinesPieceCountIsAskedForAndZeroRefused) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_pcp.linha_producao SET utiliza_pre_etq_quantidade = 1 WHERE id_linha_producao = 1;"));
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_TRUE(f);
+    MessageLog log;
+    bool esperou = false, confirmavaComZero = true;
+    leitura(f, [&](QWidget* w) {
+        TF_LeituraPreEtiqueta* d = dialogo(w);
+        if (!d) return;
+        QApplication::setActiveWindow(d);
+        d->edtEtiqueta->setFocus();
+        QTest::keyClicks(d->edtEtiqueta, codigo(3, 10));
+        QTest::keyClick(d->edtEtiqueta, Qt::Key_Return);
+        esperou = d->isVisible() && QApplication::focusWidget() == d->edtQtdePecas;
+        QTest::keyClicks(d->edtQtdePecas, QStringLiteral("0"));
+        QTest::keyClick(d->edtQtdePecas, Qt::Key_Return);
+        confirmavaComZero = d->btnConfirmar->isEnabled();
+        d->edtQtdePecas->setFocus();
+        d->edtQtdePecas->clear();
+        QTest::keyClicks(d->edtQtdePecas, QStringLiteral("11"));
+        QTest::keyClick(d->edtQtdePecas, Qt::Key_Return);
+        if (d->btnConfirmar->isEnabled()) QTest::mouseClick(d->btnConfirmar, Qt::LeftButton);
+        if (d->isVisible()) d->reject();
+    });
+    EXPECT_TRUE(esperou) << "the dialog waits for the count";
+    EXPECT_FALSE(confirmavaComZero);
+    EXPECT_EQ(textos(log), QStringList{PreEtiqueta::MensagemQuantidadeZero()});
+    EXPECT_EQ(f->estado.vPreEtiquetasID, 3);
+    EXPECT_EQ(f->AdrockSpinEdit1->value(), 11) << "the count typed, not the code's 10";
+}
+
+// Alphanumeric pre-labels are found by their key; a pre-label whose sample is due is refused until it is
+// collected.
+TEST_P(PreEtiquetaEstacao, AlphanumericKeysAndSamples) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_pcp.linha_producao SET pre_etiqueta_idalfanumerico = 1 WHERE id_linha_producao = 1; "
+        "UPDATE zorva_pcp.parametros SET utiliza_coleta_amostra_lote = 1 WHERE codigo_empresa = 1; "
+        "UPDATE zorva_pcp.pre_etiqueta SET amostra = 'S' WHERE id_pre_etiqueta = 3;"));
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_TRUE(f);
+    MessageLog log;
+    leitura(f, le(QStringLiteral("000001001XXPA00003X00010")));
+    EXPECT_EQ(textos(log), QStringList{PreEtiqueta::MensagemAmostra()});
+    EXPECT_EQ(f->estado.vPreEtiquetasID, 0);
+    log.shown.clear();
+    leitura(f, le(QStringLiteral("000001001XXPA00002X00011")));
+    EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    EXPECT_EQ(f->estado.vPreEtiquetasID, 2);
+    EXPECT_EQ(f->AdrockSpinEdit1->value(), 11);
+    EXPECT_EQ(f->Edit2->text(), QStringLiteral("1001"));
+}
+
 INSTANTIATE_BOTH_BACKENDS(PreEtiquetaEstacao);
