@@ -60,24 +60,23 @@ void btnLerPreEtiquetaClick(TF_ImpressaoEtiquetas& form) {
     }
     s.vPreEtiquetasID = d->vID_PreEtiqueta;
     s.vPreEtiquetasEtiqueta = d->edtEtiqueta->text().trimmed();
-    // The pre-label decides the order on lines that say so.
+    // The pre-label decides the order on lines that say so: the order list holds its order only.
     if (form.Linha(QStringLiteral("PRE_ETIQUETA_ID_TABELA_PCP")).toDouble() == 1) {
         s.id_item_tabela_pcp_old = s.id_item_tabela_pcp_new;
         s.codigo_produto_old = s.codigo_produto_new;
-        LimpaClausulaIn(9);
         zdb::Query q(&ModuleDatabase());
         q.SetSQL(QStringList{QStringLiteral("SELECT ID_TABELA_PCP FROM ZORVA_PCP.PRE_ETIQUETA"),
                              QStringLiteral(" WHERE ID_PRE_ETIQUETA = :ID_PRE_ETIQUETA")});
         q.ParamByName(QStringLiteral("ID_PRE_ETIQUETA")).SetAsFloat(s.vPreEtiquetasID);
         q.Open();
         if (!q.IsEmpty() && !q.Fields(0).IsNull()) {
-            InsereClausulaIn(9, q.Fields(0).GetValue());
-            form.LocalizaOrdemProducao(s.codigo_produto_new);
-            zdb::Query& op = form.Ordens().Q_OrdemProducao;
-            if (op.Active() && !op.IsEmpty()) {
-                s.id_item_tabela_pcp_new = op.FieldByName(QStringLiteral("id_item_tabela_pcp")).AsString();
-                const int i = form.cmbPrioridadeOP->findData(q.Fields(0).GetValue().toDouble());
-                if (i >= 0) form.cmbPrioridadeOP->setCurrentIndex(i);
+            const double op = q.Fields(0).AsFloat();
+            LimpaClausulaIn(9);
+            InsereClausulaIn(9, zdb::Value(op));
+            form.Ordens().AbreOrdens();
+            if (form.Ordens().Q_OrdemProducao.HasRows()) {
+                form.Ordens().Regras().EscolheOrdem(op);
+                s.id_item_tabela_pcp_new = zdb::floatToText(form.Ordens().IdItemTabelaPcp());
                 form.cmbPrioridadeOP->setEnabled(false);
             }
         }

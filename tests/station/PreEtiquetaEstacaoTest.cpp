@@ -4,6 +4,7 @@
 
 #include "CaixasFixture.h"
 
+#include "Ordens.h"
 #include "PreEtiqueta.h"
 #include "PreEtiquetas.h"
 #include "U_LeituraPreEtiqueta.h"
@@ -336,6 +337,36 @@ TEST_P(PreEtiquetaEstacao, AlphanumericKeysAndSamples) {
     EXPECT_EQ(f->estado.vPreEtiquetasID, 2);
     EXPECT_EQ(f->AdrockSpinEdit1->value(), 11);
     EXPECT_EQ(f->Edit2->text(), QStringLiteral("1001"));
+}
+
+// On a line where the pre-label decides the order, the order list holds the pre-label's order after it is
+// read.
+TEST_P(PreEtiquetaEstacao, APreLabelChoosesTheOrderWhereTheLineSaysSo) {
+    comoDono(QStringLiteral(
+        "UPDATE zorva_pcp.linha_producao SET pre_etiqueta_id_tabela_pcp = 1 WHERE id_linha_producao = 1; "
+        "INSERT INTO zorva_pcp.tabela_pcp (id_tabela_pcp, id_linha_producao, descricao, data_programacao, "
+        "situacao, origem, prioridade, codigo_empresa, operacao) VALUES (130, 1, 'OP PRÉ-ETIQUETAS', "
+        "'2026-01-01 00:00:00', 'A', 'P', 9, 1, 'P'); "
+        "INSERT INTO zorva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, "
+        "situacao, "
+        "quantidade_produzir, tolerancia, prioridade_producao, fator_rastreabilidade_desossa) VALUES (30, "
+        "130, 1, "
+        "'A', 100, 0, 1, 1); "
+        "INSERT INTO zorva_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, pecas, "
+        "amostra, id_tabela_pcp) VALUES (5, 1, 1, 12, 'N', 130);"));
+    testsupport::CapturePrinter impressora;
+    TF_ImpressaoEtiquetas* f = producao(impressora.address());
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(produto(f, QStringLiteral("1001")));
+    ASSERT_NE(f->Ordens().IdTabelaPcp(), 130) << "the line's own choice first";
+    MessageLog log;
+    leitura(f, le(codigo(5, 12)));
+    EXPECT_TRUE(log.shown.empty()) << qPrintable(textos(log).join(u'|'));
+    EXPECT_EQ(f->estado.vPreEtiquetasID, 5);
+    EXPECT_EQ(f->Ordens().IdTabelaPcp(), 130);
+    EXPECT_EQ(f->Ordens().IdItemTabelaPcp(), 30);
+    EXPECT_EQ(f->estado.id_item_tabela_pcp_new, QStringLiteral("30"));
+    EXPECT_FALSE(f->cmbPrioridadeOP->isEnabled());
 }
 
 INSTANTIATE_BOTH_BACKENDS(PreEtiquetaEstacao);
