@@ -152,17 +152,17 @@ TEST_P(DbLayer, NavigationAndLocate) {
     Query q(&database());
     q.SetSQL(QStringLiteral("SELECT codigo_produto, descricao FROM zorva_ven.produto ORDER BY codigo_produto"));
     q.Open();
-    ASSERT_EQ(q.RecordCount(), 5);
+    ASSERT_EQ(q.RecordCount(), 8);
     EXPECT_FALSE(q.Eof());
     QStringList seen;
     while (!q.Eof()) {
         seen << q.FieldByName(QStringLiteral("codigo_produto")).AsString();
         q.Next();
     }
-    EXPECT_EQ(seen.join(u' '), QStringLiteral("1001 1002 2001 3001 9001"));
+    EXPECT_EQ(seen.join(u' '), QStringLiteral("1001 1002 1005 1006 1007 2001 3001 9001"));
 
     EXPECT_TRUE(q.Locate(QStringLiteral("codigo_produto"), {Value(2001)}));
-    EXPECT_EQ(q.RecNo(), 3);
+    EXPECT_EQ(q.RecNo(), 6);
     EXPECT_TRUE(q.Locate(QStringLiteral("DESCRICAO"), {Value(QStringLiteral("linguiça"))},
                          static_cast<int>(zdb::LocateOption::CaseInsensitive) |
                              static_cast<int>(zdb::LocateOption::PartialKey)));
@@ -195,7 +195,7 @@ TEST_P(DbLayer, CachedRowsAreNeverWrittenBack) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("NOVO"));
     q.Next();
     EXPECT_EQ(q.FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("ALTERADO"));
-    EXPECT_EQ(q.RecordCount(), 6);
+    EXPECT_EQ(q.RecordCount(), before + 1) << "one row inserted, one appended, one deleted";
 
     // An empty result keeps its columns and takes local rows (a grid typed by the operator).
     Query local(&database());

@@ -207,15 +207,18 @@ TEST_P(Etiquetas, PlaceholdersUnicodeAndOneLabelPerRow) {
     EXPECT_TRUE(ImprimirLayoutZPL(lista, impressora.address(), QString(), QString(), 90));
     EXPECT_EQ(impressora.job(1), QByteArray("^XA1001|1001|<<Descricao>>|Ol\xC3\xA1|XZJA|<<NADA>>^XZ\r\n"))
         << "exact case decides, then every case is filled; a value's printer commands are not commands";
-    EXPECT_EQ(impressora.job(3).left(8), QByteArray("^XA2001|"));
-    EXPECT_EQ(impressora.jobsBeforeMarker(), 3) << "one label per row, no more";  // the marker is job 4
-    EXPECT_EQ(contar(QStringLiteral("SELECT qtde_utilizacao FROM zorva_ven.layout_exp WHERE id_layout_exp = 90")), 3);
+    // The demo's products under 3000, in code order, the last of them 2001.
+    const int linhas = static_cast<int>(contar(QStringLiteral("SELECT count(*) FROM zorva_ven.produto WHERE codigo_produto < 3000")));
+    ASSERT_GE(linhas, 3);
+    EXPECT_EQ(impressora.job(linhas).left(8), QByteArray("^XA2001|"));
+    EXPECT_EQ(impressora.jobsBeforeMarker(), linhas) << "one label per row, no more";  // the marker follows
+    EXPECT_EQ(contar(QStringLiteral("SELECT qtde_utilizacao FROM zorva_ven.layout_exp WHERE id_layout_exp = 90")), linhas);
 
     // A fixed SQL replaces the layout's: its binds are the ones that must be declared.
     TParametrosEtiquetaList vazia;
     EXPECT_TRUE(ImprimirLayoutZPL(vazia, impressora.address(),
                                   QStringLiteral("SELECT 7 AS codigo, 'x' AS cmd, '' AS nome FROM dual"), QStringLiteral("1"), 90));
-    EXPECT_EQ(impressora.job(5).left(9), QByteArray("^XA7|7|<<"));
+    EXPECT_EQ(impressora.job(linhas + 2).left(9), QByteArray("^XA7|7|<<"));
 }
 
 TEST_P(Etiquetas, TemplateFailuresCarryTheirMessages) {

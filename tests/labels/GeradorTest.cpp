@@ -385,7 +385,8 @@ TEST_P(Gerador, TracedRawMaterialAndTheReturnBalance) {
     ValidarEtiqueta(unidades);
     EXPECT_TRUE(unidades.validouEtq) << "a traced item not in kilograms never fails here";
 
-    // Return labels: the deboning weighings of the order give the balance.
+    // Return labels: the deboning weighings of the order give the balance (these, not the demo's).
+    exec(QStringLiteral("DELETE FROM zorva_pec.pesagem_desossa"));
     exec(QStringLiteral("INSERT INTO zorva_pcp.parametros_produto_retorno (id_parametros, sequencial_produto, tipo_peca_retorno) "
                         "VALUES (1, 2, 'TRASEIRO')"));
     exec(QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto, peso) "
@@ -406,7 +407,9 @@ TEST_P(Gerador, TracedRawMaterialAndTheReturnBalance) {
 }
 
 TEST_P(Gerador, RemainingPiecesAgainstTheHeadsThatEntered) {
-    // Ten heads weighed at deboning for the order, eight pieces already boxed (factor 1): two remain.
+    // Ten heads weighed at deboning for the order (these, not the demo's), eight pieces already boxed
+    // (factor 1): two remain.
+    exec(QStringLiteral("DELETE FROM zorva_pec.pesagem_desossa"));
     for (int i = 1; i <= 10; ++i)
         exec(QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, sequencial_produto, peso) "
                             "VALUES (%1, 1, 9, 80)")

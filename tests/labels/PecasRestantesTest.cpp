@@ -11,6 +11,8 @@ class PecasRestantes : public Gerador {};
 TEST_P(PecasRestantes, ReversedAndCancelledBoxesGiveTheirPiecesBack) {
     // Ten heads weighed at deboning for the order, eight pieces boxed and still produced (factor 1): two
     // remain. Two more boxes of five pieces each were boxed and then taken out: one reversed, one cancelled.
+    // The order's heads are these, not the demo's.
+    exec(QStringLiteral("DELETE FROM zorva_pec.pesagem_desossa"));
     for (int i = 1; i <= 10; ++i)
         exec(QStringLiteral("INSERT INTO zorva_pec.pesagem_desossa (id_pesagem_desossa, id_ordem_producao, "
                             "sequencial_produto, peso) VALUES (%1, 1, 9, 80)")

@@ -222,8 +222,8 @@ TEST_P(Lotes, TheLotSearchBindsItsValues) {
         std::vector<double> lotes;
     };
     const std::vector<Caso> casos = {
-        {"P", "OPERADOR", {4711, 4723}},
-        {"P", "SUPERVISOR", {4711, 4721, 4723}},
+        {"P", "OPERADOR", {4711, 4717, 4723}},
+        {"P", "SUPERVISOR", {4711, 4717, 4721, 4723}},
         {"P' OR '1'='1", "OPERADOR", {}},
         {"P", "X' OR u.usuario LIKE '%", {}},
         {"P", "%", {}},

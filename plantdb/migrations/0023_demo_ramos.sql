@@ -1,0 +1,3 @@
+-- Plant database, version 23: no change to the tables. The version carries the demo plant's deboning order
+-- items of version 23 (a raw-material return, a product packed on a trolley with rods, an item with a second
+-- label); a plant database without demo data only records the version.
