@@ -5,6 +5,7 @@
 #include "Processos.h"
 #include "Turno.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -359,10 +360,11 @@ TEST(ConferenciaTurno, ShiftFileLines) {
     const auto l =
         LerTurno(QStringLiteral("# a shift\n1001 20.340 2\n1001 21,000 1 digitado pecas=10\n"
                                 "impressora refuse\nimpressora status paper-out\nresposta pergunta sim\n"
-                                "7891234500021 26 1 lido varas=2\n"),
+                                "7891234500021 26 1 lido varas=2\n"
+                                "F00001007005250005000010{hoje} 5.250 1 lido\n"),
                  &erro);
     ASSERT_TRUE(l) << qPrintable(erro);
-    ASSERT_EQ(l->size(), 6u);
+    ASSERT_EQ(l->size(), 7u);
     EXPECT_EQ((*l)[1].codigo, QStringLiteral("1001"));
     EXPECT_DOUBLE_EQ((*l)[1].peso, 21.0);
     EXPECT_EQ((*l)[1].pecas, 10);
@@ -373,6 +375,9 @@ TEST(ConferenciaTurno, ShiftFileLines) {
     EXPECT_EQ((*l)[4].comando, QStringLiteral("pergunta sim"));
     EXPECT_TRUE((*l)[5].lido);
     EXPECT_EQ((*l)[5].varas, 2);
+    // A portioned code's production day is today's where the file says {hoje}.
+    EXPECT_EQ((*l)[6].codigo, QStringLiteral("F00001007005250005000010") +
+                                  QDate::currentDate().toString(QStringLiteral("ddMMyyyy")));
     for (const char* errado : {"1001 x 2", "1001 20 0", "impressora explode", "resposta pergunta talvez",
                                "1001 20 1 pecas=muitas", "impressora normal"}) {
         SCOPED_TRACE(errado);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -89,7 +90,10 @@ std::optional<std::vector<LinhaTurno>> LerTurno(const QString& texto, QString* e
         }
         if (c.size() < 3)
             return falha(QStringLiteral("expected: code weight boxes [digitado|lido] [pecas=N] [varas=N]"));
-        t.codigo = c[0];
+        // A bar code that carries a production day (a portioned code) takes today's where it says {hoje}:
+        // the station accepts print dates only near today.
+        t.codigo = QString(c[0]).replace(QStringLiteral("{hoje}"),
+                                         QDate::currentDate().toString(QStringLiteral("ddMMyyyy")));
         bool ok = false;
         t.peso = QString(c[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok || t.peso < 0 || t.peso > 999.999)

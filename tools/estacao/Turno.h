@@ -28,7 +28,8 @@ class Connection;
 //       a product and its boxes: "digitado" types the code and presses Enter; "lido" sends it as a keyboard
 //       bar-code reader does (the characters in quick succession, then Enter); pecas and varas are typed
 //       into the pieces and rods fields once the product is in. Consecutive lines of the same product go on
-//       with it (the product is not entered again).
+//       with it (the product is not entered again). "{hoje}" in a code is today's date as ddMMyyyy (the
+//       production day of a portioned bar code).
 //   impressora <command>
 //       the capture printer changes: "normal", "refuse", "stall", "drop [BYTES]", "status <flag>",
 //       "delay <MS>" (see zorva-captura)
