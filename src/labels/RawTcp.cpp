@@ -183,17 +183,15 @@ bool escreve(int fd, const QByteArray& dados, int esperaMs, int* erro) {
 
 }  // namespace
 
-Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe, QString* motivo) {
-    const int connectMs = Settings::intValue(QStringLiteral("printer/connect_timeout_ms"), 3000);
-    const int writeMs = Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000);
-    const int statusMs = Settings::intValue(QStringLiteral("printer/status_timeout_ms"), 1000);
-    const int closeMs = Settings::intValue(QStringLiteral("printer/close_timeout_ms"), 5000);
+namespace {
+
+// Connects within `connectMs`; Falha::Nenhuma with the socket in `sock`, or what failed.
+Falha conecta(const Endereco& destino, int connectMs, Fd& sock, QString* detalhe) {
     auto why = [&](const char* what, int err) {
         if (detalhe)
             *detalhe = QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
                                                     QString::fromLocal8Bit(std::strerror(err)));
     };
-
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -204,7 +202,6 @@ Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe, 
         if (detalhe) *detalhe = QStringLiteral("cannot resolve %1").arg(destino.host);
         return Falha::Nome;
     }
-    Fd sock;
     int lastErr = 0;
     const auto connectDeadline = Clock::now() + std::chrono::milliseconds(connectMs);
     for (addrinfo* ai = list; ai && sock.fd < 0; ai = ai->ai_next) {
@@ -242,32 +239,61 @@ Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe, 
         return Falha::Conexao;
     }
 
+    return Falha::Nenhuma;
+}
+
+// Asks the host status on an open connection: true with the flags when the printer answered in time;
+// false with `falha` set when the connection failed meanwhile (Falha::Nenhuma when it merely kept quiet).
+bool perguntaEstado(int fd, int writeMs, int statusMs, Estado& estado, Falha& falha, QString* detalhe) {
+    falha = Falha::Nenhuma;
+    int err = 0;
+    if (!escreve(fd, kPedidoEstado, writeMs, &err)) {
+        if (detalhe)
+            *detalhe = QStringLiteral("status request: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
+        falha = Falha::Escrita;
+        return false;
+    }
+    QByteArray resposta;
+    const auto limite = Clock::now() + std::chrono::milliseconds(statusMs);
+    for (;;) {
+        const Leitura l = le(fd, resposta, limite);
+        if (l == Leitura::Dados) {
+            if (InterpretaEstado(resposta, estado)) return true;
+            continue;
+        }
+        if (l == Leitura::Tempo) return false;
+        // The printer closed or dropped the connection.
+        if (detalhe)
+            *detalhe = QStringLiteral("status: %1").arg(
+                QString::fromLocal8Bit(std::strerror(l == Leitura::Fim ? ECONNRESET : errno)));
+        falha = Falha::Escrita;
+        return false;
+    }
+}
+
+}  // namespace
+
+Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe, QString* motivo) {
+    const int connectMs = Settings::intValue(QStringLiteral("printer/connect_timeout_ms"), 3000);
+    const int writeMs = Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000);
+    const int statusMs = Settings::intValue(QStringLiteral("printer/status_timeout_ms"), 1000);
+    const int closeMs = Settings::intValue(QStringLiteral("printer/close_timeout_ms"), 5000);
+    auto why = [&](const char* what, int err) {
+        if (detalhe)
+            *detalhe = QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                                    QString::fromLocal8Bit(std::strerror(err)));
+    };
+
+    Fd sock;
+    if (const Falha f = conecta(destino, connectMs, sock, detalhe); f != Falha::Nenhuma) return f;
+
     // The printer's own word first, where it answers: a printer that cannot print gets no label.
     const Resposta conhecida = respostaDe(destino);
     if (statusMs > 0 && conhecida != Resposta::Silenciosa) {
-        int err = 0;
-        if (!escreve(sock.fd, kPedidoEstado, writeMs, &err)) {
-            why("status request", err);
-            return Falha::Escrita;
-        }
-        QByteArray resposta;
         Estado estado;
-        const auto limite = Clock::now() + std::chrono::milliseconds(statusMs);
-        bool respondeu = false;
-        for (;;) {
-            const Leitura l = le(sock.fd, resposta, limite);
-            if (l == Leitura::Dados) {
-                if (InterpretaEstado(resposta, estado)) {
-                    respondeu = true;
-                    break;
-                }
-                continue;
-            }
-            if (l == Leitura::Tempo) break;
-            // The printer closed or dropped the connection before the label.
-            why("status", l == Leitura::Fim ? ECONNRESET : errno);
-            return Falha::Escrita;
-        }
+        Falha falha = Falha::Nenhuma;
+        const bool respondeu = perguntaEstado(sock.fd, writeMs, statusMs, estado, falha, detalhe);
+        if (falha != Falha::Nenhuma) return falha;
         if (respondeu) {
             anotaResposta(destino, Resposta::Responde);
             if (!estado.Pronta()) {
@@ -315,6 +341,28 @@ Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe, 
         return Falha::Fechamento;
     }
     return Falha::Nenhuma;
+}
+
+Consulta ConsultaEstado(const Endereco& destino, Estado& estado, QString* detalhe) {
+    const int connectMs = Settings::intValue(QStringLiteral("printer/connect_timeout_ms"), 3000);
+    const int writeMs = Settings::intValue(QStringLiteral("printer/write_timeout_ms"), 5000);
+    const int statusMs = Settings::intValue(QStringLiteral("printer/status_timeout_ms"), 1000);
+    Fd sock;
+    if (conecta(destino, connectMs, sock, detalhe) != Falha::Nenhuma) return Consulta::NaoAtende;
+    Falha falha = Falha::Nenhuma;
+    const bool respondeu = perguntaEstado(sock.fd, writeMs, statusMs > 0 ? statusMs : 1000, estado, falha, detalhe);
+    if (falha != Falha::Nenhuma) return Consulta::NaoAtende;
+    if (!respondeu) return Consulta::Silenciosa;
+    anotaResposta(destino, Resposta::Responde);
+    // Nothing else goes on this connection: our side ends it and the rest of the answer is read until the
+    // printer ends its side too (closing on unread bytes would reset the connection, which a printer may
+    // take for a broken job).
+    if (::shutdown(sock.fd, SHUT_WR) == 0) {
+        const auto limite = Clock::now() + std::chrono::milliseconds(statusMs > 0 ? statusMs : 1000);
+        QByteArray resto;
+        while (le(sock.fd, resto, limite) == Leitura::Dados) resto.clear();
+    }
+    return Consulta::Respondeu;
 }
 
 }  // namespace RawTcp

@@ -51,6 +51,13 @@ bool InterpretaEstado(const QByteArray& resposta, Estado& estado);
 Falha Envia(const Endereco& destino, const QByteArray& dados, QString* detalhe = nullptr,
             QString* motivo = nullptr);
 
+// The printer's host status alone, on a connection of its own that carries nothing else (no job): whether the
+// printer answered (`estado` then holds its flags), kept quiet within printer/status_timeout_ms (a printer
+// that does not report its status, or one in a fault it does not report), or could not be reached or
+// dropped the connection. Never blocks longer than the connect, write and status time-outs.
+enum class Consulta { Respondeu, Silenciosa, NaoAtende };
+Consulta ConsultaEstado(const Endereco& destino, Estado& estado, QString* detalhe = nullptr);
+
 // Forgets which printers never answered their status (tests).
 void EsqueceSilenciosas();
 

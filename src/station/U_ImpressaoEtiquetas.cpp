@@ -24,6 +24,7 @@
 #include "PreviaEstacao.h"
 #include "RecipienteIndustrial.h"
 #include "Reimpressao.h"
+#include "MonitorImpressora.h"
 #include "RegistroExecucoes.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
@@ -117,6 +118,25 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
     relogio->setObjectName(QStringLiteral("TimerDispositivos"));
     connect(relogio, &QTimer::timeout, this, [this] { Guarded(this, [this] { AtualizaStatusDispositivos(); }); });
     relogio->start(1000);
+    // A network printer's own state, asked while no label run is under way (a run asks it itself): what it
+    // reports is the printer's latest news, as a label's outcome is.
+    monitorImpressora_ = new MonitorImpressora(this);
+    monitorImpressora_->DefineOcupada([] { return RegistroExecucoes::Ativas() > 0; });
+    // A label's own failure on this printer says more than the printer's word that it is still not ready:
+    // that stays in sight until the printer reports ready or another fault.
+    auto registrada = std::make_shared<SituacaoImpressora::Situacao>();
+    connect(monitorImpressora_, &MonitorImpressora::Mudou, this,
+            [this, registrada](const MonitorImpressora::Leitura& l) {
+                if (l.situacao == MonitorImpressora::Situacao::Desconhecida) return;
+                const bool falhou = l.situacao != MonitorImpressora::Situacao::Pronta;
+                const SituacaoImpressora::Situacao ultima = SituacaoImpressora::Ultima();
+                const bool daEtiqueta = ultima.porta == l.porta && ultima.falhou &&
+                                        !(registrada->porta == l.porta && registrada->motivo == ultima.motivo);
+                if (falhou && daEtiqueta && l.situacao == MonitorImpressora::Situacao::NaoAtende) return;
+                SituacaoImpressora::Registra(l.porta, falhou, l.motivo);
+                *registrada = SituacaoImpressora::Situacao{l.porta, falhou, falhou ? l.motivo : QString()};
+                Guarded(this, [this] { AtualizaStatusDispositivos(); });
+            });
 }
 
 TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
@@ -507,6 +527,7 @@ void TF_ImpressaoEtiquetas::AtualizaStatusDispositivos() {
     LampadaBalanca->DefinirCor(bom ? QColor(46, 204, 64) : QColor(229, 57, 53));
     LampadaBalanca->Ligar(true);
     const QString porta = login_->ComboBox1->currentText().trimmed();
+    if (monitorImpressora_) monitorImpressora_->DefinePorta(porta);
     // The last label to this port tells how the printer is: a failure stays in sight until a label goes.
     const SituacaoImpressora::Situacao ultima = SituacaoImpressora::Ultima();
     const bool conhecida = !porta.isEmpty() && ultima.porta == porta;
@@ -516,7 +537,10 @@ void TF_ImpressaoEtiquetas::AtualizaStatusDispositivos() {
     // Labels confirmed and not yet out (a slow or failing printer) are in sight too.
     const int pendentes = RegistroExecucoes::EtiquetasPendentes();
     if (pendentes > 0) texto += QStringLiteral(" - imprimindo %1 etiqueta(s)").arg(pendentes);
+    LampadaImpressora->DefinirCor(conhecida && ultima.falhou ? QColor(229, 57, 53) : QColor(46, 204, 64));
+    LampadaImpressora->Ligar(conhecida);
     lblImpressora->setText(texto);
+    lblImpressora->setToolTip(texto);
     lblImpressora->setStyleSheet(conhecida && ultima.falhou ? QStringLiteral("color: rgb(229, 57, 53);")
                                                             : QString());
     const bool banco = ConexaoBanco::Disponivel();

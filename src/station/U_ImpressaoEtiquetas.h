@@ -38,6 +38,7 @@ class ConfirmacaoPesagem;
 class ReimpressaoEstacao;
 class EstornoEstacao;
 class PalletEstacao;
+class MonitorImpressora;
 class TF_ControleParadaProducao;
 class TrocaLinhaEstacao;
 
@@ -65,6 +66,7 @@ public:
     QComboBox* cmbBalanca;  // the station's scale items
     Lampada* LampadaBalanca;
     QLabel* lblStatusBalanca;
+    Lampada* LampadaImpressora;  // off while the printer's state is unknown
     QLabel* lblImpressora;
     QLabel* lblBancoDados;
 
@@ -280,6 +282,8 @@ public:
     EstornoEstacao& Estorno() { return *estorno_; }
     PalletEstacao& Pallet() { return *pallet_; }
     TrocaLinhaEstacao& TrocaLinha() { return *trocaLinha_; }
+    // The network printer's state, asked while the station is idle.
+    MonitorImpressora& StatusImpressora() { return *monitorImpressora_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -315,6 +319,7 @@ private:
     std::unique_ptr<EstornoEstacao> estorno_;
     std::unique_ptr<PalletEstacao> pallet_;
     std::unique_ptr<TrocaLinhaEstacao> trocaLinha_;
+    MonitorImpressora* monitorImpressora_ = nullptr;  // a child of the form
     int linhasProdutos_ = 0;
     bool fechado_ = false;
 };

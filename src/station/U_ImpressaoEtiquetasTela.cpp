@@ -96,7 +96,9 @@ void TF_ImpressaoEtiquetas::MontaTela() {
     BarraProgresso->setValue(0);
     StatusBar1->addWidget(LampadaBalanca);
     StatusBar1->addWidget(lblStatusBalanca);
-    StatusBar1->addWidget(lblImpressora);
+    StatusBar1->addWidget(LampadaImpressora);
+    // The printer's text takes the room left and never widens the window (a fault's text is long).
+    StatusBar1->addWidget(lblImpressora, 1);
     StatusBar1->addWidget(lblBancoDados);
     StatusBar1->addPermanentWidget(BarraProgresso);
     corpo->addWidget(StatusBar1);
@@ -139,8 +141,12 @@ QWidget* TF_ImpressaoEtiquetas::MontaCabecalho() {
     lblStatusBalanca = new QLabel;
     lblStatusBalanca->setObjectName(QStringLiteral("lblStatusBalanca"));
     fonte(lblStatusBalanca, 14, true);
+    LampadaImpressora = new Lampada(QColor(46, 204, 64));
+    LampadaImpressora->setObjectName(QStringLiteral("LampadaImpressora"));
+    LampadaImpressora->Ligar(false);
     lblImpressora = new QLabel;
     lblImpressora->setObjectName(QStringLiteral("lblImpressora"));
+    lblImpressora->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fonte(lblImpressora, 14, true);
     lblBancoDados = new QLabel;
     lblBancoDados->setObjectName(QStringLiteral("lblBancoDados"));

@@ -139,7 +139,8 @@ protected:
         balanca_.reset();
         for (const char* v :
              {"ZORVA_STATION_CONFIRMATION_FLASH_MS", "ZORVA_PRINTER_STATUS_TIMEOUT_MS",
-              "ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "ZORVA_PRINTER_WRITE_TIMEOUT_MS", "ZORVA_DEVICES_COM9"})
+              "ZORVA_PRINTER_CLOSE_TIMEOUT_MS", "ZORVA_PRINTER_WRITE_TIMEOUT_MS", "ZORVA_DEVICES_COM9",
+              "ZORVA_PRINTER_STATUS_INTERVAL_MS"})
             qunsetenv(v);
     }
 

@@ -58,7 +58,8 @@ TEST_P(Estacao, StartUpOnADeboningLine) {
     EXPECT_EQ(f->Balancas().QuantidadeBalancas(), 1);
     EXPECT_TRUE(f->lblStatusBalanca->text().startsWith(QStringLiteral("Balança:")));
     EXPECT_TRUE(f->lblStatusBalanca->isVisible()) << "the devices' state in sight";
-    EXPECT_EQ(f->lblImpressora->text(), QStringLiteral("Impressora: 127.0.0.1:1"));
+    EXPECT_TRUE(f->lblImpressora->text().startsWith(QStringLiteral("Impressora: 127.0.0.1:1")))
+        << qPrintable(f->lblImpressora->text());
     EXPECT_EQ(FormatarNumero(QStringLiteral("0.000"), 2.5), QStringLiteral("2.500"));
     fechaEstacao();
     EXPECT_EQ(FormatarNumero(QStringLiteral("0.000"), 2.5), QStringLiteral("2,500"))

@@ -7,6 +7,7 @@
 
 #include "Confirmacao.h"
 #include "GeradorEtiqueta.h"
+#include "Indicadores.h"
 #include "Mensagens.h"
 #include "RawTcp.h"
 #include "RegistroExecucoes.h"
@@ -261,6 +262,67 @@ TEST_P(ImpressoraEstacao, AfterAFailedLabelsMessageTheKeyboardIsTheStationsAgain
     const QStringList numeros = caixasApos(depois);
     ASSERT_EQ(numeros.size(), 1);
     EXPECT_TRUE(QString::fromUtf8(boa.job(1)).contains(QStringLiteral("Caixa ") + numeros[0]));
+}
+
+// A network printer's own state is in sight beside the scale's while the station is idle: each fault the
+// printer reports shows (text and a red lamp) while it lasts and clears when the printer is ready again;
+// asking it prints nothing.
+TEST_P(ImpressoraEstacao, TheNetworkPrintersStateIsInSightWhileIdle) {
+    qputenv("ZORVA_PRINTER_STATUS_INTERVAL_MS", "200");
+    testsupport::CapturePrinter printer;
+    TF_ImpressaoEtiquetas* f = producao(printer.address());
+    ASSERT_NE(f, nullptr);
+    const QString base = QStringLiteral("Impressora: ") + printer.address();
+    const QColor verde(46, 204, 64), vermelho(229, 57, 53);
+    auto mostra = [&](const QString& fim) {
+        return espera([&] { return f->lblImpressora->text() == base + fim; }, 15000);
+    };
+    ASSERT_TRUE(mostra(QStringLiteral(" pronta"))) << qPrintable(f->lblImpressora->text());
+    EXPECT_TRUE(f->LampadaImpressora->Ligada());
+    EXPECT_EQ(f->LampadaImpressora->Cor(), verde);
+    struct Caso {
+        const char* status;
+        QString motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"paper-out", QStringLiteral("A impressora está sem etiquetas!")},
+        {"paused", QStringLiteral("A impressora está em pausa!")},
+        {"head-open", QStringLiteral("A cabeça da impressora está aberta!")},
+        {"ribbon-out", QStringLiteral("A impressora está sem fita!")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(printer.command(QStringLiteral("status ") + QString::fromLatin1(c.status)));
+        ASSERT_TRUE(mostra(QStringLiteral(" com falha: ") + c.motivo)) << qPrintable(f->lblImpressora->text());
+        EXPECT_TRUE(f->LampadaImpressora->Ligada());
+        EXPECT_EQ(f->LampadaImpressora->Cor(), vermelho);
+        ASSERT_TRUE(printer.command(QStringLiteral("status ok")));
+        ASSERT_TRUE(mostra(QStringLiteral(" pronta"))) << qPrintable(f->lblImpressora->text());
+        EXPECT_EQ(f->LampadaImpressora->Cor(), verde);
+    }
+    EXPECT_TRUE(f->lblStatusBalanca->text().startsWith(QStringLiteral("Balança:"))) << "the scale's beside it";
+    EXPECT_EQ(printer.droppedCount(), 0);
+    EXPECT_EQ(printer.jobsBeforeMarker(), 0) << "asking the printer's state prints nothing";
+
+    // Another port that nobody listens on: the station says so; a port that is no network printer is not
+    // asked, and its state is unknown (the lamp off).
+    QString foi;
+    {
+        testsupport::CapturePrinter p;
+        foi = p.address();
+    }
+    f->Login()->ComboBox1->setCurrentText(foi);
+    EXPECT_TRUE(espera(
+        [&] {
+            return f->lblImpressora->text() ==
+                   QStringLiteral("Impressora: %1 com falha: A impressora não atende!").arg(foi);
+        },
+        15000))
+        << qPrintable(f->lblImpressora->text());
+    f->Login()->ComboBox1->setCurrentText(QStringLiteral("GENERIC"));
+    EXPECT_TRUE(espera([&] { return f->lblImpressora->text() == QStringLiteral("Impressora: GENERIC"); }, 15000))
+        << qPrintable(f->lblImpressora->text());
+    EXPECT_FALSE(f->LampadaImpressora->Ligada());
 }
 
 INSTANTIATE_BOTH_BACKENDS(ImpressoraEstacao);
