@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -382,12 +381,9 @@ void Turno::passo() {
                 c.indice = r_.confirmadas;
                 c.produto = l.codigo;
                 c.peso = l.peso;
-                // The net weight the operator confirms: the standard weight when the box takes it.
-                auto* padrao = controle<QAbstractButton>("CheckBox5");
-                auto* pesoPadrao = controle<QDoubleSpinBox>("ndtPesoPadrao");
-                if (padrao && padrao->isChecked() && pesoPadrao)
-                    c.liquido = pesoPadrao->value();
-                else if (auto* liquido = controle<QLabel>("lblPesoLiq"))
+                // The net weight the operator confirms, as the station shows it (with a standard weight too:
+                // its editor holds the gross weight, the nominal net weight plus the tare).
+                if (auto* liquido = controle<QLabel>("lblPesoLiq"))
                     c.liquido = pesoDaLegenda(liquido->text()).value_or(-1);
                 confirmacoes_.push_back(c);
                 // Windows from here on belong to this box.
