@@ -29,7 +29,7 @@ public:
     struct Leitura {
         QString porta;
         Situacao situacao = Situacao::Desconhecida;
-        QString motivo;        // the operator's words for Falha and NaoAtende
+        QString motivo;         // the operator's words for Falha and NaoAtende
         RawTcp::Estado estado;  // the printer's flags, when it answered
         bool calada = false;    // Falha: a printer that answered before and now keeps quiet
     };

@@ -264,8 +264,9 @@ bool perguntaEstado(int fd, int writeMs, int statusMs, Estado& estado, Falha& fa
         if (l == Leitura::Tempo) return false;
         // The printer closed or dropped the connection.
         if (detalhe)
-            *detalhe = QStringLiteral("status: %1").arg(
-                QString::fromLocal8Bit(std::strerror(l == Leitura::Fim ? ECONNRESET : errno)));
+            *detalhe =
+                QStringLiteral("status: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(l == Leitura::Fim ? ECONNRESET : errno)));
         falha = Falha::Escrita;
         return false;
     }
@@ -350,7 +351,8 @@ Consulta ConsultaEstado(const Endereco& destino, Estado& estado, QString* detalh
     Fd sock;
     if (conecta(destino, connectMs, sock, detalhe) != Falha::Nenhuma) return Consulta::NaoAtende;
     Falha falha = Falha::Nenhuma;
-    const bool respondeu = perguntaEstado(sock.fd, writeMs, statusMs > 0 ? statusMs : 1000, estado, falha, detalhe);
+    const bool respondeu =
+        perguntaEstado(sock.fd, writeMs, statusMs > 0 ? statusMs : 1000, estado, falha, detalhe);
     if (falha != Falha::Nenhuma) return Consulta::NaoAtende;
     if (!respondeu) return Consulta::Silenciosa;
     anotaResposta(destino, Resposta::Responde);

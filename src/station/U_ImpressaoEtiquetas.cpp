@@ -16,6 +16,7 @@
 #include "Lotes.h"
 #include "Mensagens.h"
 #include "ModuleErrors.h"
+#include "MonitorImpressora.h"
 #include "Ordens.h"
 #include "PreEtiquetas.h"
 #include "Pallet.h"
@@ -23,9 +24,8 @@
 #include "PortaSerial.h"
 #include "PreviaEstacao.h"
 #include "RecipienteIndustrial.h"
-#include "Reimpressao.h"
-#include "MonitorImpressora.h"
 #include "RegistroExecucoes.h"
+#include "Reimpressao.h"
 #include "SaidaImpressora.h"
 #include "Sessao.h"
 #include "TaraPesoPadrao.h"
@@ -130,8 +130,9 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin* login)
                 if (l.situacao == MonitorImpressora::Situacao::Desconhecida) return;
                 const bool falhou = l.situacao != MonitorImpressora::Situacao::Pronta;
                 const SituacaoImpressora::Situacao ultima = SituacaoImpressora::Ultima();
-                const bool daEtiqueta = ultima.porta == l.porta && ultima.falhou &&
-                                        !(registrada->porta == l.porta && registrada->motivo == ultima.motivo);
+                const bool daEtiqueta =
+                    ultima.porta == l.porta && ultima.falhou &&
+                    !(registrada->porta == l.porta && registrada->motivo == ultima.motivo);
                 if (falhou && daEtiqueta && l.situacao == MonitorImpressora::Situacao::NaoAtende) return;
                 SituacaoImpressora::Registra(l.porta, falhou, l.motivo);
                 *registrada = SituacaoImpressora::Situacao{l.porta, falhou, falhou ? l.motivo : QString()};

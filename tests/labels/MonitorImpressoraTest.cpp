@@ -100,9 +100,8 @@ TEST_F(MonitorImpressoraTest, SilenceAndUnreachablePrinters) {
         CapturePrinter calada({QStringLiteral("--status"), QStringLiteral("silent")});
         MonitorImpressora monitor;
         int leituras = 0;
-        QObject::connect(&monitor, &MonitorImpressora::Mudou, [&](const MonitorImpressora::Leitura&) {
-            ++leituras;
-        });
+        QObject::connect(&monitor, &MonitorImpressora::Mudou,
+                         [&](const MonitorImpressora::Leitura&) { ++leituras; });
         monitor.DefinePorta(calada.address());
         ASSERT_TRUE(calada.command(QStringLiteral("status ok")));
         ASSERT_TRUE(espera([&] { return monitor.Ultima().situacao == Situacao::Pronta; }));
