@@ -311,18 +311,19 @@ TEST_P(TrocaLinha, TheProductSearchOffersWhatTheLineMayProduce) {
         for (; !q.Eof(); q.Next()) l << QString::number(q.Fields(0).AsFloat(), 'f', 0);
         return l;
     };
-    // Line 2 (offal): its order's liver, and the default order's two products (the first by priority).
+    // Line 2 (offal): its order's liver, and the default order's products (the first by priority).
+    const QStringList doPadrao{QStringLiteral("1005"), QStringLiteral("1006"), QStringLiteral("1007")};
     EXPECT_EQ(codigos(1, 2, 0),
-              (QStringList{QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("1002")}));
+              (QStringList{QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("1002")} + doPadrao));
     exec(
         QStringLiteral("INSERT INTO zorva_mat.historico_bloqueio_material (id_historico_bloqueio_material, "
                        "codigo_material, tipo) VALUES (9001, 2, 'B')"));
-    EXPECT_EQ(codigos(1, 2, 0), (QStringList{QStringLiteral("1001"), QStringLiteral("1002")}))
+    EXPECT_EQ(codigos(1, 2, 0), (QStringList{QStringLiteral("1001"), QStringLiteral("1002")} + doPadrao))
         << "the liver's material is blocked now";
     exec(
         QStringLiteral("INSERT INTO zorva_mat.historico_bloqueio_material (id_historico_bloqueio_material, "
                        "codigo_material, tipo) VALUES (9002, 2, 'L')"));
-    EXPECT_EQ(codigos(1, 2, 0).size(), 3) << "released again";
+    EXPECT_EQ(codigos(1, 2, 0).size(), 6) << "released again";
     // The packing process of the line with steps: only its item.
     EXPECT_EQ(codigos(1, 6, 2), QStringList{QStringLiteral("1002")});
     // The branch: nothing without its own bar codes; with one, its line's order (it has no default order).
@@ -355,7 +356,7 @@ TEST_P(TrocaLinha, TheProductSearchOffersWhatTheLineMayProduce) {
         QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
         EXPECT_TRUE(pesquisa.ran());
     }
-    EXPECT_EQ(oferecidos, (QStringList{QStringLiteral("1001"), QStringLiteral("1002")}));
+    EXPECT_EQ(oferecidos, (QStringList{QStringLiteral("1001"), QStringLiteral("1002")} + doPadrao));
     EXPECT_EQ(f->Edit2->text(), QStringLiteral("1002"));
     EXPECT_EQ(f->Label5->text(), QStringLiteral("CONTRAFILÉ BOVINO RESFRIADO")) << "product entry ran";
     EXPECT_EQ(f->Ordens().IdTabelaPcp(), 101);
