@@ -4,6 +4,7 @@
 // simulator and its label read back from the capture printer.
 
 #include "CaixasFixture.h"
+#include "PtyLeitor.h"
 
 #include "ConferenciaEtiquetas.h"
 #include "EntradaProduto.h"
@@ -49,29 +50,7 @@ void le(TF_ImpressaoEtiquetaConferencia* d, const QString& codigo) {
     QTest::keyClick(d->edtCodBarManual, Qt::Key_Return);
 }
 
-// A pseudo-terminal standing for the serial bar-code reader.
-class Pty {
-public:
-    Pty() {
-        mestre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (mestre_ < 0 || ::grantpt(mestre_) != 0 || ::unlockpt(mestre_) != 0) return;
-        if (const char* nome = ::ptsname(mestre_)) nome_ = QString::fromLocal8Bit(nome);
-    }
-    ~Pty() {
-        if (mestre_ >= 0) ::close(mestre_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    bool ok() const { return mestre_ >= 0 && !nome_.isEmpty(); }
-    const QString& caminho() const { return nome_; }
-    void escrever(const QByteArray& b) const {
-        ASSERT_EQ(::write(mestre_, b.constData(), static_cast<size_t>(b.size())), b.size());
-    }
-
-private:
-    int mestre_ = -1;
-    QString nome_;
-};
+using estacao_teste::Pty;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // window, the tare, the standard weight, the pieces and the print and production dates.
 
 #include "EstacaoFixture.h"
+#include "PtyLeitor.h"
 
 #include "EntradaProduto.h"
 #include "Ordens.h"
@@ -38,31 +39,7 @@ QString textos(const MessageLog& log) {
     return t.join(QStringLiteral(" | "));
 }
 
-// A pseudo-terminal standing for a serial bar-code reader: the station opens its terminal side by name, the
-// test writes what the reader sends on the other side.
-class Pty {
-public:
-    Pty() {
-        mestre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (mestre_ < 0 || ::grantpt(mestre_) != 0 || ::unlockpt(mestre_) != 0) return;
-        const char* nome = ::ptsname(mestre_);
-        if (nome) nome_ = QString::fromLocal8Bit(nome);
-    }
-    ~Pty() {
-        if (mestre_ >= 0) ::close(mestre_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    bool ok() const { return mestre_ >= 0 && !nome_.isEmpty(); }
-    const QString& caminho() const { return nome_; }
-    void escrever(const QByteArray& b) const {
-        ASSERT_EQ(::write(mestre_, b.constData(), static_cast<size_t>(b.size())), b.size());
-    }
-
-private:
-    int mestre_ = -1;
-    QString nome_;
-};
+using estacao_teste::Pty;
 
 }  // namespace
 

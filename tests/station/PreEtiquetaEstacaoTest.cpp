@@ -3,6 +3,7 @@
 // back from the capture printer. The demo pre-labels 1 to 3 are PICANHA (1001) boxes of the daily order 101.
 
 #include "CaixasFixture.h"
+#include "PtyLeitor.h"
 
 #include "Ordens.h"
 #include "PreEtiqueta.h"
@@ -54,28 +55,7 @@ Modais::Acao le(const QString& codigoLido, bool cancela = true) {
     };
 }
 
-class Pty {
-public:
-    Pty() {
-        mestre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (mestre_ < 0 || ::grantpt(mestre_) != 0 || ::unlockpt(mestre_) != 0) return;
-        if (const char* nome = ::ptsname(mestre_)) nome_ = QString::fromLocal8Bit(nome);
-    }
-    ~Pty() {
-        if (mestre_ >= 0) ::close(mestre_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    bool ok() const { return mestre_ >= 0 && !nome_.isEmpty(); }
-    const QString& caminho() const { return nome_; }
-    void escrever(const QByteArray& b) const {
-        ASSERT_EQ(::write(mestre_, b.constData(), static_cast<size_t>(b.size())), b.size());
-    }
-
-private:
-    int mestre_ = -1;
-    QString nome_;
-};
+using estacao_teste::Pty;
 
 }  // namespace
 
