@@ -146,7 +146,7 @@ protected:
 
     // This machine's station with the printer port given and the simulator's generic scale on COM9; the
     // form open on the line given (0: the default line), production started.
-    TF_ImpressaoEtiquetas* producao(const QString& porta, double linha = 0) {
+    TF_ImpressaoEtiquetas* producao(const QString& porta, double linha = 0, const QString& leitor = {}) {
         configuraEstacao(porta, 0);
         exec(QStringLiteral(
             "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
@@ -154,6 +154,17 @@ protected:
             "posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, "
             "tamanho_buffer, bits_segundos, bits_dados, bits_parada, comunicacao) "
             "VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA 1', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, 'S')"));
+        if (!leitor.isEmpty()) {
+            // The serial bar-code reader on COM8, mapped to the device given (a pseudo-terminal).
+            qputenv("ZORVA_DEVICES_COM8", leitor.toLocal8Bit());
+            zdb::Query q(&ownerDatabase());
+            q.SetSQL(QStringLiteral(
+                "UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
+                "string_fim_leitor = :fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, "
+                "bits_parada_leitor = 1"));
+            q.ParamByName(QStringLiteral("fim")).SetAsString(QStringLiteral("\r"));
+            q.ExecSQL();
+        }
         TF_ImpressaoEtiquetas* f = abreEstacao(linha);
         if (!f) return nullptr;
         QTest::mouseClick(f->B_Producao, Qt::LeftButton);

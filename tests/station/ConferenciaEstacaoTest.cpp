@@ -75,25 +75,7 @@ protected:
     // The station in production on line 2 with the scale simulator and, as its serial bar-code reader, the
     // pseudo-terminal given (as COM8).
     TF_ImpressaoEtiquetas* producaoComLeitor(const QString& porta, const QString& leitor) {
-        qputenv("ZORVA_DEVICES_COM8", leitor.toLocal8Bit());
-        configuraEstacao(porta, 0);
-        exec(QStringLiteral(
-            "INSERT INTO zorva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
-            "id_balanca, porta, padrao, descricao, inicio_string, fim_string, caracter_estab, "
-            "posicoes_estab, posicoes_peso, tamanho_string, numero_decimais, utiliza_estabilizacao_balanca, "
-            "tamanho_buffer, bits_segundos, bits_dados, bits_parada, comunicacao) "
-            "VALUES (501, 50, 1, 'COM9', 1, 'BALANÇA 1', 2, 13, 'E', 2, 3, 7, 3, 1, 10, 9600, 8, 1, 'S')"));
-        zdb::Query q(&ownerDatabase());
-        q.SetSQL(QStringLiteral(
-            "UPDATE zorva_pcp.parametro_balanca SET tipo_leitor = 'S', porta_leitor = 'COM8', "
-            "string_fim_leitor = "
-            ":fim, bits_segundos_leitor = 9600, bits_dados_leitor = 8, bits_parada_leitor = 1"));
-        q.ParamByName(QStringLiteral("fim")).SetAsString(QStringLiteral("\r"));
-        q.ExecSQL();
-        TF_ImpressaoEtiquetas* f = abreEstacao(2);
-        if (!f) return nullptr;
-        QTest::mouseClick(f->B_Producao, Qt::LeftButton);
-        return f;
+        return producao(porta, 2, leitor);
     }
     // The product entered while the conference is answered by `acao`.
     bool entraProduto(TF_ImpressaoEtiquetas* f, const Modais::Acao& acao) {
